@@ -1,0 +1,159 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <span>
+
+#include "brelvik/errors.h"
+#include "brelvik/random_source.h"
+
+namespace brelvik {
+
+template <typename Intermediate>
+class TBrelvikOf;
+
+// Reads a network written by SaveNetwork (see storage.h).
+template <typename Intermediate>
+TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
+
+// A fully connected feed-forward network with an input, a hidden and an
+// output layer of logistic units, trained one pattern at a time by
+// back-propagation.
+//
+// Every product and sum is formed in `Intermediate` and every stored value
+// (running sums, activations, deltas, weights, thresholds) is rounded to a
+// double where it is stored. `TBrelvik` uses long double (64-bit significand
+// on x86-64); `TBrelvikDouble` uses double, which is faster and gives the same
+// bits on every IEEE-754 platform.
+//
+// Use: construct; then repeat SetInput for every input, Propagate, and either
+// GetOutput (recall) or SetTarget for every output and BackPropagate (training).
+template <typename Intermediate>
+class TBrelvikOf {
+public:
+    // Largest number of elements one array may hold.
+    static constexpr std::int32_t MaxElements = 20'000'000;
+
+    // Stores the sizes and the rate, obtains the ten arrays and draws the
+    // thresholds and weights from `source` (Reset). Throws RangeError for a
+    // negative size or an array of more than MaxElements elements,
+    // IntegerOverflow when a block of 2^31 bytes or more would be needed,
+    // and OutOfMemory when a block cannot be obtained.
+    TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
+               double LearningRate, RandomSource& source = RandomSource::Global());
+    // Releases the ten arrays.
+    ~TBrelvikOf();
+
+    // Deep copy: the copy owns arrays of its own with the same values.
+    TBrelvikOf(const TBrelvikOf& other);
+    TBrelvikOf& operator=(const TBrelvikOf& other);
+    // Takes the arrays over; the moved-from network is left with sizes 0.
+    TBrelvikOf(TBrelvikOf&& other) noexcept;
+    TBrelvikOf& operator=(TBrelvikOf&& other) noexcept;
+
+    // Zeroes every array, then draws every threshold and weight from `source`
+    // as u - 0.5: hidden thresholds, output thresholds, input-to-hidden
+    // weights, hidden-to-output weights, each in element order.
+    void Reset(RandomSource& source = RandomSource::Global());
+
+    // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs.
+    void SetInput(std::int16_t Index, double Value);
+    // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs.
+    void SetTarget(std::int16_t Index, double Value);
+    // Returns Outputs[Index]. Throws RangeError unless 0 <= Index < NumOutputs.
+    double GetOutput(std::int16_t Index) const;
+
+    // The logistic function 1 / (1 + e^-x), formed in Intermediate. Throws
+    // FloatOverflow when e^-x exceeds the long double range (x below about
+    // -11356.52); below about -745.13 the result is 0.0.
+    static double Sigmoid(double x);
+
+    // Recomputes Hidden from Inputs, then Outputs from Hidden. Allocates nothing.
+    void Propagate();
+
+    // Does one step of on-line gradient descent towards Targets, using the
+    // activations of the last Propagate. Allocates nothing.
+    void BackPropagate();
+
+    std::int16_t NumInputs() const noexcept { return numInputs_; }
+    std::int16_t NumHidden() const noexcept { return numHidden_; }
+    std::int16_t NumOutputs() const noexcept { return numOutputs_; }
+    double LearningRate() const noexcept { return learningRate_; }
+
+    // NumInputs values.
+    std::span<const double> Inputs() const noexcept { return View(kInputs); }
+    // NumHidden activations of the last Propagate.
+    std::span<const double> Hidden() const noexcept { return View(kHidden); }
+    // NumOutputs activations of the last Propagate.
+    std::span<const double> Outputs() const noexcept { return View(kOutputs); }
+    // NumHidden values, subtracted from each hidden unit's weighted sum.
+    std::span<const double> HiddenThresholds() const noexcept { return View(kHiddenThresholds); }
+    // NumOutputs values, subtracted from each output unit's weighted sum.
+    std::span<const double> OutputThresholds() const noexcept { return View(kOutputThresholds); }
+    // NumInputs x NumHidden, sending unit as the row: input i to hidden j at i * NumHidden + j.
+    std::span<const double> InputHiddenWeights() const noexcept { return View(kInputHiddenWeights); }
+    // NumHidden x NumOutputs, sending unit as the row: hidden j to output k at j * NumOutputs + k.
+    std::span<const double> HiddenOutputWeights() const noexcept { return View(kHiddenOutputWeights); }
+    // NumOutputs desired outputs for the next BackPropagate.
+    std::span<const double> Targets() const noexcept { return View(kTargets); }
+    // NumHidden error terms of the last BackPropagate.
+    std::span<const double> HiddenDeltas() const noexcept { return View(kHiddenDeltas); }
+    // NumOutputs error terms of the last BackPropagate.
+    std::span<const double> OutputDeltas() const noexcept { return View(kOutputDeltas); }
+
+private:
+    // The ten arrays, in the order in which they are obtained, zeroed and released.
+    enum Field : std::size_t {
+        kInputs,
+        kHidden,
+        kOutputs,
+        kHiddenThresholds,
+        kOutputThresholds,
+        kInputHiddenWeights,
+        kHiddenOutputWeights,
+        kTargets,
+        kHiddenDeltas,
+        kOutputDeltas,
+        kFieldCount
+    };
+
+    struct BlockRelease {
+        void operator()(double* block) const noexcept;
+    };
+    using Block = std::unique_ptr<double[], BlockRelease>;
+
+    struct Unfilled {};
+    // Stores the sizes and obtains the arrays, leaving their contents undefined.
+    TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
+               double LearningRate, Unfilled);
+
+    void AllocateArrays();
+    void FreeArrays() noexcept;
+    std::size_t Count(Field field) const noexcept;
+    std::span<const double> View(Field field) const noexcept
+    {
+        return {blocks_[field].get(), Count(field)};
+    }
+    double* Data(Field field) noexcept { return blocks_[field].get(); }
+
+    friend TBrelvikOf LoadNetwork<Intermediate>(std::istream& in);
+
+    std::int16_t numInputs_;
+    std::int16_t numHidden_;
+    std::int16_t numOutputs_;
+    double learningRate_;
+    std::array<Block, kFieldCount> blocks_{};
+};
+
+extern template class TBrelvikOf<long double>;
+extern template class TBrelvikOf<double>;
+
+// The network with extended-precision intermediates.
+using TBrelvik = TBrelvikOf<long double>;
+// The same network with double intermediates.
+using TBrelvikDouble = TBrelvikOf<double>;
+
+}  // namespace brelvik

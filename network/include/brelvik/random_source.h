@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace brelvik {
+
+// A linear congruential generator of uniform values in [0, 1).
+// Each draw sets state := state * 134775813 + 1 (mod 2^32) and yields
+// state / 2^32, so a fresh source first yields 2^-32.
+class RandomSource {
+public:
+    constexpr RandomSource() noexcept = default;
+
+    // Draws the next value, a multiple of 2^-32 in [0, 1).
+    double Next() noexcept
+    {
+        state_ = state_ * 134775813u + 1u;
+        return state_ * 0x1p-32;
+    }
+
+    std::uint32_t State() const noexcept { return state_; }
+
+    // The one process-wide source: state 0 at start-up, never reseeded.
+    static RandomSource& Global() noexcept;
+
+private:
+    std::uint32_t state_ = 0;
+};
+
+}  // namespace brelvik
