@@ -1,0 +1,173 @@
+// Times TBrelvik's forward pass and training step, in both variants, against
+// FANN's double build on the same sizes and the same kind of patterns, and a
+// plain read of the weight arrays as the floor of the forward pass.
+//
+// Run with --benchmark_repetitions=N; the closing table lists each median
+// and its ratio to FANN's median.
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "allocation_count.h"
+#include "brelvik/brelvik.h"
+#include "fann_network.h"
+#include "patterns.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using brelvik::RandomSource;
+using brelvik::bench::AllocationCount;
+using brelvik::bench::FannNetwork;
+using brelvik::bench::Patterns;
+
+constexpr double kLearningRate = 0.2;
+
+struct Sizes {
+    std::int16_t inputs;
+    std::int16_t hidden;
+    std::int16_t outputs;
+};
+
+Sizes SizesOf(const benchmark::State& state)
+{
+    return {std::int16_t(state.range(0)), std::int16_t(state.range(1)), std::int16_t(state.range(2))};
+}
+
+void AllSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args({10, 10, 11})->Args({100, 100, 100})->Args({1000, 1000, 1000});
+}
+
+// Reports the allocations made inside the timed loop; there must be none.
+void CheckNoAllocation(benchmark::State& state, std::int64_t allocations)
+{
+    state.counters["allocs"] = double(allocations);
+    if (allocations != 0) {
+        state.SkipWithError("the timed operation allocates");
+    }
+}
+
+template <typename Net>
+void LoadInputs(Net& net, const double* inputs)
+{
+    for (std::int16_t i = 0; i < net.NumInputs(); ++i) {
+        net.SetInput(i, inputs[i]);
+    }
+}
+
+template <typename Net>
+void Propagate(benchmark::State& state)
+{
+    const Sizes sizes = SizesOf(state);
+    RandomSource source;
+    Net net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
+    Patterns patterns(sizes.inputs, sizes.outputs, source);
+    LoadInputs(net, patterns.Inputs(0));
+    const std::int64_t before = AllocationCount();
+    for (auto _ : state) {
+        net.Propagate();
+        benchmark::DoNotOptimize(net.Outputs().data());
+        benchmark::ClobberMemory();
+    }
+    CheckNoAllocation(state, AllocationCount() - before);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void PropagateFann(benchmark::State& state)
+{
+    const Sizes sizes = SizesOf(state);
+    RandomSource source;
+    FannNetwork net(sizes.inputs, sizes.hidden, sizes.outputs);
+    Patterns patterns(sizes.inputs, sizes.outputs, source);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(net.Run(patterns.Inputs(0)));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One training step as the window takes it: every input, the forward pass,
+// every target, back-propagation.
+template <typename Net>
+void TrainingStep(benchmark::State& state)
+{
+    const Sizes sizes = SizesOf(state);
+    RandomSource source;
+    Net net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
+    Patterns patterns(sizes.inputs, sizes.outputs, source);
+    std::size_t p = 0;
+    const std::int64_t before = AllocationCount();
+    for (auto _ : state) {
+        LoadInputs(net, patterns.Inputs(p));
+        net.Propagate();
+        const double* targets = patterns.Targets(p);
+        for (std::int16_t k = 0; k < sizes.outputs; ++k) {
+            net.SetTarget(k, targets[k]);
+        }
+        net.BackPropagate();
+        p = p + 1 == patterns.Size() ? 0 : p + 1;
+    }
+    CheckNoAllocation(state, AllocationCount() - before);
+    benchmark::DoNotOptimize(net.HiddenThresholds().data());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void TrainingStepFann(benchmark::State& state)
+{
+    const Sizes sizes = SizesOf(state);
+    RandomSource source;
+    FannNetwork net(sizes.inputs, sizes.hidden, sizes.outputs);
+    Patterns patterns(sizes.inputs, sizes.outputs, source);
+    std::size_t p = 0;
+    for (auto _ : state) {
+        net.Train(patterns.Inputs(p), patterns.Targets(p));
+        p = p + 1 == patterns.Size() ? 0 : p + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Reads both weight arrays of a double network once, as fast as a plain loop
+// can: the memory traffic that Propagate cannot avoid.
+void ReadWeights(benchmark::State& state)
+{
+    const Sizes sizes = SizesOf(state);
+    RandomSource source;
+    const brelvik::TBrelvikDouble net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
+    const auto fold = [](std::span<const double> weights) {
+        std::uint64_t bits = 0;
+        for (const double w : weights) {
+            bits ^= std::bit_cast<std::uint64_t>(w);
+        }
+        return bits;
+    };
+    for (auto _ : state) {
+        std::uint64_t bits = fold(net.InputHiddenWeights()) ^ fold(net.HiddenOutputWeights());
+        benchmark::DoNotOptimize(bits);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvik)->Name("Propagate/Extended")->Apply(AllSizes);
+BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvikDouble)->Name("Propagate/Double")->Apply(AllSizes);
+BENCHMARK(PropagateFann)->Name("Propagate/FANN")->Apply(AllSizes);
+BENCHMARK(ReadWeights)->Name("ReadWeights/Stream")->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik)->Name("TrainingStep/Extended")->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble)->Name("TrainingStep/Double")->Apply(AllSizes);
+BENCHMARK(TrainingStepFann)->Name("TrainingStep/FANN")->Apply(AllSizes);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    brelvik::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
