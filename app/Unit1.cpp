@@ -1,0 +1,161 @@
+#include "Unit1.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QFont>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+
+#include "boxes.h"
+
+namespace {
+
+constexpr std::int16_t kInputs = 10;
+constexpr std::int16_t kOutputs = 11;
+// Input i is box i + 1, output and target k box k + 11.
+constexpr int kFirstInputBox = 1;
+constexpr int kFirstOutputBox = 11;
+// A training run lets the window handle its messages once per this many steps.
+constexpr std::int64_t kStepsPerMessagePass = 100;
+
+double Reading(const QCheckBox& box)
+{
+    return box.checkState() == Qt::Checked ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent) : QWidget(parent), random_(random)
+{
+    ui.setupUi(this);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    move(200, 108);
+
+    for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
+        connect(&brelvik::app::FindBox(*this, n), &QCheckBox::stateChanged, this, &TForm1::CheckBox1Click);
+    }
+    connect(ui.ButtonTraining, &QPushButton::clicked, this, &TForm1::ButtonTrainingClick);
+    connect(ui.ButtonClose, &QPushButton::clicked, this, &TForm1::ButtonCloseClick);
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::FormCreate()
+{
+    Net.emplace(std::int16_t{10}, std::int16_t{10}, std::int16_t{11}, 0.2, random_);
+    Stopped = true;
+}
+
+void TForm1::FormDestroy()
+{
+    Net.reset();
+}
+
+Qt::CheckState TForm1::RecallState(double v)
+{
+    if (v < 0.1L) {
+        return Qt::Unchecked;
+    }
+    if (v > 0.9L) {
+        return Qt::Checked;
+    }
+    return Qt::PartiallyChecked;
+}
+
+double TForm1::GetInput(std::int16_t Index) const
+{
+    return Reading(brelvik::app::FindBox(*this, Index + kFirstInputBox));
+}
+
+double TForm1::GetTarget(std::int16_t Index) const
+{
+    return Reading(brelvik::app::FindBox(*this, Index + kFirstOutputBox));
+}
+
+void TForm1::ShowRecall()
+{
+    for (std::int16_t i = 0; i < kInputs; ++i) {
+        Net->SetInput(i, GetInput(i));
+    }
+    Net->Propagate();
+    for (std::int16_t k = 0; k < kOutputs; ++k) {
+        brelvik::app::SetBoxState(brelvik::app::FindBox(*this, k + kFirstOutputBox),
+                                  RecallState(Net->GetOutput(k)));
+    }
+}
+
+void TForm1::SetRandomPattern(QObject& owner)
+{
+    int count = 0;
+    for (int n = 1; n <= kInputs; ++n) {
+        QCheckBox& box = brelvik::app::FindBox(owner, n);
+        const bool ticked = random_.Next() > 0.5;
+        count += ticked ? 1 : 0;
+        // A changed input box runs the recall display at once.
+        brelvik::app::SetBoxState(box, ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    for (int m = 0; m < kOutputs; ++m) {
+        brelvik::app::SetBoxState(brelvik::app::FindBox(owner, m + kFirstOutputBox),
+                                  m == count ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TForm1::TrainStep()
+{
+    for (std::int16_t i = 0; i < kInputs; ++i) {
+        Net->SetInput(i, GetInput(i));
+    }
+    Net->Propagate();
+    for (std::int16_t k = 0; k < kOutputs; ++k) {
+        Net->SetTarget(k, GetTarget(k));
+    }
+    Net->BackPropagate();
+}
+
+void TForm1::CheckBox1Click()
+{
+    ShowRecall();
+}
+
+void TForm1::ButtonTrainingClick()
+{
+    if (!Stopped) {
+        // Dispatched from the running loop's message pass: the loop ends at its next test.
+        Stopped = true;
+        ui.ButtonTraining->setText(QStringLiteral("Start training"));
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    Stopped = false;
+    ui.ButtonTraining->setText(QStringLiteral("Stop training"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // 64 bits: a run never lasts long enough to overflow it.
+    std::int64_t counter = 0;
+    while (!Stopped) {
+        SetRandomPattern(*this);
+        TrainStep();
+        ++counter;
+        if (counter % kStepsPerMessagePass == 0) {
+            // Every other handler, this one's stopping branch included, runs here.
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void TForm1::ButtonCloseClick()
+{
+    Stopped = true;
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    Stopped = true;
+    event->accept();
+}

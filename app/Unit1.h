@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QtWidgets/QWidget>
+
+#include "brelvik/brelvik.h"
+#include "ui_Unit1.h"
+
+// The demonstration window. Ten input boxes (CheckBox1 .. CheckBox10) are the
+// network's inputs; eleven output boxes (CheckBox11 .. CheckBox21, captioned
+// "0" .. "10") show either the network's answer or, during a training run,
+// the target. Every box is found by its name at every access; the boxes'
+// states are the only store of the current pattern and target.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window from its layout, then runs FormCreate. The network's
+    // weights and the training run's patterns are drawn from `random`.
+    explicit TForm1(brelvik::RandomSource& random = brelvik::RandomSource::Global(),
+                    QWidget* parent = nullptr);
+    // Runs FormDestroy.
+    ~TForm1() override;
+
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // The state an output box shows for the output `v`: clear below 0.1,
+    // ticked above 0.9, grey from 0.1 to 0.9, both thresholds held at
+    // extended precision (so the double nearest 0.9 counts as above 0.9).
+    static Qt::CheckState RecallState(double v);
+
+    // 1.0 when input box Index + 1 (Index 0 .. 9) is ticked, else 0.0.
+    double GetInput(std::int16_t Index) const;
+    // 1.0 when output box Index + 11 (Index 0 .. 10) is ticked, else 0.0.
+    double GetTarget(std::int16_t Index) const;
+
+    // Runs the network on the input boxes and shows its outputs on the output
+    // boxes in three states.
+    void ShowRecall();
+    // Ticks each input box among `owner`'s components with probability one
+    // half (ten draws, in box order), then ticks the output box of their
+    // count and clears the others.
+    void SetRandomPattern(QObject& owner);
+    // One training step on the pattern and target that the boxes show.
+    void TrainStep();
+
+    const brelvik::TBrelvik& network() const { return *Net; }
+    // False while a training run is going on and no stop has been asked for.
+    bool stopped() const { return Stopped; }
+
+protected:
+    // Every request to close the window asks a running training run to stop.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+
+    // Shared by the ten input boxes.
+    void CheckBox1Click();
+    // Starts a training run when none is going on, otherwise stops it.
+    void ButtonTrainingClick();
+    void ButtonCloseClick();
+
+    Ui::TForm1 ui;
+    brelvik::RandomSource& random_;
+    std::optional<brelvik::TBrelvik> Net;
+    bool Stopped = true;
+};
