@@ -1,0 +1,57 @@
+#pragma once
+
+// Saving a network as text and reading it back.
+//
+// The format is plain text, independent of the locale: one item per line,
+// every line ending in '\n', words separated by one space (the reader also
+// takes runs of spaces and tabs, and a '\r' before the newline):
+//
+//     brelvik-network 1
+//     sizes <NumInputs> <NumHidden> <NumOutputs>
+//     rate <LearningRate>
+//     Inputs <NumInputs values>
+//     Hidden <NumHidden values>
+//     Outputs <NumOutputs values>
+//     HiddenThresholds <NumHidden values>
+//     OutputThresholds <NumOutputs values>
+//     InputHiddenWeights <NumInputs x NumHidden values>
+//     HiddenOutputWeights <NumHidden x NumOutputs values>
+//     Targets <NumOutputs values>
+//     HiddenDeltas <NumHidden values>
+//     OutputDeltas <NumOutputs values>
+//
+// The first line names the format and its version. Sizes are decimal
+// integers from 0 to 32767. Every value is a double in the shortest decimal
+// form that reads back to the same bits (std::to_chars), so a network read
+// back is bit-identical to the one saved; "inf", "-inf" and "nan" stand for
+// the non-finite values (a NaN keeps its sign, not its payload). The ten
+// arrays come in this order, each with exactly its count of values, weight
+// matrices flat in element order; an empty array is its name alone.
+
+#include <iosfwd>
+
+#include "brelvik/brelvik.h"
+
+namespace brelvik {
+
+// Writes `net` in the format above. Reports failure only through the state
+// of `out`.
+template <typename Intermediate>
+void SaveNetwork(std::ostream& out, const TBrelvikOf<Intermediate>& net);
+
+// Reads a network in the format above, up to and including the line of
+// OutputDeltas; nothing may follow it. The whole text is checked before the
+// network is allocated. Throws LoadError, naming the line and the field, for
+// a wrong header or version, a bad or negative size, sizes that give an array
+// of more than MaxElements values, a value that is not a number, a missing or
+// extra value, a field that is unknown, repeated or out of order, and for text
+// that ends early or does not end with a newline.
+template <typename Intermediate>
+TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
+
+extern template void SaveNetwork(std::ostream&, const TBrelvik&);
+extern template void SaveNetwork(std::ostream&, const TBrelvikDouble&);
+extern template TBrelvik LoadNetwork<long double>(std::istream&);
+extern template TBrelvikDouble LoadNetwork<double>(std::istream&);
+
+}  // namespace brelvik
