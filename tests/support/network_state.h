@@ -1,0 +1,84 @@
+#pragma once
+
+// The ten arrays of a network by name, and a bit-for-bit comparison of two
+// networks (which tells -0.0 from 0.0 and compares NaNs).
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brelvik/brelvik.h"
+
+namespace brelvik::test {
+
+// The intermediate type of a network variant.
+template <typename Net>
+struct IntermediateOf;
+template <typename I>
+struct IntermediateOf<TBrelvikOf<I>> {
+    using type = I;
+};
+
+struct NamedArray {
+    std::string_view name;
+    std::span<const double> values;
+};
+
+// The ten arrays in field order.
+template <typename Net>
+std::array<NamedArray, 10> ArraysOf(const Net& net)
+{
+    return {{{"Inputs", net.Inputs()},
+             {"Hidden", net.Hidden()},
+             {"Outputs", net.Outputs()},
+             {"HiddenThresholds", net.HiddenThresholds()},
+             {"OutputThresholds", net.OutputThresholds()},
+             {"InputHiddenWeights", net.InputHiddenWeights()},
+             {"HiddenOutputWeights", net.HiddenOutputWeights()},
+             {"Targets", net.Targets()},
+             {"HiddenDeltas", net.HiddenDeltas()},
+             {"OutputDeltas", net.OutputDeltas()}}};
+}
+
+inline std::vector<std::uint64_t> Bits(std::span<const double> values)
+{
+    std::vector<std::uint64_t> bits;
+    for (const double value : values) {
+        bits.push_back(std::bit_cast<std::uint64_t>(value));
+    }
+    return bits;
+}
+
+// The bit patterns of the ten arrays in field order, as a snapshot.
+template <typename Net>
+std::array<std::vector<std::uint64_t>, 10> ArrayBits(const Net& net)
+{
+    std::array<std::vector<std::uint64_t>, 10> bits;
+    const auto arrays = ArraysOf(net);
+    for (std::size_t field = 0; field < arrays.size(); ++field) {
+        bits[field] = Bits(arrays[field].values);
+    }
+    return bits;
+}
+
+// Sizes, rate and every array equal bit for bit.
+template <typename Net>
+void ExpectSameNetwork(const Net& expected, const Net& actual)
+{
+    EXPECT_EQ(expected.NumInputs(), actual.NumInputs());
+    EXPECT_EQ(expected.NumHidden(), actual.NumHidden());
+    EXPECT_EQ(expected.NumOutputs(), actual.NumOutputs());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(expected.LearningRate()), std::bit_cast<std::uint64_t>(actual.LearningRate()));
+    const auto expectedArrays = ArraysOf(expected);
+    const auto actualArrays = ArraysOf(actual);
+    for (std::size_t field = 0; field < expectedArrays.size(); ++field) {
+        EXPECT_EQ(Bits(expectedArrays[field].values), Bits(actualArrays[field].values)) << expectedArrays[field].name;
+    }
+}
+
+}  // namespace brelvik::test
