@@ -1,0 +1,62 @@
+#!/bin/sh
+# Runs the real program under Xvfb and uses it as a user would: finds its
+# window by title, checks its size, starts and stops a training run and closes
+# the window with mouse clicks, and expects the program to end with status 0.
+# Usage: end_to_end.sh PATH-TO-brelvik-demo
+set -eu
+
+if [ -z "${INSIDE_XVFB:-}" ]; then
+  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
+fi
+
+program=$1
+unset QT_QPA_PLATFORM
+fail() { echo "end_to_end: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+
+# Processor time the program has used, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+
+# Moves the pointer to (x, y) in the window's client area and clicks there.
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+"$program" &
+pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Demo for TBrelvik$' | head -n 1) ||
+  fail "no window titled 'Demo for TBrelvik'"
+size=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+[ "$size" = "316x336" ] || fail "window size is $size, not 316x336"
+sleep 1
+
+# The buttons' centres: ButtonTraining at 86,32 and ButtonClose at 86,69, 144 x 25 each.
+idle_start=$(cpu_ticks)
+sleep 1
+idle=$(( $(cpu_ticks) - idle_start ))
+
+click_at 158 44
+sleep 2
+busy_start=$(cpu_ticks)
+sleep 1
+busy=$(( $(cpu_ticks) - busy_start ))
+[ "$busy" -gt $(( idle + 25 )) ] || fail "no training run after the first click ($busy ticks in 1 s)"
+
+click_at 158 44
+sleep 1
+stopped_start=$(cpu_ticks)
+sleep 1
+stopped=$(( $(cpu_ticks) - stopped_start ))
+[ "$stopped" -lt 20 ] || fail "training still running after the second click ($stopped ticks in 1 s)"
+
+# A second run, closed while it is going on.
+click_at 158 44
+sleep 1
+click_at 158 81
+
+elapsed=0
+while kill -0 "$pid" 2>/dev/null; do
+  [ "$elapsed" -lt 100 ] || fail "program still running 10 s after Close"
+  sleep 0.1
+  elapsed=$((elapsed + 1))
+done
+wait "$pid" || fail "program ended with status $?"
+echo "end_to_end: window found, trained, stopped and closed; status 0"

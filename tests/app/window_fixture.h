@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include "Unit1.h"
+#include "boxes.h"
+#include "brelvik/random_source.h"
+
+namespace window_test {
+
+// Values that the 10-10-11 network's creation draws from a fresh source.
+inline constexpr std::int64_t kCreationDraws = 231;
+
+// How many values `source` has handed out since it was fresh.
+inline std::int64_t DrawsFrom(const brelvik::RandomSource& source)
+{
+    brelvik::RandomSource fresh;
+    std::int64_t draws = 0;
+    while (fresh.State() != source.State()) {
+        fresh.Next();
+        ++draws;
+    }
+    return draws;
+}
+
+inline void Click(QWidget& widget)
+{
+    QTest::mouseClick(&widget, Qt::LeftButton);
+}
+
+// Runs `action` at the application's next message pass: inside a training
+// run, that is the pass after step 100.
+inline void AtNextMessagePass(std::function<void()> action)
+{
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+// What the error display showed.
+struct ShownError {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Reads the error display at the next message pass and closes it by a click
+// on its OK button.
+inline void CloseErrorDisplayWhenShown(ShownError& seen)
+{
+    AtNextMessagePass([&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        seen = {true, box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+        Click(*box->button(QMessageBox::Ok));
+    });
+}
+
+// A shown window on a network drawn from a fresh source of its own.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest()
+    {
+        form.show();
+        static_cast<void>(QTest::qWaitForWindowExposed(&form));
+    }
+
+    ~WindowTest() override
+    {
+        // A window closed during a run leaves that run's busy cursor behind.
+        while (QApplication::overrideCursor() != nullptr) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+    QCheckBox& Box(int number) { return brelvik::app::FindBox(form, number); }
+    QPushButton& Button(const char* name) { return *form.findChild<QPushButton*>(QLatin1StringView(name)); }
+    QPushButton& TrainingButton() { return Button("ButtonTraining"); }
+
+    // Training steps done since the window was made.
+    std::int64_t StepsDone() const { return (DrawsFrom(source) - kCreationDraws) / 10; }
+
+    brelvik::RandomSource source;
+    TForm1 form{source};
+};
+
+}  // namespace window_test
