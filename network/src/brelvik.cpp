@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace brelvik {
@@ -226,35 +228,166 @@ double TBrelvikOf<T>::Sigmoid(double x)
     return double(T(1.0) / (T(1.0) + e));
 }
 
+// The loops below visit the weight matrices a few rows at a time (sending
+// unit as the row, as they are stored) and keep one running value per
+// receiving unit, so every unit's sum is still formed in ascending order of
+// the sending units, exactly as a unit-by-unit loop forms it, while the
+// weights stream through memory contiguously and independent units overlap
+// (or share vector lanes in the double variant). Every running value is
+// rounded to a double where the unit-by-unit loop stores it.
+namespace {
+
+// Four doubles, operated on lane by lane with the same IEEE operations as the
+// scalar loops (one vector register with AVX, two with SSE2).
+using Lanes = double __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 2;
+
+// Calls kernel.operator()<Rows>(first) for consecutive blocks of rows that
+// cover 0 .. rows - 1: blocks of Largest rows, then at most one block each of
+// Largest / 2, Largest / 4, ... 1 rows.
+template <std::size_t Size, typename Kernel>
+void InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
+{
+    if (first + Size <= rows) {
+        kernel.template operator()<Size>(first);
+        first += Size;
+    }
+    if constexpr (Size > 1) {
+        InSmallerBlocks<Size / 2>(rows, first, kernel);
+    }
+}
+
+template <std::size_t Largest, typename Kernel>
+void InRowBlocks(std::size_t rows, const Kernel& kernel)
+{
+    std::size_t first = 0;
+    for (; first + Largest <= rows; first += Largest) {
+        kernel.template operator()<Largest>(first);
+    }
+    if constexpr (Largest > 1) {
+        InSmallerBlocks<Largest / 2>(rows, first, kernel);
+    }
+}
+
+// For Rows rows of weights: sums[c] := start + weights[b * cols + c] * x[b]
+// for b ascending, rounded after every addition, where start is 0.0 for the
+// first block of a layer and sums[c] otherwise.
+template <typename T, std::size_t Rows>
+void AccumulateRows(const double* __restrict x, const double* __restrict weights, std::size_t cols,
+                    double* __restrict sums, bool first)
+{
+    T factor[Rows];
+    for (std::size_t b = 0; b < Rows; ++b) {
+        factor[b] = T(x[b]);
+    }
+    std::size_t c = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (; c + kLanes <= cols; c += kLanes) {
+            Lanes s{};
+            if (!first) {
+                std::memcpy(&s, sums + c, sizeof s);
+            }
+            for (std::size_t b = 0; b < Rows; ++b) {
+                Lanes w;
+                std::memcpy(&w, weights + b * cols + c, sizeof w);
+                s = w * factor[b] + s;
+            }
+            std::memcpy(sums + c, &s, sizeof s);
+        }
+    }
+    for (; c < cols; ++c) {
+        double s = first ? 0.0 : sums[c];
+        for (std::size_t b = 0; b < Rows; ++b) {
+            s = double(T(weights[b * cols + c]) * factor[b] + T(s));
+        }
+        sums[c] = s;
+    }
+}
+
+// sums[c] := sum over r ascending of weights[r * cols + c] * x[r].
+template <typename T>
+void Accumulate(const double* x, const double* weights, std::size_t rows, std::size_t cols, double* sums)
+{
+    if (rows == 0) {
+        std::fill_n(sums, cols, 0.0);
+    }
+    InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
+        AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, sums, r == 0);
+    });
+}
+
+// weights[b * cols + c] := weights[b * cols + c] - eta * deltas[c] * x[b]:
+// the training step's move of every weight leaving Rows sending units.
+template <typename T, std::size_t Rows>
+void DescendRows(double* __restrict weights, const double* __restrict deltas, std::size_t cols, T eta,
+                 const double* __restrict x)
+{
+    T factor[Rows];
+    for (std::size_t b = 0; b < Rows; ++b) {
+        factor[b] = T(x[b]);
+    }
+    std::size_t c = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (; c + kLanes <= cols; c += kLanes) {
+            Lanes step;
+            std::memcpy(&step, deltas + c, sizeof step);
+            step = eta * step;
+            for (std::size_t b = 0; b < Rows; ++b) {
+                Lanes w;
+                std::memcpy(&w, weights + b * cols + c, sizeof w);
+                w = w - step * factor[b];
+                std::memcpy(weights + b * cols + c, &w, sizeof w);
+            }
+        }
+    }
+    for (; c < cols; ++c) {
+        const T step = eta * T(deltas[c]);
+        for (std::size_t b = 0; b < Rows; ++b) {
+            weights[b * cols + c] = double(T(weights[b * cols + c]) - step * factor[b]);
+        }
+    }
+}
+
+// sums[b] := sum over c ascending of deltas[c] * weights[b * cols + c] for
+// Rows rows at once; the rows' sums are independent, which hides the
+// latency of each addition.
+template <typename T, std::size_t Rows>
+void DotRows(const double* __restrict deltas, const double* __restrict weights, std::size_t cols,
+             double (&sums)[Rows])
+{
+    for (std::size_t b = 0; b < Rows; ++b) {
+        sums[b] = 0.0;
+    }
+    for (std::size_t c = 0; c < cols; ++c) {
+        const T delta = T(deltas[c]);
+        for (std::size_t b = 0; b < Rows; ++b) {
+            sums[b] = double(delta * T(weights[b * cols + c]) + T(sums[b]));
+        }
+    }
+}
+
+}  // namespace
+
 template <typename T>
 void TBrelvikOf<T>::Propagate()
 {
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
-    const double* in = Data(kInputs);
-    const double* inputHidden = Data(kInputHiddenWeights);
-    const double* hiddenOutput = Data(kHiddenOutputWeights);
     const double* hiddenThresholds = Data(kHiddenThresholds);
     const double* outputThresholds = Data(kOutputThresholds);
     double* act = Data(kHidden);
     double* out = Data(kOutputs);
 
-    // Hidden layer; each sum is rounded to a double after every addition.
+    // Hidden layer: Hidden holds the running sums until the sigmoid replaces them.
+    Accumulate<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, act);
     for (std::size_t j = 0; j < hidden; ++j) {
-        double s = 0.0;
-        for (std::size_t i = 0; i < inputs; ++i) {
-            s = double(T(inputHidden[i * hidden + j]) * T(in[i]) + T(s));
-        }
-        act[j] = Sigmoid(double(T(s) - T(hiddenThresholds[j])));
+        act[j] = Sigmoid(double(T(act[j]) - T(hiddenThresholds[j])));
     }
     // Output layer, from the finished hidden layer.
+    Accumulate<T>(act, Data(kHiddenOutputWeights), hidden, outputs, out);
     for (std::size_t k = 0; k < outputs; ++k) {
-        double s = 0.0;
-        for (std::size_t j = 0; j < hidden; ++j) {
-            s = double(T(hiddenOutput[j * outputs + k]) * T(act[j]) + T(s));
-        }
-        out[k] = Sigmoid(double(T(s) - T(outputThresholds[k])));
+        out[k] = Sigmoid(double(T(out[k]) - T(outputThresholds[k])));
     }
 }
 
@@ -281,32 +414,28 @@ void TBrelvikOf<T>::BackPropagate()
         const T y = T(out[k]);
         outputDeltas[k] = double((y - T(targets[k])) * y * (T(1.0) - y));
     }
-    // Output layer update.
+    // Output layer update and hidden error terms, a block of hidden units at
+    // a time: each unit's outgoing weights are moved first, and its error term
+    // is then summed from the weights as already updated.
+    InRowBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
+        double* rows = hiddenOutput + j * outputs;
+        DescendRows<T, Rows>(rows, outputDeltas, outputs, eta, act + j);
+        double sums[Rows];
+        DotRows<T, Rows>(outputDeltas, rows, outputs, sums);
+        for (std::size_t b = 0; b < Rows; ++b) {
+            const T h = T(act[j + b]);
+            hiddenDeltas[j + b] = double(T(sums[b]) * h * (T(1.0) - h));
+        }
+    });
     for (std::size_t k = 0; k < outputs; ++k) {
-        const T delta = T(outputDeltas[k]);
-        for (std::size_t j = 0; j < hidden; ++j) {
-            double& w = hiddenOutput[j * outputs + k];
-            w = double(T(w) - eta * delta * T(act[j]));
-        }
-        outputThresholds[k] = double(delta * eta + T(outputThresholds[k]));
+        outputThresholds[k] = double(T(outputDeltas[k]) * eta + T(outputThresholds[k]));
     }
-    // Hidden error terms, from the output weights as already updated.
+    // Hidden layer update, a few inputs' outgoing weights at a time.
+    InRowBlocks<4>(inputs, [&]<std::size_t Rows>(std::size_t i) {
+        DescendRows<T, Rows>(inputHidden + i * hidden, hiddenDeltas, hidden, eta, in + i);
+    });
     for (std::size_t j = 0; j < hidden; ++j) {
-        double d = 0.0;
-        for (std::size_t k = 0; k < outputs; ++k) {
-            d = double(T(outputDeltas[k]) * T(hiddenOutput[j * outputs + k]) + T(d));
-        }
-        const T h = T(act[j]);
-        hiddenDeltas[j] = double(T(d) * h * (T(1.0) - h));
-    }
-    // Hidden layer update.
-    for (std::size_t j = 0; j < hidden; ++j) {
-        const T delta = T(hiddenDeltas[j]);
-        for (std::size_t i = 0; i < inputs; ++i) {
-            double& w = inputHidden[i * hidden + j];
-            w = double(T(w) - eta * delta * T(in[i]));
-        }
-        hiddenThresholds[j] = double(delta * eta + T(hiddenThresholds[j]));
+        hiddenThresholds[j] = double(T(hiddenDeltas[j]) * eta + T(hiddenThresholds[j]));
     }
 }
 
