@@ -17,10 +17,8 @@ double Nanoseconds(const benchmark::BenchmarkReporter::Run& run)
 void RatioReporter::ReportRuns(const std::vector<Run>& reports)
 {
     ConsoleReporter::ReportRuns(reports);
-    const bool repeated = std::any_of(reports.begin(), reports.end(),
-                                      [](const Run& run) { return run.run_type == Run::RT_Aggregate; });
     for (const Run& run : reports) {
-        const bool wanted = repeated ? run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+        const bool wanted = run.repetitions > 1 ? run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
                                      : run.run_type == Run::RT_Iteration;
         if (!wanted || run.error_occurred) {
             continue;

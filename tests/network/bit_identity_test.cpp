@@ -1,0 +1,85 @@
+// The forward pass and training step walk the weights in blocks of rows and,
+// with double intermediates, in vector lanes; every unit's sums must still
+// come out bit for bit as the plain unit-by-unit loops form them. The sizes
+// below reach every block of rows (8, 4, 2, 1), every lane tail and empty
+// layers.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "brelvik/brelvik.h"
+#include "counting_task.h"
+#include "network_state.h"
+#include "reference_network.h"
+
+namespace {
+
+using brelvik::RandomSource;
+
+template <typename Net>
+class BitIdentity : public testing::Test {
+protected:
+    using Reference = brelvik::test::ReferenceNetwork<typename brelvik::test::IntermediateOf<Net>::type>;
+};
+
+using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+TYPED_TEST_SUITE(BitIdentity, Variants);
+
+// Loads inputs and targets drawn from `values` into both networks and takes
+// one training step in each. Inputs are real values in [-1, 1), so that every
+// product counts; the target is one-hot at a drawn output.
+template <typename Net, typename Reference>
+void TrainOnDrawnPattern(Net& net, Reference& reference, RandomSource& values)
+{
+    for (std::int16_t i = 0; i < net.NumInputs(); ++i) {
+        const double value = values.Next() * 2.0 - 1.0;
+        net.SetInput(i, value);
+        reference.SetInput(i, value);
+    }
+    net.Propagate();
+    reference.Propagate();
+    const auto hot = std::int16_t(values.Next() * net.NumOutputs());
+    for (std::int16_t k = 0; k < net.NumOutputs(); ++k) {
+        net.SetTarget(k, k == hot ? 1.0 : 0.0);
+        reference.SetTarget(k, k == hot ? 1.0 : 0.0);
+    }
+    net.BackPropagate();
+    reference.BackPropagate();
+}
+
+TYPED_TEST(BitIdentity, TenThousandCountingStepsMatchThePlainLoops)
+{
+    using brelvik::test::kCountingHidden;
+    using brelvik::test::kCountingInputs;
+    using brelvik::test::kCountingOutputs;
+    RandomSource source;
+    TypeParam net(kCountingInputs, kCountingHidden, kCountingOutputs, brelvik::test::kCountingRate, source);
+    typename TestFixture::Reference reference(net);
+    RandomSource patterns = source;
+    RandomSource referencePatterns = source;
+    brelvik::test::TrainCounting(net, patterns, 10'000);
+    brelvik::test::TrainCounting(reference, referencePatterns, 10'000);
+    brelvik::test::ExpectMatchesReference(reference, net);
+}
+
+TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
+{
+    struct Sizes {
+        std::int16_t inputs;
+        std::int16_t hidden;
+        std::int16_t outputs;
+    };
+    const Sizes cases[] = {{37, 29, 13}, {15, 15, 15}, {1, 1, 1}, {3, 9, 2}, {0, 3, 2}, {3, 0, 2}, {5, 6, 0}};
+    for (const Sizes& sizes : cases) {
+        SCOPED_TRACE(testing::Message() << sizes.inputs << "-" << sizes.hidden << "-" << sizes.outputs);
+        RandomSource source;
+        TypeParam net(sizes.inputs, sizes.hidden, sizes.outputs, 0.2, source);
+        typename TestFixture::Reference reference(net);
+        for (int step = 0; step < 25; ++step) {
+            TrainOnDrawnPattern(net, reference, source);
+        }
+        brelvik::test::ExpectMatchesReference(reference, net);
+    }
+}
+
+}  // namespace
