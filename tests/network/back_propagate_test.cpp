@@ -1,5 +1,6 @@
 // The training step: error terms, the order of the updates, and exactness
 // against a plain transcription of the documented arithmetic.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -134,6 +135,38 @@ TYPED_TEST(BackPropagate, ThousandCountingStepsMatchThePlainReferenceBitForBit)
     brelvik::test::TrainCounting(this->network, patterns, 1000);
     brelvik::test::TrainCounting(reference, referencePatterns, 1000);
     brelvik::test::ExpectMatchesReference(reference, this->network);
+}
+
+TYPED_TEST(BackPropagate, OtherSizesMatchThePlainReferenceBitForBit)
+{
+    // Sizes around the lengths of vector lanes and row blocks, odd and even,
+    // with fractional inputs and targets.
+    using Sizes = std::array<std::int16_t, 3>;
+    for (const auto& [inputs, hidden, outputs] :
+         {Sizes{1, 1, 1}, Sizes{3, 7, 5}, Sizes{16, 9, 2}, Sizes{17, 15, 13}, Sizes{5, 33, 4}, Sizes{0, 5, 3},
+          Sizes{5, 0, 3}}) {
+        SCOPED_TRACE(testing::Message() << inputs << "-" << hidden << "-" << outputs);
+        RandomSource values;
+        TypeParam net(inputs, hidden, outputs, 0.7, values);
+        typename TestFixture::Reference reference(net);
+        for (int step = 0; step < 20; ++step) {
+            for (std::int16_t i = 0; i < inputs; ++i) {
+                const double value = values.Next() * 4.0 - 1.0;
+                net.SetInput(i, value);
+                reference.SetInput(i, value);
+            }
+            net.Propagate();
+            reference.Propagate();
+            for (std::int16_t k = 0; k < outputs; ++k) {
+                const double value = values.Next();
+                net.SetTarget(k, value);
+                reference.SetTarget(k, value);
+            }
+            net.BackPropagate();
+            reference.BackPropagate();
+        }
+        brelvik::test::ExpectMatchesReference(reference, net);
+    }
 }
 
 TEST(BackPropagateExtended, DiffersFromDoubleIntermediatesInTheLastBits)
