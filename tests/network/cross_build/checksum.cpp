@@ -1,0 +1,103 @@
+// Trains fixed networks and prints one checksum of every array per network,
+// so that builds with different compilers, optimisation levels and
+// instruction sets can be compared bit for bit.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "brelvik/brelvik.h"
+
+namespace {
+
+using brelvik::RandomSource;
+
+// FNV-1a over the bit patterns of the values.
+class Checksum {
+public:
+    void Add(std::span<const double> values) noexcept
+    {
+        for (const double value : values) {
+            std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+            for (int byte = 0; byte < 8; ++byte) {
+                hash_ = (hash_ ^ (bits & 0xffu)) * 0x100000001b3u;
+                bits >>= 8;
+            }
+        }
+    }
+    std::uint64_t Value() const noexcept { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325u;
+};
+
+template <typename Net>
+std::uint64_t ChecksumOf(const Net& net)
+{
+    Checksum sum;
+    for (const auto values : {net.Inputs(), net.Hidden(), net.Outputs(), net.HiddenThresholds(),
+                              net.OutputThresholds(), net.InputHiddenWeights(), net.HiddenOutputWeights(),
+                              net.Targets(), net.HiddenDeltas(), net.OutputDeltas()}) {
+        sum.Add(values);
+    }
+    return sum.Value();
+}
+
+// The window's counting task: ten inputs on when their value is above 0.5,
+// target one-hot at the count.
+template <typename Net>
+std::uint64_t Counting(int steps)
+{
+    RandomSource source;
+    Net net(10, 10, 11, 0.2, source);
+    for (int step = 0; step < steps; ++step) {
+        std::int16_t count = 0;
+        for (std::int16_t i = 0; i < 10; ++i) {
+            const bool on = source.Next() > 0.5;
+            net.SetInput(i, on ? 1.0 : 0.0);
+            count = std::int16_t(count + (on ? 1 : 0));
+        }
+        net.Propagate();
+        for (std::int16_t k = 0; k < 11; ++k) {
+            net.SetTarget(k, k == count ? 1.0 : 0.0);
+        }
+        net.BackPropagate();
+    }
+    return ChecksumOf(net);
+}
+
+// Sizes that leave a tail after every block of rows and vector lanes, with
+// real-valued inputs.
+template <typename Net>
+std::uint64_t OddSizes(int steps)
+{
+    RandomSource source;
+    Net net(37, 29, 13, 0.2, source);
+    for (int step = 0; step < steps; ++step) {
+        for (std::int16_t i = 0; i < 37; ++i) {
+            net.SetInput(i, source.Next() * 2.0 - 1.0);
+        }
+        net.Propagate();
+        const auto hot = std::int16_t(source.Next() * 13);
+        for (std::int16_t k = 0; k < 13; ++k) {
+            net.SetTarget(k, k == hot ? 1.0 : 0.0);
+        }
+        net.BackPropagate();
+    }
+    return ChecksumOf(net);
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("double   10-10-11 100000 steps %016llx\n",
+                static_cast<unsigned long long>(Counting<brelvik::TBrelvikDouble>(100'000)));
+    std::printf("double   37-29-13    200 steps %016llx\n",
+                static_cast<unsigned long long>(OddSizes<brelvik::TBrelvikDouble>(200)));
+    std::printf("extended 10-10-11  10000 steps %016llx\n",
+                static_cast<unsigned long long>(Counting<brelvik::TBrelvik>(10'000)));
+    std::printf("extended 37-29-13    200 steps %016llx\n",
+                static_cast<unsigned long long>(OddSizes<brelvik::TBrelvik>(200)));
+    return 0;
+}

@@ -1,0 +1,39 @@
+# Compiles network/src/*.cpp and checksum.cpp with COMPILER and FLAGS into
+# WORK_DIR, runs the program and compares its checksums with those printed by
+# REFERENCE (the same program as the project builds it).
+#
+#   cmake -DCOMPILER=g++ "-DFLAGS=-O3 -mavx2" -DSOURCE_DIR=<project> -DWORK_DIR=<dir>
+#         -DREFERENCE=<cross_build_checksum> -P compare_checksums.cmake
+separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+if(FLAGS MATCHES "avx2" AND EXISTS /proc/cpuinfo)
+  file(READ /proc/cpuinfo cpuinfo)
+  if(NOT cpuinfo MATCHES "avx2")
+    message("CrossBuild skipped: this processor has no AVX2")
+    return()
+  endif()
+endif()
+
+file(GLOB sources ${SOURCE_DIR}/network/src/*.cpp)
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(program ${WORK_DIR}/checksum)
+execute_process(
+  COMMAND ${COMPILER} ${flags} -std=c++20 -ffp-contract=off -I${SOURCE_DIR}/network/include ${sources}
+          ${SOURCE_DIR}/tests/network/cross_build/checksum.cpp -o ${program}
+  RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${COMPILER} ${FLAGS} failed:\n${errors}")
+endif()
+
+execute_process(COMMAND ${program} RESULT_VARIABLE result OUTPUT_VARIABLE actual)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${program} failed: ${result}")
+endif()
+execute_process(COMMAND ${REFERENCE} RESULT_VARIABLE result OUTPUT_VARIABLE expected)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${REFERENCE} failed: ${result}")
+endif()
+
+message("${COMPILER} ${FLAGS}:\n${actual}")
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "Checksums differ from the project's build:\n${expected}")
+endif()
