@@ -25,28 +25,55 @@ QLatin1StringView BoxName(NameBuffer& buffer, int number)
     return QLatin1StringView(buffer, end);
 }
 
-// Whether `name` equals `wanted` with letter case ignored. The lengths and
-// the last characters are compared first: box names differ in their digits.
-bool SameName(const QString& name, QLatin1StringView wanted)
+bool IsAsciiLetter(char16_t c)
 {
-    if (name.size() != wanted.size() || name.isEmpty()) {
-        return name.size() == wanted.size();
-    }
-    if (name.back().toCaseFolded() != QChar(wanted.back()).toCaseFolded()) {
-        return false;
-    }
-    return name.compare(wanted, Qt::CaseInsensitive) == 0;
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
 }
 
-// Depth first, in the order in which the children were created.
-QObject* FindDescendant(const QObject& owner, QLatin1StringView name)
+// Whether two characters are equal with letter case ignored, by Unicode's
+// simple case folding (as QString::compare with Qt::CaseInsensitive), with
+// a quick path for ASCII.
+bool SameLetter(QChar c, char wanted)
+{
+    const char16_t code = c.unicode();
+    const auto ascii = static_cast<char16_t>(static_cast<unsigned char>(wanted));
+    if (code == ascii) {
+        return true;
+    }
+    if (code < 0x80 && ascii < 0x80) {
+        return IsAsciiLetter(code) && (code | 0x20) == (ascii | 0x20);
+    }
+    return c.toCaseFolded() == QChar(ascii).toCaseFolded();
+}
+
+// Whether `name` equals `wanted` with letter case ignored. Compared from the
+// end: box names differ in their last digits, so most names are told apart
+// by their length or last character.
+bool SameName(const QString& name, QLatin1StringView wanted)
+{
+    if (name.size() != wanted.size()) {
+        return false;
+    }
+    for (qsizetype i = name.size(); i-- > 0;) {
+        if (!SameLetter(name[i], wanted[i].toLatin1())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Depth first, in the order in which the children were created. Only check
+// boxes have their names read: reading a name costs a reference count.
+QCheckBox* FindBoxNamed(const QObject& owner, QLatin1StringView name)
 {
     for (QObject* child : owner.children()) {
-        if (SameName(child->objectName(), name)) {
-            return child;
+        if (auto* box = qobject_cast<QCheckBox*>(child); box != nullptr && SameName(box->objectName(), name)) {
+            return box;
         }
-        if (QObject* found = FindDescendant(*child, name)) {
-            return found;
+        if (!child->children().isEmpty()) {
+            if (QCheckBox* found = FindBoxNamed(*child, name)) {
+                return found;
+            }
         }
     }
     return nullptr;
@@ -62,7 +89,7 @@ BoxNotFound::BoxNotFound(int number)
 QCheckBox& FindBox(QObject& owner, int number)
 {
     NameBuffer buffer;
-    auto* box = qobject_cast<QCheckBox*>(FindDescendant(owner, BoxName(buffer, number)));
+    QCheckBox* box = FindBoxNamed(owner, BoxName(buffer, number));
     if (box == nullptr) {
         throw BoxNotFound(number);
     }
@@ -72,7 +99,7 @@ QCheckBox& FindBox(QObject& owner, int number)
 const QCheckBox& FindBox(const QObject& owner, int number)
 {
     NameBuffer buffer;
-    const auto* box = qobject_cast<const QCheckBox*>(FindDescendant(owner, BoxName(buffer, number)));
+    const QCheckBox* box = FindBoxNamed(owner, BoxName(buffer, number));
     if (box == nullptr) {
         throw BoxNotFound(number);
     }

@@ -1,0 +1,131 @@
+// Steps per second of the window's training step, driven on the real window
+// on the offscreen platform, and what one window step costs in headless steps
+// (TrainOn on DrawPattern) timed in the same run.
+#include <chrono>
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+
+#include "Unit1.h"
+#include "boxes.h"
+#include "training_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A shown window on a network drawn from a fresh source of its own.
+struct ShownWindow {
+    ShownWindow()
+    {
+        form.show();
+        QCoreApplication::processEvents();
+    }
+    brelvik::RandomSource source;
+    TForm1 form{source};
+};
+
+double HeadlessSeconds(std::int64_t steps)
+{
+    brelvik::RandomSource source;
+    brelvik::TBrelvik net(10, 10, 11, 0.2, source);
+    const auto start = Clock::now();
+    for (std::int64_t step = 0; step < steps; ++step) {
+        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
+    }
+    benchmark::DoNotOptimize(net.OutputThresholds().data());
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reports the run's cost per step as a multiple of the headless step's.
+void ReportAgainstHeadless(benchmark::State& state, double windowSeconds, std::int64_t steps)
+{
+    state.SetItemsProcessed(steps);
+    state.counters["headless_steps_per_step"] = windowSeconds / HeadlessSeconds(steps);
+}
+
+// SetRandomPattern and TrainStep, as the run does between message passes.
+void WindowStep(benchmark::State& state)
+{
+    ShownWindow window;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        window.form.SetRandomPattern(window.form);
+        window.form.TrainStep();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ReportAgainstHeadless(state, seconds, state.iterations());
+}
+BENCHMARK(WindowStep)->Unit(benchmark::kMicrosecond);
+
+// Whole training runs of 100 steps, started and stopped by button clicks,
+// with the message pass (and the repaint it brings) that ends each.
+void WholeRun(benchmark::State& state)
+{
+    ShownWindow window;
+    auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        QTimer::singleShot(0, button, &QPushButton::click);
+        button->click();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ReportAgainstHeadless(state, seconds, state.iterations() * 100);
+}
+BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
+
+void HeadlessStep(benchmark::State& state)
+{
+    brelvik::RandomSource source;
+    brelvik::TBrelvik net(10, 10, 11, 0.2, source);
+    for (auto _ : state) {
+        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
+    }
+    benchmark::DoNotOptimize(net.OutputThresholds().data());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(HeadlessStep)->Unit(benchmark::kMicrosecond);
+
+void ShowRecall(benchmark::State& state)
+{
+    ShownWindow window;
+    window.form.SetRandomPattern(window.form);
+    for (auto _ : state) {
+        window.form.ShowRecall();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ShowRecall)->Unit(benchmark::kMicrosecond);
+
+// One lookup of each of the 21 boxes by name.
+void BoxLookup(benchmark::State& state)
+{
+    ShownWindow window;
+    for (auto _ : state) {
+        for (int n = 1; n <= 21; ++n) {
+            benchmark::DoNotOptimize(&brelvik::app::FindBox(window.form, n));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 21);
+}
+BENCHMARK(BoxLookup);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
