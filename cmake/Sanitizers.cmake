@@ -1,0 +1,16 @@
+# BRELVIK_SANITIZE: builds every target with AddressSanitizer (including
+# LeakSanitizer) and UndefinedBehaviorSanitizer, stopping at the first report.
+option(BRELVIK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(BRELVIK_SANITIZE)
+  set(BRELVIK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_compile_options(${BRELVIK_SANITIZER_FLAGS})
+  add_link_options(${BRELVIK_SANITIZER_FLAGS})
+endif()
+
+# An instrumented library needs the sanitizer runtimes wherever it is linked,
+# also in programs built against the installed package.
+function(brelvik_sanitizer_usage target)
+  if(BRELVIK_SANITIZE)
+    target_link_options(${target} INTERFACE ${BRELVIK_SANITIZER_FLAGS})
+  endif()
+endfunction()
