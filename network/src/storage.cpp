@@ -21,8 +21,9 @@ constexpr int kFormatVersion = 1;
 // order of the network's fields.
 constexpr std::size_t kFieldCount = 10;
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "Inputs",  "Hidden",           "Outputs",    "HiddenThresholds", "OutputThresholds", "InputHiddenWeights",
-    "HiddenOutputWeights", "Targets", "HiddenDeltas", "OutputDeltas"};
+    "Inputs",           "Hidden",          "Outputs",      "HiddenThresholds",
+    "OutputThresholds", "InputHiddenWeights", "HiddenOutputWeights", "Targets",
+    "HiddenDeltas",     "OutputDeltas"};
 constexpr std::array<std::string_view, 3> kSizeNames = {"NumInputs", "NumHidden", "NumOutputs"};
 
 // Everything a saved network holds, read and checked before the network is made.
@@ -226,9 +227,11 @@ template <typename I>
 void SaveNetwork(std::ostream& out, const TBrelvikOf<I>& net)
 {
     using Net = TBrelvikOf<I>;
+    // The arrays in the order of kFieldNames.
     constexpr std::array<std::span<const double> (Net::*)() const noexcept, kFieldCount> kViews = {
-        &Net::Inputs,  &Net::Hidden,  &Net::Outputs,      &Net::HiddenThresholds, &Net::OutputThresholds,
-        &Net::InputHiddenWeights, &Net::HiddenOutputWeights, &Net::Targets, &Net::HiddenDeltas,
+        &Net::Inputs,           &Net::Hidden,             &Net::Outputs,
+        &Net::HiddenThresholds, &Net::OutputThresholds,   &Net::InputHiddenWeights,
+        &Net::HiddenOutputWeights, &Net::Targets,         &Net::HiddenDeltas,
         &Net::OutputDeltas};
 
     Write(out, kFormatName);

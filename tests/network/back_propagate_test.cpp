@@ -1,6 +1,5 @@
-// The training step: error terms, the order of the updates, and exactness
-// against a plain transcription of the documented arithmetic.
-#include <array>
+// The training step: error terms and the order of the updates. Exactness
+// over many steps and sizes is in bit_identity_test.cpp.
 #include <cstdint>
 #include <vector>
 
@@ -124,48 +123,6 @@ TYPED_TEST(BackPropagate, HiddenDeltasUseTheOutputWeightsAsAlreadyUpdated)
     for (std::size_t j = 0; j < 10; ++j) {
         EXPECT_NE(textbook.HiddenDeltas[j], net.HiddenDeltas()[j]) << "hidden delta " << j;
         EXPECT_NE(textbook.HiddenThresholds[j], net.HiddenThresholds()[j]) << "hidden threshold " << j;
-    }
-}
-
-TYPED_TEST(BackPropagate, ThousandCountingStepsMatchThePlainReferenceBitForBit)
-{
-    typename TestFixture::Reference reference(this->network);
-    RandomSource patterns = this->source;
-    RandomSource referencePatterns = this->source;
-    brelvik::test::TrainCounting(this->network, patterns, 1000);
-    brelvik::test::TrainCounting(reference, referencePatterns, 1000);
-    brelvik::test::ExpectMatchesReference(reference, this->network);
-}
-
-TYPED_TEST(BackPropagate, OtherSizesMatchThePlainReferenceBitForBit)
-{
-    // Sizes around the lengths of vector lanes and row blocks, odd and even,
-    // with fractional inputs and targets.
-    using Sizes = std::array<std::int16_t, 3>;
-    for (const auto& [inputs, hidden, outputs] :
-         {Sizes{1, 1, 1}, Sizes{3, 7, 5}, Sizes{16, 9, 2}, Sizes{17, 15, 13}, Sizes{5, 33, 4}, Sizes{0, 5, 3},
-          Sizes{5, 0, 3}}) {
-        SCOPED_TRACE(testing::Message() << inputs << "-" << hidden << "-" << outputs);
-        RandomSource values;
-        TypeParam net(inputs, hidden, outputs, 0.7, values);
-        typename TestFixture::Reference reference(net);
-        for (int step = 0; step < 20; ++step) {
-            for (std::int16_t i = 0; i < inputs; ++i) {
-                const double value = values.Next() * 4.0 - 1.0;
-                net.SetInput(i, value);
-                reference.SetInput(i, value);
-            }
-            net.Propagate();
-            reference.Propagate();
-            for (std::int16_t k = 0; k < outputs; ++k) {
-                const double value = values.Next();
-                net.SetTarget(k, value);
-                reference.SetTarget(k, value);
-            }
-            net.BackPropagate();
-            reference.BackPropagate();
-        }
-        brelvik::test::ExpectMatchesReference(reference, net);
     }
 }
 

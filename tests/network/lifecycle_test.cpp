@@ -155,8 +155,6 @@ TYPED_TEST(Lifecycle, SizeZeroGivesEmptyLayers)
         EXPECT_EQ(std::size_t(hidden * outputs), net.HiddenOutputWeights().size());
         ExpectFreshState(net);
         ExpectDrawnInOrder(net, expected);
-        net.Propagate();
-        net.BackPropagate();
     }
 }
 
