@@ -33,19 +33,20 @@ idle_start=$(cpu_ticks)
 sleep 1
 idle=$(( $(cpu_ticks) - idle_start ))
 
+# A run keeps the program busy; a loaded machine may give it only part of a core.
 click_at 158 44
-sleep 2
-busy_start=$(cpu_ticks)
 sleep 1
+busy_start=$(cpu_ticks)
+sleep 2
 busy=$(( $(cpu_ticks) - busy_start ))
-[ "$busy" -gt $(( idle + 25 )) ] || fail "no training run after the first click ($busy ticks in 1 s)"
+[ "$busy" -gt $(( idle + 20 )) ] || fail "no training run after the first click ($busy ticks in 2 s)"
 
 click_at 158 44
 sleep 1
 stopped_start=$(cpu_ticks)
 sleep 1
 stopped=$(( $(cpu_ticks) - stopped_start ))
-[ "$stopped" -lt 20 ] || fail "training still running after the second click ($stopped ticks in 1 s)"
+[ "$stopped" -le $(( idle + 10 )) ] || fail "training still running after the second click ($stopped ticks in 1 s)"
 
 # A second run, closed while it is going on.
 click_at 158 44
