@@ -28,4 +28,16 @@ void TrainOn(TBrelvikOf<Intermediate>& net, const Pattern& pattern)
 template void TrainOn(TBrelvik&, const Pattern&);
 template void TrainOn(TBrelvikDouble&, const Pattern&);
 
+template <typename Intermediate>
+Pattern TrainingRun<Intermediate>::Step()
+{
+    const Pattern pattern = DrawPattern(source_);
+    TrainOn(net_, pattern);
+    ++steps_;
+    return pattern;
+}
+
+template class TrainingRun<long double>;
+template class TrainingRun<double>;
+
 }  // namespace brelvik::training

@@ -1,0 +1,170 @@
+// Scoring a network on every input pattern of the counting task.
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scoring.h"
+#include "training_run.h"
+
+namespace {
+
+using brelvik::training::LargestIs;
+using brelvik::training::ReportLine;
+using brelvik::training::Score;
+using brelvik::training::ScoreNetwork;
+using brelvik::training::ShownCorrectly;
+
+// Eleven outputs, all clear except `value` at `at`.
+std::array<double, 11> OneOutput(int at, double value, double rest = 0.0)
+{
+    std::array<double, 11> outputs{};
+    outputs.fill(rest);
+    outputs[std::size_t(at)] = value;
+    return outputs;
+}
+
+struct ShownCase {
+    const char* name;
+    std::array<double, 11> outputs;
+    int count;
+    bool shown;
+};
+
+TEST(ShownCorrectly, FollowsTheWindowsExtendedThresholds)
+{
+    const double justBelowNineTenths = std::nextafter(0.9, 0.0);
+    const double justBelowOneTenth = std::nextafter(0.1, 0.0);
+    const ShownCase cases[] = {
+        {"one-hot at the count", OneOutput(4, 1.0), 4, true},
+        {"one-hot elsewhere", OneOutput(4, 1.0), 5, false},
+        {"the double 0.9 lies above 0.9L", OneOutput(3, 0.9), 3, true},
+        {"just below the double 0.9 is grey", OneOutput(3, justBelowNineTenths), 3, false},
+        {"the double 0.1 elsewhere is grey", OneOutput(3, 0.95, 0.1), 3, false},
+        {"just below the double 0.1 is clear", OneOutput(3, 0.95, justBelowOneTenth), 3, true},
+        {"count 0 at the first output", OneOutput(0, 0.99, 0.01), 0, true},
+        {"count 10 at the last output", OneOutput(10, 0.99, 0.01), 10, true},
+        {"all grey", OneOutput(2, 0.5, 0.5), 2, false},
+    };
+    for (const ShownCase& c : cases) {
+        EXPECT_EQ(c.shown, ShownCorrectly(c.outputs, c.count)) << c.name;
+    }
+}
+
+TEST(LargestIs, NeedsTheCountStrictlyAboveEveryOtherOutput)
+{
+    std::array<double, 11> outputs = OneOutput(7, 0.4, 0.3);
+    EXPECT_TRUE(LargestIs(outputs, 7));
+    EXPECT_FALSE(LargestIs(outputs, 6));
+    outputs[0] = 0.4;  // a tie is no answer
+    EXPECT_FALSE(LargestIs(outputs, 7));
+    EXPECT_FALSE(LargestIs(outputs, 0));
+    outputs[10] = 0.41;
+    EXPECT_TRUE(LargestIs(outputs, 10));
+    EXPECT_FALSE(LargestIs(outputs, 11));
+    EXPECT_FALSE(LargestIs(outputs, -1));
+}
+
+TEST(ScoreNetwork, RejectsNetworksThatDoNotCount)
+{
+    brelvik::RandomSource source;
+    EXPECT_THROW(ScoreNetwork(brelvik::TBrelvik(10, 10, 10, 0.2, source)), std::invalid_argument);
+    EXPECT_THROW(ScoreNetwork(brelvik::TBrelvikDouble(21, 2, 22, 0.2, source)), std::invalid_argument);
+}
+
+// A network part way through the window's run, and its score.
+template <typename Intermediate>
+class ScoredRun : public testing::Test {
+protected:
+    static constexpr int kSteps = 80'000;
+
+    ScoredRun()
+    {
+        for (int step = 0; step < kSteps; ++step) {
+            run.Step();
+        }
+        score = ScoreNetwork(run.Network());
+    }
+
+    brelvik::training::TrainingRun<Intermediate> run;
+    Score score;
+};
+
+using Variants = testing::Types<long double, double>;
+TYPED_TEST_SUITE(ScoredRun, Variants);
+
+TYPED_TEST(ScoredRun, CountsEveryPatternOnceUnderItsCount)
+{
+    const std::vector<int> binomial{1, 10, 45, 120, 210, 252, 210, 120, 45, 10, 1};
+    const Score& scored = this->score;
+    ASSERT_EQ(binomial.size(), scored.perCount.size());
+    int shown = 0;
+    int largest = 0;
+    for (std::size_t count = 0; count < binomial.size(); ++count) {
+        const auto& tally = scored.perCount[count];
+        EXPECT_EQ(binomial[count], tally.patterns) << "count " << count;
+        EXPECT_LE(tally.shown, tally.largest) << "count " << count;
+        EXPECT_LE(tally.largest, tally.patterns) << "count " << count;
+        shown += tally.shown;
+        largest += tally.largest;
+    }
+    EXPECT_EQ(1024, scored.patterns);
+    EXPECT_EQ(shown, scored.shown);
+    EXPECT_EQ(largest, scored.largest);
+    // Part way through the run the network counts some patterns but not all.
+    EXPECT_LT(0, scored.shown);
+    EXPECT_LT(scored.shown, scored.largest);
+}
+
+TYPED_TEST(ScoredRun, AgreesWithTheNetworksOwnAnswers)
+{
+    // Re-ask a copy of the network pattern by pattern through its public
+    // operations and count each class by hand.
+    auto net = this->run.Network();
+    std::vector<int> shown(11, 0);
+    std::vector<int> largest(11, 0);
+    long double squares = 0.0L;
+    for (int pattern = 0; pattern < 1024; ++pattern) {
+        int count = 0;
+        for (std::int16_t i = 0; i < 10; ++i) {
+            const bool ticked = (pattern >> i) & 1;
+            net.SetInput(i, ticked ? 1.0 : 0.0);
+            count += ticked ? 1 : 0;
+        }
+        net.Propagate();
+        bool clear = true;
+        int best = 0;
+        for (std::int16_t k = 0; k < 11; ++k) {
+            const double y = net.GetOutput(k);
+            const double target = k == count ? 1.0 : 0.0;
+            squares += ((long double)y - target) * ((long double)y - target);
+            if (k != count && !((long double)y < 0.1L)) {
+                clear = false;
+            }
+            if (y > net.GetOutput(std::int16_t(best))) {
+                best = k;
+            }
+        }
+        shown[std::size_t(count)] += clear && (long double)net.GetOutput(std::int16_t(count)) > 0.9L ? 1 : 0;
+        largest[std::size_t(count)] += best == count ? 1 : 0;
+    }
+    for (std::size_t count = 0; count < 11; ++count) {
+        EXPECT_EQ(shown[count], this->score.perCount[count].shown) << "count " << count;
+        EXPECT_EQ(largest[count], this->score.perCount[count].largest) << "count " << count;
+    }
+    EXPECT_EQ(double(squares / (1024.0L * 11.0L)), this->score.mse);
+}
+
+TEST(ReportLine, WritesTheProgressLine)
+{
+    Score score;
+    score.patterns = 1024;
+    score.shown = 17;
+    score.largest = 1003;
+    score.mse = 0.0012345678912;
+    EXPECT_EQ("step 250000 shown 17/1024 largest 1003/1024 mse 0.0012345679", ReportLine(250000, score));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// brelvik-trainer: the demonstration window's training run without a window.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include "trainer.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// A whole number of steps in decimal digits, 1 .. 2^31 - 1 (the window's step
+// counter is a 32-bit signed integer, so no run of it goes further). The text
+// is rewritten without leading zeros, which CLI11 would read as octal.
+const CLI::Validator kStepCount(
+    [](std::string& text) -> std::string {
+        const bool digits = !text.empty() && text.size() <= 12 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const long long value = digits ? std::stoll(text) : 0;
+        if (value < 1 || value > std::numeric_limits<std::int32_t>::max()) {
+            return "must be a whole number from 1 to 2147483647, not '" + text + "'";
+        }
+        text = std::to_string(value);
+        return {};
+    },
+    "1..2147483647");
+
+std::string OneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    brelvik::training::TrainerOptions options;
+    CLI::App app{"Replays the demonstration window's training run (10-10-11 network, rate 0.2, the same\n"
+                 "weights and patterns as every run of the window) and reports after every interval how\n"
+                 "many of the 1024 input patterns the network counts correctly.",
+                 "brelvik-trainer"};
+    app.add_option("--steps", options.steps, "Training steps to run")->transform(kStepCount)->capture_default_str();
+    app.add_option("--every", options.every, "Steps between two progress lines")
+        ->transform(kStepCount)
+        ->capture_default_str();
+    app.add_option("--svg", options.svgPath, "Write the learning curve as an SVG plot to FILE")
+        ->type_name("FILE");
+    app.add_option("--save", options.savePath, "Write the trained network to FILE")->type_name("FILE");
+    app.add_flag("--double", options.useDouble, "Train the network with double intermediates");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n' << app.help();
+        return kUsageError;
+    }
+
+    options.progress = isatty(STDERR_FILENO) == 1;
+    try {
+        return brelvik::training::RunTrainer(options, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,41 @@
+#include "progress_bar.h"
+
+#include <ostream>
+#include <string>
+
+namespace brelvik::training {
+namespace {
+
+constexpr int kBarWidth = 40;
+
+}  // namespace
+
+ProgressBar::ProgressBar(std::ostream& out, std::int64_t total) : out_(out), total_(total > 0 ? total : 1)
+{
+    Update(0);
+}
+
+ProgressBar::~ProgressBar()
+{
+    Clear();
+}
+
+void ProgressBar::Update(std::int64_t done)
+{
+    const int percent = int(done * 100 / total_);
+    if (percent == percent_) {
+        return;
+    }
+    percent_ = percent;
+    const int filled = percent * kBarWidth / 100;
+    out_ << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kBarWidth - filled), ' ')
+         << "] " << percent << "% step " << done << "/" << total_ << std::flush;
+}
+
+void ProgressBar::Clear()
+{
+    out_ << "\r\033[K" << std::flush;
+    percent_ = -1;
+}
+
+}  // namespace brelvik::training

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+namespace brelvik::training {
+
+// A one-line bar of a run's progress, redrawn in place with a carriage return
+// whenever the whole percentage changes; the destructor blanks it.
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& out, std::int64_t total);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    void Update(std::int64_t done);
+    // Blanks the bar so that other output can take the line; the next Update
+    // draws it again.
+    void Clear();
+
+private:
+    std::ostream& out_;
+    std::int64_t total_;
+    int percent_ = -1;
+};
+
+}  // namespace brelvik::training

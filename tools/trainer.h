@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace brelvik::training {
+
+// Steps and reporting interval of a run when none are given. The window's run
+// settles early: both counts reach 1002 of 1024 patterns by step 220,000 and
+// stay there through 100 million steps (counts 0, 1, 9 and 10 are never
+// learnt), while the error only creeps down; 500,000 steps leave a margin.
+// Reports every 10,000 steps resolve the climb between steps 60,000 and
+// 220,000.
+inline constexpr std::int64_t kDefaultSteps = 500'000;
+inline constexpr std::int64_t kDefaultEvery = 10'000;
+
+// What brelvik-trainer was asked to do.
+struct TrainerOptions {
+    std::int64_t steps = kDefaultSteps;
+    std::int64_t every = kDefaultEvery;
+    std::string svgPath;   // learning-curve plot; empty for none
+    std::string savePath;  // trained network; empty for none
+    bool useDouble = false;
+    bool progress = false;  // draw a progress bar on `err`
+};
+
+// Replays the window's training run for options.steps steps. After every
+// options.every steps, and after the last, scores the network on every
+// pattern and writes a ReportLine to `out`; at the end writes the summary
+// table, then the plot and the network if asked. Returns the exit status:
+// 0, or 1 with a one-line message on `err` when a file cannot be written.
+int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace brelvik::training
