@@ -348,20 +348,45 @@ void DescendRows(double* __restrict weights, const double* __restrict deltas, st
     }
 }
 
-// sums[b] := sum over c ascending of deltas[c] * weights[b * cols + c] for
-// Rows rows at once; the rows' sums are independent, which hides the
-// latency of each addition.
+// The output layer's share of the training step for Rows hidden units:
+// weights[b * cols + c] := weights[b * cols + c] - eta * deltas[c] * x[b],
+// and sums[b] := sum over c ascending of deltas[c] * weights[b * cols + c],
+// each term formed from the weight just moved. The rows' sums are
+// independent, which hides the latency of each addition.
 template <typename T, std::size_t Rows>
-void DotRows(const double* __restrict deltas, const double* __restrict weights, std::size_t cols,
-             double (&sums)[Rows])
+void DescendAndDotRows(double* __restrict weights, const double* __restrict deltas, std::size_t cols, T eta,
+                       const double* __restrict x, double (&sums)[Rows])
 {
+    T factor[Rows];
     for (std::size_t b = 0; b < Rows; ++b) {
+        factor[b] = T(x[b]);
         sums[b] = 0.0;
     }
-    for (std::size_t c = 0; c < cols; ++c) {
+    std::size_t c = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (; c + kLanes <= cols; c += kLanes) {
+            Lanes delta;
+            std::memcpy(&delta, deltas + c, sizeof delta);
+            const Lanes step = eta * delta;
+            for (std::size_t b = 0; b < Rows; ++b) {
+                Lanes w;
+                std::memcpy(&w, weights + b * cols + c, sizeof w);
+                w = w - step * factor[b];
+                std::memcpy(weights + b * cols + c, &w, sizeof w);
+                const Lanes terms = delta * w;
+                for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                    sums[b] = terms[lane] + sums[b];
+                }
+            }
+        }
+    }
+    for (; c < cols; ++c) {
         const T delta = T(deltas[c]);
+        const T step = eta * delta;
         for (std::size_t b = 0; b < Rows; ++b) {
-            sums[b] = double(delta * T(weights[b * cols + c]) + T(sums[b]));
+            const double w = double(T(weights[b * cols + c]) - step * factor[b]);
+            weights[b * cols + c] = w;
+            sums[b] = double(delta * T(w) + T(sums[b]));
         }
     }
 }
@@ -419,9 +444,8 @@ void TBrelvikOf<T>::BackPropagate()
     // is then summed from the weights as already updated.
     InRowBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
         double* rows = hiddenOutput + j * outputs;
-        DescendRows<T, Rows>(rows, outputDeltas, outputs, eta, act + j);
         double sums[Rows];
-        DotRows<T, Rows>(outputDeltas, rows, outputs, sums);
+        DescendAndDotRows<T, Rows>(rows, outputDeltas, outputs, eta, act + j, sums);
         for (std::size_t b = 0; b < Rows; ++b) {
             const T h = T(act[j + b]);
             hiddenDeltas[j + b] = double(T(sums[b]) * h * (T(1.0) - h));
