@@ -121,6 +121,10 @@ TEST_F(WindowTest, BoxesAreFoundWhateverTheLetterCase)
 {
     Box(12).setObjectName("cHECKbOX12");
     EXPECT_EQ(&Box(12), form.findChild<QCheckBox*>("cHECKbOX12"));
+    // Unicode case folding, as QString::compare: the Kelvin sign folds to k.
+    const QString kelvin = QString::fromUtf8("Chec\u212ABox12");
+    Box(12).setObjectName(kelvin);
+    EXPECT_EQ(kelvin, Box(12).objectName());
     Box(12).setObjectName("CheckBox120");
     EXPECT_THROW(Box(12), brelvik::app::BoxNotFound);
     Box(120).setObjectName("CheckBox12");
