@@ -29,6 +29,9 @@ using brelvik::RandomSource;
 // large block is obtained (negative, or a product of 2^28 or more) are kept.
 constexpr std::int64_t kMaxProduct = 300'000;
 constexpr std::int64_t kOverflowProduct = std::int64_t{1} << 28;
+// Each call costs about one unit per element of the network it works on; an
+// input's calls stop once they have cost this much, so no input runs long.
+constexpr std::int64_t kWorkPerInput = 4'000'000;
 // Sigmoid must work above this argument and must raise FloatOverflow below the
 // other; e^-x leaves the long double range at -16384 ln 2 = -11356.52...
 constexpr double kSigmoidSafe = -11356.5;
@@ -166,12 +169,19 @@ public:
 
     void Run()
     {
-        while (data_.remaining_bytes() > 0) {
+        while (data_.remaining_bytes() > 0 && work_ < kWorkPerInput) {
             Step();
         }
     }
 
 private:
+    // About the number of elements a call on `net` goes through.
+    static std::int64_t Work(const Net& net)
+    {
+        return std::int64_t(net.InputHiddenWeights().size() + net.HiddenOutputWeights().size() +
+                            net.HiddenThresholds().size() + net.OutputThresholds().size() + net.Inputs().size());
+    }
+
     std::optional<Net>& Slot() { return slots_[data_.ConsumeBool() ? 1 : 0]; }
 
     void Construct(std::optional<Net>& slot)
@@ -276,11 +286,16 @@ private:
     {
         std::optional<Net>& slot = Slot();
         const int operation = data_.ConsumeIntegralInRange(0, 11);
+        ++work_;
         if (operation == 0 || !slot) {
             Construct(slot);
+            if (slot) {
+                work_ += Work(*slot);
+            }
             return;
         }
         Net& net = *slot;
+        work_ += Work(net);
         switch (operation) {
         case 1:
         case 2:
@@ -342,6 +357,7 @@ private:
     FuzzedDataProvider& data_;
     RandomSource source_;
     std::array<std::optional<Net>, 2> slots_;
+    std::int64_t work_ = 0;
 };
 
 }  // namespace

@@ -1,0 +1,75 @@
+// Copies of a network when one of the blocks cannot be obtained: the error
+// reaches the caller as OutOfMemory, no block stays obtained, and an
+// assignment that fails leaves its target as it was.
+
+#include <gtest/gtest.h>
+
+#include "allocation_counter.h"
+#include "brelvik/brelvik.h"
+#include "counting_task.h"
+#include "network_state.h"
+
+namespace {
+
+using brelvik::RandomSource;
+using brelvik::test::AllocationCounter;
+using brelvik::test::ArrayBits;
+
+template <typename Net>
+class FaultInjection : public testing::Test {
+protected:
+    FaultInjection() { brelvik::test::TrainCounting(original, source, 3); }
+
+    RandomSource source;
+    Net original{10, 10, 11, 0.2, source};
+};
+
+using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+TYPED_TEST_SUITE(FaultInjection, Variants);
+
+TYPED_TEST(FaultInjection, CopyFailingAtAnyBlockRaisesOutOfMemoryAndKeepsNoBlock)
+{
+    for (int failing = 1; failing <= 10; ++failing) {
+        SCOPED_TRACE(testing::Message() << "block " << failing << " fails");
+        bool raised = false;
+        AllocationCounter counter;
+        counter.FailAllocation(failing);
+        try {
+            const TypeParam copy(this->original);
+        } catch (const brelvik::OutOfMemory& error) {
+            raised = true;
+            EXPECT_STREQ("Speicher reicht nicht aus", error.what());
+        }
+        const std::int64_t live = counter.LiveBlocks();
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(0, live);
+    }
+}
+
+TYPED_TEST(FaultInjection, FailedCopyAssignmentLeavesItsTargetUnchanged)
+{
+    TypeParam target(3, 4, 5, 0.5, this->source);
+    target.SetInput(1, 1.0);
+    target.Propagate();
+    const auto before = ArrayBits(target);
+    for (int failing = 1; failing <= 10; ++failing) {
+        SCOPED_TRACE(testing::Message() << "block " << failing << " fails");
+        bool raised = false;
+        AllocationCounter counter;
+        counter.FailAllocation(failing);
+        try {
+            target = this->original;
+        } catch (const brelvik::OutOfMemory& error) {
+            raised = true;
+            EXPECT_STREQ("Speicher reicht nicht aus", error.what());
+        }
+        const std::int64_t live = counter.LiveBlocks();
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(0, live);
+        EXPECT_EQ(3, target.NumInputs());
+        EXPECT_EQ(0.5, target.LearningRate());
+        EXPECT_EQ(before, ArrayBits(target));
+    }
+}
+
+}  // namespace
