@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--svg", options.svgPath, "Write the learning curve as an SVG plot to FILE")
         ->type_name("FILE");
-    app.add_option("--save", options.savePath, "Write the trained network to FILE")->type_name("FILE");
+    app.add_option("--save", options.savePath, "Write the trained network to FILE as text (brelvik::LoadNetwork reads it)")->type_name("FILE");
     app.add_flag("--double", options.useDouble, "Train the network with double intermediates");
 
     try {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "brelvik/storage.h"
 #include "learning_curve.h"
 #include "progress_bar.h"
 #include "scoring.h"
@@ -88,6 +89,9 @@ int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, con
     if (!options.svgPath.empty()) {
         WriteLearningCurve(svg.stream, curve, score.patterns,
                            std::string("Counting ticked inputs: 10-10-11 network, rate 0.2, ") + variant);
+    }
+    if (!options.savePath.empty()) {
+        SaveNetwork(save.stream, run.Network());
     }
     return Close(svg, err) && Close(save, err) ? 0 : 1;
 }

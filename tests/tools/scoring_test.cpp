@@ -1,11 +1,13 @@
 // Scoring a network on every input pattern of the counting task.
 #include <array>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "brelvik/storage.h"
 #include "scoring.h"
 #include "training_run.h"
 
@@ -72,6 +74,58 @@ TEST(ScoreNetwork, RejectsNetworksThatDoNotCount)
     brelvik::RandomSource source;
     EXPECT_THROW(ScoreNetwork(brelvik::TBrelvik(10, 10, 10, 0.2, source)), std::invalid_argument);
     EXPECT_THROW(ScoreNetwork(brelvik::TBrelvikDouble(21, 2, 22, 0.2, source)), std::invalid_argument);
+}
+
+// Two inputs, one hidden unit and three outputs with chosen weights: the
+// hidden unit is Sigmoid(16 x0 - 8), so b = Sigmoid(-8) with input 0 clear
+// and a = Sigmoid(8) with it ticked; no output listens to it, and the outputs
+// are the constants a, b and 0.5.
+TEST(ScoreNetwork, HandMadeNetworkScoresAsWorkedOut)
+{
+    std::istringstream text("brelvik-network 1\n"
+                            "sizes 2 1 3\n"
+                            "rate 0.2\n"
+                            "Inputs 0 0\n"
+                            "Hidden 0\n"
+                            "Outputs 0 0 0\n"
+                            "HiddenThresholds 8\n"
+                            "OutputThresholds -8 8 0\n"
+                            "InputHiddenWeights 16 0\n"
+                            "HiddenOutputWeights 0 0 0\n"
+                            "Targets 0 0 0\n"
+                            "HiddenDeltas 0\n"
+                            "OutputDeltas 0 0 0\n");
+    const auto net = brelvik::LoadNetwork<long double>(text);
+    const Score score = ScoreNetwork(net);
+
+    // Count 0 (one pattern) is ticked at output 0 but output 2 is grey: the
+    // largest output is right, the display is not. Counts 1 and 2 are wrong.
+    EXPECT_EQ(4, score.patterns);
+    const std::vector<int> patterns{1, 2, 1};
+    const std::vector<int> largest{1, 0, 0};
+    for (std::size_t count = 0; count < 3; ++count) {
+        EXPECT_EQ(patterns[count], score.perCount[count].patterns) << "count " << count;
+        EXPECT_EQ(0, score.perCount[count].shown) << "count " << count;
+        EXPECT_EQ(largest[count], score.perCount[count].largest) << "count " << count;
+    }
+    EXPECT_EQ(0, score.shown);
+    EXPECT_EQ(1, score.largest);
+
+    const double a = brelvik::TBrelvik::Sigmoid(8.0);
+    const double b = brelvik::TBrelvik::Sigmoid(-8.0);
+    const double count0 = (a - 1) * (a - 1) + b * b + 0.25;
+    const double count1 = a * a + (b - 1) * (b - 1) + 0.25;
+    const double count2 = a * a + b * b + 0.25;
+    EXPECT_DOUBLE_EQ((count0 + 2 * count1 + count2) / 12.0, score.mse);
+
+    // The hidden unit flips between b and a: saturated, not constant. Outputs
+    // 0 and 1 sit at a and b throughout; output 2 at 0.5 is not saturated.
+    EXPECT_EQ(1, score.hidden.units);
+    EXPECT_EQ(1, score.hidden.saturated);
+    EXPECT_EQ(0, score.hidden.constant);
+    EXPECT_EQ(3, score.outputs.units);
+    EXPECT_EQ(2, score.outputs.saturated);
+    EXPECT_EQ(2, score.outputs.constant);
 }
 
 // A network part way through the window's run, and its score.

@@ -2,14 +2,18 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "brelvik/storage.h"
 #include "scoring.h"
 #include "training_run.h"
 
@@ -152,6 +156,43 @@ TEST(TrainerProgram, SvgIsAWellFormedPlotOfEveryReport)
 #ifdef BRELVIK_XMLLINT
     EXPECT_EQ(0, std::system((std::string("'") + BRELVIK_XMLLINT + "' --noout '" + svg + "'").c_str()));
 #endif
+}
+
+std::vector<double> Values(std::span<const double> values)
+{
+    return {values.begin(), values.end()};
+}
+
+template <typename Intermediate>
+class TrainerSave : public testing::Test {};
+
+using Variants = testing::Types<long double, double>;
+TYPED_TEST_SUITE(TrainerSave, Variants);
+
+TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
+{
+    constexpr bool kDouble = std::is_same_v<TypeParam, double>;
+    const std::string path = TempPath("network");
+    const Outcome outcome = RunTrainer(std::string(kDouble ? "--double " : "") + "--steps 1500 --every 1000 --save '" + path + "'");
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    std::ifstream file(path);
+    const auto saved = brelvik::LoadNetwork<TypeParam>(file);
+
+    brelvik::training::TrainingRun<TypeParam> run;
+    brelvik::training::TrainingRun<std::conditional_t<kDouble, long double, double>> otherVariant;
+    for (int step = 0; step < 1500; ++step) {
+        run.Step();
+        otherVariant.Step();
+    }
+    const auto& net = run.Network();
+    EXPECT_EQ(0.2, saved.LearningRate());
+    EXPECT_EQ(Values(net.HiddenThresholds()), Values(saved.HiddenThresholds()));
+    EXPECT_EQ(Values(net.OutputThresholds()), Values(saved.OutputThresholds()));
+    EXPECT_EQ(Values(net.InputHiddenWeights()), Values(saved.InputHiddenWeights()));
+    EXPECT_EQ(Values(net.HiddenOutputWeights()), Values(saved.HiddenOutputWeights()));
+    // The two variants part in the last bits, so this also shows that the
+    // program trained the variant it was asked for.
+    EXPECT_NE(Values(otherVariant.Network().InputHiddenWeights()), Values(saved.InputHiddenWeights()));
 }
 
 TEST(TrainerProgram, UnwritableFileFailsBeforeTraining)
