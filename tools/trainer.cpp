@@ -93,7 +93,9 @@ int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, con
     if (!options.savePath.empty()) {
         SaveNetwork(save.stream, run.Network());
     }
-    return Close(svg, err) && Close(save, err) ? 0 : 1;
+    const bool plotted = Close(svg, err);
+    const bool saved = Close(save, err);
+    return plotted && saved ? 0 : 1;
 }
 
 }  // namespace
