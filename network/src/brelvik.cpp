@@ -237,8 +237,8 @@ double TBrelvikOf<T>::Sigmoid(double x)
 // rounded to a double where the unit-by-unit loop stores it.
 namespace {
 
-// Four doubles, operated on lane by lane with the same IEEE operations as the
-// scalar loops (one vector register with AVX, two with SSE2).
+// Two doubles in one SSE2 register, operated on lane by lane with the same
+// IEEE operations as the scalar loops, so the lanes round exactly as they do.
 using Lanes = double __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = 2;
 
