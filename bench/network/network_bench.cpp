@@ -1,10 +1,12 @@
 // Times TBrelvik's forward pass and training step, in both variants, against
 // FANN's double build on the same sizes and the same kind of patterns, and a
-// plain read of the weight arrays as the floor of the forward pass.
+// plain read of the weight arrays as the floor of the forward pass, and the
+// exponentials as the floor of the small network's step.
 //
 // Run with --benchmark_repetitions=N; the closing table lists each median
 // and its ratio to FANN's median.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -150,6 +152,26 @@ void ReadWeights(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The exponentials one 10-10-11 step cannot avoid (one per hidden and output
+// unit), as the sigmoid takes them: the floor under the small training step.
+template <typename Intermediate>
+void Exponentials(benchmark::State& state)
+{
+    std::vector<double> arguments(std::size_t(state.range(0)));
+    RandomSource source;
+    for (double& x : arguments) {
+        x = source.Next() * 8.0 - 4.0;
+    }
+    for (auto _ : state) {
+        for (const double x : arguments) {
+            benchmark::DoNotOptimize(std::exp(-Intermediate(x)));
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_TEMPLATE(Exponentials, long double)->Name("Exponentials/Extended")->Arg(21);
+BENCHMARK_TEMPLATE(Exponentials, double)->Name("Exponentials/Double")->Arg(21);
 BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvik)->Name("Propagate/Extended")->Apply(AllSizes);
 BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvikDouble)->Name("Propagate/Double")->Apply(AllSizes);
 BENCHMARK(PropagateFann)->Name("Propagate/FANN")->Apply(AllSizes);
