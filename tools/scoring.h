@@ -36,8 +36,10 @@ struct CountScore {
     int largest = 0;  // largest output at the count
 };
 
-// Units whose activation is saturated on every pattern, and of those the
-// constant ones (near the same end, 0 or 1, on every pattern).
+// Of a layer's units: those whose activation lies within kSaturationMargin of
+// 0 or of 1 on every pattern (they pass almost no error back, so their
+// incoming weights have stopped learning), and of those the constant ones,
+// near the same end on every pattern (they add nothing but a bias).
 struct Saturation {
     int saturated = 0;
     int constant = 0;
