@@ -2,6 +2,7 @@
 // global operator new.
 #include <array>
 #include <cstdint>
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,9 @@ TYPED_TEST(Allocation, OutOfMemoryAtAnyBlockReleasesTheBlocksObtained)
             counter.FailAllocation(failing);
             RandomSource source;
             const TypeParam net(10, 10, 11, 0.2, source);
-        } catch (const brelvik::OutOfMemory& error) {
+        } catch (const brelvik::Error& error) {
             raised = true;
+            EXPECT_EQ(typeid(brelvik::OutOfMemory), typeid(error));
             EXPECT_STREQ("Speicher reicht nicht aus", error.what());
         }
         EXPECT_TRUE(raised);
