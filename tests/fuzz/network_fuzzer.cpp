@@ -31,7 +31,7 @@ constexpr std::int64_t kMaxProduct = 300'000;
 constexpr std::int64_t kOverflowProduct = std::int64_t{1} << 28;
 // Each call costs about one unit per element of the network it works on; an
 // input's calls stop once they have cost this much, so no input runs long.
-constexpr std::int64_t kWorkPerInput = 4'000'000;
+constexpr std::int64_t kWorkPerInput = 1'000'000;
 // Sigmoid must work above this argument and must raise FloatOverflow below the
 // other; e^-x leaves the long double range at -16384 ln 2 = -11356.52...
 constexpr double kSigmoidSafe = -11356.5;

@@ -1,8 +1,10 @@
-// The largest weight matrices a network may hold, at their exact edge: each
-// array is indexed 0 .. 19,999,999, so 20,000,000 weights are allowed and the
-// next product two sizes can form, 1064 x 18797 = 20,000,008 (20,000,001 to
-// 20,000,007 have no factorisation into two sizes up to 32767), is not.
+// Limits at their exact edges. The largest weight matrices a network may
+// hold: each array is indexed 0 .. 19,999,999, so 20,000,000 weights are
+// allowed and the next product two sizes can form, 1064 x 18797 = 20,000,008
+// (20,000,001 to 20,000,007 have no factorisation into two sizes up to
+// 32767), is not. And where the extended sigmoid's result reaches 0.0.
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 namespace {
 
 using brelvik::RandomSource;
+using brelvik::TBrelvik;
 using brelvik::TBrelvikDouble;
 using brelvik::test::AllocationCounter;
 
@@ -67,6 +70,15 @@ TEST(Limits, SmallestProductAboveTwentyMillionIsARangeErrorAtElementTwentyMillio
         // Elements 0 .. 19,999,999 were drawn; element 20,000,000 was refused.
         EXPECT_EQ(After(drawnBefore + 20'000'000).State(), source.State());
     }
+}
+
+TEST(Limits, ExtendedSigmoidReachesZeroBetweenTheTwoDoublesAroundMinus1075Ln2)
+{
+    // At x = -1075 ln 2 = -745.1332191019412076... the quotient is half the
+    // smallest subnormal double; above it the result rounds up to that
+    // subnormal, below it to 0.0, and no error is raised on either side.
+    EXPECT_EQ(std::numeric_limits<double>::denorm_min(), TBrelvik::Sigmoid(-0x1.74910d52d3051p+9));
+    EXPECT_EQ(0.0, TBrelvik::Sigmoid(-0x1.74910d52d3052p+9));
 }
 
 }  // namespace
