@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
@@ -188,7 +190,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    brelvik::bench::RatioReporter reporter;
+    // Colour only on a terminal, so that a saved report reads as plain text.
+    brelvik::bench::RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
