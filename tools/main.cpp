@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// A whole number of steps in decimal digits, 1 .. 2^31 - 1 (the window's step
-// counter is a 32-bit signed integer, so no run of it goes further). The text
-// is rewritten without leading zeros, which CLI11 would read as octal.
+// A whole number of steps in decimal digits, 1 .. 2^31 - 1 (hours of
+// training, far past the point where the run settles). The text is
+// rewritten without leading zeros, which CLI11 would read as octal.
 const CLI::Validator kStepCount(
     [](std::string& text) -> std::string {
         const bool digits = !text.empty() && text.size() <= 12 &&
