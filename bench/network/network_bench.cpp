@@ -18,6 +18,7 @@
 #include "brelvik/brelvik.h"
 #include "fann_network.h"
 #include "patterns.h"
+#include "portable_exp.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -154,26 +155,67 @@ void ReadWeights(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The exponentials one 10-10-11 step cannot avoid (one per hidden and output
-// unit), as the sigmoid takes them: the floor under the small training step.
-template <typename Intermediate>
-void Exponentials(benchmark::State& state)
+long double ExtendedExp(double x)
 {
-    std::vector<double> arguments(std::size_t(state.range(0)));
+    return std::exp(-static_cast<long double>(x));
+}
+
+double PortableExp(double x)
+{
+    return brelvik::PortableExp(-x);
+}
+
+// The C library's double exponential, which the double variant does not use
+// (its results differ between libraries), for comparison.
+double LibraryExp(double x)
+{
+    return std::exp(-x);
+}
+
+std::vector<double> ExponentArguments(std::size_t count)
+{
+    std::vector<double> arguments(count);
     RandomSource source;
     for (double& x : arguments) {
         x = source.Next() * 8.0 - 4.0;
     }
+    return arguments;
+}
+
+// The exponentials one 10-10-11 step cannot avoid (one per hidden and output
+// unit), as the sigmoid takes them: the floor under the small training step.
+template <auto Exp>
+void Exponentials(benchmark::State& state)
+{
+    const std::vector<double> arguments = ExponentArguments(std::size_t(state.range(0)));
     for (auto _ : state) {
         for (const double x : arguments) {
-            benchmark::DoNotOptimize(std::exp(-Intermediate(x)));
+            benchmark::DoNotOptimize(Exp(x));
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK_TEMPLATE(Exponentials, long double)->Name("Exponentials/Extended")->Arg(21);
-BENCHMARK_TEMPLATE(Exponentials, double)->Name("Exponentials/Double")->Arg(21);
+// The same, two at a time in vector lanes, as the double variant's layers take them.
+void ExponentialLanes(benchmark::State& state)
+{
+    const std::vector<double> arguments = ExponentArguments(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        std::size_t i = 0;
+        for (; i + 2 <= arguments.size(); i += 2) {
+            benchmark::DoNotOptimize(brelvik::PortableExp(-brelvik::ExpLanes{arguments[i], arguments[i + 1]}));
+        }
+        for (; i < arguments.size(); ++i) {
+            benchmark::DoNotOptimize(PortableExp(arguments[i]));
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_TEMPLATE(Exponentials, ExtendedExp)->Name("Exponentials/Extended")->Arg(21);
+BENCHMARK_TEMPLATE(Exponentials, PortableExp)->Name("Exponentials/Double")->Arg(21);
+BENCHMARK(ExponentialLanes)->Name("Exponentials/DoubleLanes")->Arg(21);
+BENCHMARK_TEMPLATE(Exponentials, LibraryExp)->Name("Exponentials/Libm")->Arg(21);
 BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvik)->Name("Propagate/Extended")->Apply(AllSizes);
 BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvikDouble)->Name("Propagate/Double")->Apply(AllSizes);
 BENCHMARK(PropagateFann)->Name("Propagate/FANN")->Apply(AllSizes);

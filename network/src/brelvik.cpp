@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "portable_exp.h"
+
 namespace brelvik {
 namespace {
 
@@ -224,8 +226,12 @@ double TBrelvikOf<T>::Sigmoid(double x)
     if (-x > kLargestExponent) {
         throw FloatOverflow();
     }
-    const T e = std::exp(-T(x));
-    return double(T(1.0) / (T(1.0) + e));
+    if constexpr (std::is_same_v<T, double>) {
+        return 1.0 / (1.0 + PortableExp(-x));
+    } else {
+        const T e = std::exp(-T(x));
+        return double(T(1.0) / (T(1.0) + e));
+    }
 }
 
 // The loops below visit the weight matrices a few rows at a time (sending
@@ -391,6 +397,33 @@ void DescendAndDotRows(double* __restrict weights, const double* __restrict delt
     }
 }
 
+// values[u] := Sigmoid(values[u] - thresholds[u]) for every unit u of a layer.
+// With double intermediates two units share the lanes of each operation; a
+// pair with an argument that overflows goes through the scalar Sigmoid, unit
+// by unit, so that the error is raised at the same unit.
+template <typename T>
+void Activate(double* __restrict values, const double* __restrict thresholds, std::size_t count)
+{
+    std::size_t u = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (; u + kLanes <= count; u += kLanes) {
+            Lanes s;
+            Lanes t;
+            std::memcpy(&s, values + u, sizeof s);
+            std::memcpy(&t, thresholds + u, sizeof t);
+            const Lanes minus = -(s - t);
+            if (minus[0] > kLargestExponent || minus[1] > kLargestExponent) {
+                break;
+            }
+            const Lanes y = 1.0 / (1.0 + PortableExp(minus));
+            std::memcpy(values + u, &y, sizeof y);
+        }
+    }
+    for (; u < count; ++u) {
+        values[u] = TBrelvikOf<T>::Sigmoid(double(T(values[u]) - T(thresholds[u])));
+    }
+}
+
 }  // namespace
 
 template <typename T>
@@ -406,14 +439,10 @@ void TBrelvikOf<T>::Propagate()
 
     // Hidden layer: Hidden holds the running sums until the sigmoid replaces them.
     Accumulate<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, act);
-    for (std::size_t j = 0; j < hidden; ++j) {
-        act[j] = Sigmoid(double(T(act[j]) - T(hiddenThresholds[j])));
-    }
+    Activate<T>(act, hiddenThresholds, hidden);
     // Output layer, from the finished hidden layer.
     Accumulate<T>(act, Data(kHiddenOutputWeights), hidden, outputs, out);
-    for (std::size_t k = 0; k < outputs; ++k) {
-        out[k] = Sigmoid(double(T(out[k]) - T(outputThresholds[k])));
-    }
+    Activate<T>(out, outputThresholds, outputs);
 }
 
 template <typename T>

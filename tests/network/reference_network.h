@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "brelvik/brelvik.h"
 #include "network_state.h"
+#include "portable_exp.h"
 
 namespace brelvik::test {
 
@@ -49,7 +51,17 @@ public:
     void SetInput(std::int16_t i, double value) { Inputs[std::size_t(i)] = value; }
     void SetTarget(std::int16_t k, double value) { Targets[std::size_t(k)] = value; }
 
-    static double Sigmoid(double x) { return double(T(1.0) / (T(1.0) + std::exp(-T(x)))); }
+    // The network's exponentials: the C library's for long double, the
+    // portable one (which the double variant's results are defined by) for double.
+    static T Exp(T x)
+    {
+        if constexpr (std::is_same_v<T, double>) {
+            return PortableExp(x);
+        } else {
+            return std::exp(x);
+        }
+    }
+    static double Sigmoid(double x) { return double(T(1.0) / (T(1.0) + Exp(-T(x)))); }
 
     void Propagate()
     {

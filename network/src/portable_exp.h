@@ -1,0 +1,209 @@
+#pragma once
+
+// The natural exponential of a double, formed from IEEE double additions,
+// subtractions and multiplications and exact bit operations only, each in a
+// fixed order. It therefore gives the same bits with every compiler,
+// optimisation level and instruction set, which the C library's exp does not
+// promise (its results differ between libraries and between the code paths
+// one library picks at run time). Error below 0.52 ulp.
+//
+// Method: x = (32 e + j) ln2/32 + r with 0 <= j < 32 and |r| a little above
+// ln2/64, so that e^x = 2^e 2^(j/32) e^r. 2^(j/32) is held as its nearest
+// double s_j with relative error t_j, so e^x = 2^e s_j (1 + t_j) e^r, which is
+// formed as scale + scale (t_j + p(r)) with scale = 2^e s_j made by adding e
+// to the exponent bits of s_j and p(r) = e^r - 1 by its Taylor polynomial of
+// degree 6 (truncation error below 2^-57 relative). The reduction uses ln2/32
+// in two parts; the first has 34 significant bits, so k ln2/32 is exact for
+// every |k| < 2^19 and x - k ln2/32 is exact by Sterbenz's lemma.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace brelvik {
+
+// Two doubles in one SSE2 register and their bit patterns.
+using ExpLanes = double __attribute__((vector_size(16)));
+using ExpLaneBits = std::uint64_t __attribute__((vector_size(16)));
+
+namespace portable_exp {
+
+constexpr int kTableBits = 5;
+constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
+
+// 2^(j/32) rounded to the nearest double, and the relative error of that
+// double: 2^(j/32) = s (1 + t) to within 2^-105.
+constexpr double kPowersOfTwo[kTableSize][2] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.059b0d3158574p+0, 0x1.cd2523567f613p-55},
+    {0x1.0b5586cf9890fp+0, 0x1.79aa65d837b6dp-54},
+    {0x1.11301d0125b51p+0, -0x1.556522a2fbd0ep-54},
+    {0x1.172b83c7d517bp+0, -0x1.01b15eaa59348p-55},
+    {0x1.1d4873168b9aap+0, 0x1.aecf73e3a2f60p-54},
+    {0x1.2387a6e756238p+0, 0x1.68efde3a8a894p-54},
+    {0x1.29e9df51fdee1p+0, 0x1.2f7e16d09ab31p-55},
+    {0x1.306fe0a31b715p+0, 0x1.34d754db0abb6p-55},
+    {0x1.371a7373aa9cbp+0, -0x1.24aedcc4b5068p-54},
+    {0x1.3dea64c123422p+0, 0x1.59f48a72a4c6dp-55},
+    {0x1.44e086061892dp+0, 0x1.363ed60c2ac11p-59},
+    {0x1.4bfdad5362a27p+0, 0x1.690cebb7aafb0p-56},
+    {0x1.5342b569d4f82p+0, -0x1.8dec6bd0f385fp-56},
+    {0x1.5ab07dd485429p+0, 0x1.063e1e21c5409p-54},
+    {0x1.6247eb03a5585p+0, -0x1.c33c53bef4da8p-55},
+    {0x1.6a09e667f3bcdp+0, -0x1.3b3efbf5e2228p-54},
+    {0x1.71f75e8ec5f74p+0, -0x1.81f647e5a3ecfp-56},
+    {0x1.7a11473eb0187p+0, -0x1.b32dcb94da51dp-56},
+    {0x1.82589994cce13p+0, -0x1.369b6f13b3734p-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.db72fc1f0eab4p-55},
+    {0x1.93737b0cdc5e5p+0, -0x1.da9b88b6c1e29p-58},
+    {0x1.9c49182a3f090p+0, 0x1.1affc2b91ce27p-56},
+    {0x1.a5503b23e255dp+0, -0x1.1bbd1d3bcbb15p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.c1a7792cb3387p-55},
+    {0x1.b7f76f2fb5e47p+0, -0x1.8d6f438ad9334p-57},
+    {0x1.c199bdd85529cp+0, 0x1.36eae30af0cb3p-56},
+    {0x1.cb720dcef9069p+0, 0x1.76b2c6c921968p-57},
+    {0x1.d5818dcfba487p+0, 0x1.4a385a63d07a7p-56},
+    {0x1.dfc97337b9b5fp+0, -0x1.2d52107b43e1fp-55},
+    {0x1.ea4afa2a490dap+0, -0x1.ff7128fd391f0p-55},
+    {0x1.f50765b6e4540p+0, 0x1.a64a931d185eep-55},
+};
+
+// One table entry as the reduction uses it: t_j, and the bits of s_j less
+// j << 47, so that adding k << 47 for k = 32 e + j gives the bits of 2^e s_j.
+struct Power {
+    double tail;
+    std::uint64_t bits;
+};
+
+constexpr std::array<Power, kTableSize> MakeTable()
+{
+    std::array<Power, kTableSize> table{};
+    for (std::size_t j = 0; j < kTableSize; ++j) {
+        table[j] = {kPowersOfTwo[j][1],
+                    std::bit_cast<std::uint64_t>(kPowersOfTwo[j][0]) - (std::uint64_t{j} << (52 - kTableBits))};
+    }
+    return table;
+}
+
+inline constexpr std::array<Power, kTableSize> kTable = MakeTable();
+
+constexpr double kInvLn2N = 0x1.71547652b82fep+5;  // 32 / ln 2
+constexpr double kLn2HiN = 0x1.62e42fef80000p-6;   // ln 2 / 32, first 34 bits
+constexpr double kLn2LoN = 0x1.1cf79abc9e3b4p-41;  // ln 2 / 32 - kLn2HiN
+// Adding 1.5 * 2^52 rounds to an integer held in the low bits of the sum.
+constexpr double kShift = 0x1.8p52;
+constexpr double kC2 = 1.0 / 2;
+constexpr double kC3 = 1.0 / 6;
+constexpr double kC4 = 1.0 / 24;
+constexpr double kC5 = 1.0 / 120;
+constexpr double kC6 = 1.0 / 720;
+
+// Inside (-kFastLimit, kFastLimit) both 2^e s_j and e^x are normal doubles.
+constexpr double kFastLimit = 704.0;
+// Largest x for which e^x rounds to a finite double.
+constexpr double kOverflowEdge = 0x1.62e42fefa39efp+9;
+// Smallest x for which e^x rounds to more than zero (e^x > 2^-1075).
+constexpr double kUnderflowEdge = -0x1.74910d52d3051p+9;
+
+inline void Look(std::uint64_t index, double& tail, std::uint64_t& bits)
+{
+    tail = kTable[index].tail;
+    bits = kTable[index].bits;
+}
+
+inline void Look(ExpLaneBits index, ExpLanes& tail, ExpLaneBits& bits)
+{
+    tail = ExpLanes{kTable[index[0]].tail, kTable[index[1]].tail};
+    bits = ExpLaneBits{kTable[index[0]].bits, kTable[index[1]].bits};
+}
+
+// The reduced form of e^x = 2^e s_j (1 + sum), for |x| below 746.
+template <typename V, typename U>
+struct Reduced {
+    V sum;        // t_j + e^r - 1
+    U scaleBits;  // the bits of 2^e s_j, the exponent field taken modulo 2^11
+};
+
+template <typename V, typename U>
+[[gnu::always_inline]] inline Reduced<V, U> Reduce(V x)
+{
+    const V shifted = x * kInvLn2N + kShift;
+    const U k = std::bit_cast<U>(shifted);
+    const V kd = shifted - kShift;
+    const V r = x - kd * kLn2HiN - kd * kLn2LoN;
+    V tail;
+    U bits;
+    Look(k & std::uint64_t{kTableSize - 1}, tail, bits);
+    const V r2 = r * r;
+    const V sum = tail + r + r2 * (kC2 + r * kC3) + r2 * r2 * (kC4 + r * kC5 + r2 * kC6);
+    return {sum, bits + (k << (52 - kTableBits))};
+}
+
+// e^x outside the fast range: NaN, infinities, results near the top of the
+// range and results that are subnormal or zero. Kept out of line, so that the
+// common case stays short.
+[[gnu::noinline]] inline double ExpEdge(double x)
+{
+    if (x != x) {
+        return x + x;
+    }
+    if (x > kOverflowEdge) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (x < kUnderflowEdge) {
+        return 0.0;
+    }
+    const auto [sum, scaleBits] = Reduce<double, std::uint64_t>(x);
+    if (x > 0) {
+        // 2^e s_j can reach 2^1024: form e^x / 2^1009, then scale exactly.
+        const double scale = std::bit_cast<double>(scaleBits - (std::uint64_t{1009} << 52));
+        return 0x1p1009 * (scale + scale * sum);
+    }
+    // Form e^x 2^1022, a normal double.
+    const double scale = std::bit_cast<double>(scaleBits + (std::uint64_t{1022} << 52));
+    const double y = scale + scale * sum;
+    if (y >= 1.0) {
+        return y * 0x1p-1022;
+    }
+    // The result is subnormal and keeps only the bits of y above 2^-52.
+    // Rounding y to those bits before scaling (1 + y has exactly them) avoids
+    // rounding twice; lo carries what y and then 1 + y lost, so that the one
+    // rounding is of (nearly) the exact value.
+    const double lost = scale - y + scale * sum;
+    const double hi = 1.0 + y;
+    const double lo = 1.0 - hi + y + lost;
+    return (hi + lo - 1.0) * 0x1p-1022;
+}
+
+}  // namespace portable_exp
+
+// e^x, within 0.52 ulp, the same bits on every IEEE-754 platform; +inf above
+// about 709.78, subnormal results down to about -745.13 and 0.0 below, NaN
+// for NaN.
+inline double PortableExp(double x)
+{
+    using namespace portable_exp;
+    if (x > -kFastLimit && x < kFastLimit) {
+        const auto [sum, scaleBits] = Reduce<double, std::uint64_t>(x);
+        const double scale = std::bit_cast<double>(scaleBits);
+        return scale + scale * sum;
+    }
+    return ExpEdge(x);
+}
+
+// PortableExp of both lanes, with the same bits as two scalar calls.
+inline ExpLanes PortableExp(ExpLanes x)
+{
+    using namespace portable_exp;
+    const auto fast = (x > -kFastLimit) & (x < kFastLimit);
+    if (fast[0] && fast[1]) {
+        const auto [sum, scaleBits] = Reduce<ExpLanes, ExpLaneBits>(x);
+        const ExpLanes scale = std::bit_cast<ExpLanes>(scaleBits);
+        return scale + scale * sum;
+    }
+    return ExpLanes{PortableExp(x[0]), PortableExp(x[1])};
+}
+
+}  // namespace brelvik
