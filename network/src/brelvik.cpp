@@ -398,25 +398,27 @@ void DescendAndDotRows(double* __restrict weights, const double* __restrict delt
 }
 
 // values[u] := Sigmoid(values[u] - thresholds[u]) for every unit u of a layer.
-// With double intermediates two units share the lanes of each operation; a
-// pair with an argument that overflows goes through the scalar Sigmoid, unit
-// by unit, so that the error is raised at the same unit.
+// With double intermediates two units share the lanes of each operation (the
+// last unit of an odd layer takes both lanes); a pair with an argument
+// outside the exponential's fast range goes through the scalar Sigmoid, unit
+// by unit, so that an overflow is raised at the same unit.
 template <typename T>
 void Activate(double* __restrict values, const double* __restrict thresholds, std::size_t count)
 {
     std::size_t u = 0;
     if constexpr (std::is_same_v<T, double>) {
-        for (; u + kLanes <= count; u += kLanes) {
-            Lanes s;
-            Lanes t;
-            std::memcpy(&s, values + u, sizeof s);
-            std::memcpy(&t, thresholds + u, sizeof t);
+        for (; u < count; u += kLanes) {
+            const std::size_t second = std::min(u + 1, count - 1);
+            const Lanes s{values[u], values[second]};
+            const Lanes t{thresholds[u], thresholds[second]};
             const Lanes minus = -(s - t);
-            if (minus[0] > kLargestExponent || minus[1] > kLargestExponent) {
+            // Inside the exponential's fast range no argument can overflow.
+            if (!portable_exp::BothFast(minus)) {
                 break;
             }
-            const Lanes y = 1.0 / (1.0 + PortableExp(minus));
-            std::memcpy(values + u, &y, sizeof y);
+            const Lanes y = 1.0 / (1.0 + portable_exp::FastLanes(minus));
+            values[u] = y[0];
+            values[second] = y[1];
         }
     }
     for (; u < count; ++u) {

@@ -193,15 +193,31 @@ inline double PortableExp(double x)
     return ExpEdge(x);
 }
 
+namespace portable_exp {
+
+// Whether both lanes lie inside the fast range.
+inline bool BothFast(ExpLanes x)
+{
+    const auto fast = (x > -kFastLimit) & (x < kFastLimit);
+    return fast[0] && fast[1];
+}
+
+// PortableExp of both lanes when BothFast(x).
+inline ExpLanes FastLanes(ExpLanes x)
+{
+    const auto [sum, scaleBits] = Reduce<ExpLanes, ExpLaneBits>(x);
+    const ExpLanes scale = std::bit_cast<ExpLanes>(scaleBits);
+    return scale + scale * sum;
+}
+
+}  // namespace portable_exp
+
 // PortableExp of both lanes, with the same bits as two scalar calls.
 inline ExpLanes PortableExp(ExpLanes x)
 {
     using namespace portable_exp;
-    const auto fast = (x > -kFastLimit) & (x < kFastLimit);
-    if (fast[0] && fast[1]) {
-        const auto [sum, scaleBits] = Reduce<ExpLanes, ExpLaneBits>(x);
-        const ExpLanes scale = std::bit_cast<ExpLanes>(scaleBits);
-        return scale + scale * sum;
+    if (BothFast(x)) {
+        return FastLanes(x);
     }
     return ExpLanes{PortableExp(x[0]), PortableExp(x[1])};
 }

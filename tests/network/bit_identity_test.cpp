@@ -82,4 +82,24 @@ TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
     }
 }
 
+// Large inputs drive the units far into saturation, so that pairs of units
+// mix arguments inside and outside the double exponential's fast range
+// (|x| < 704), with subnormal and zero activations among them.
+TYPED_TEST(BitIdentity, SaturatedUnitsMatchThePlainLoops)
+{
+    RandomSource source;
+    TypeParam net(2, 9, 7, 0.2, source);
+    typename TestFixture::Reference reference(net);
+    const double inputs[][2] = {{1500.0, -900.0}, {-1400.0, 700.0}, {1490.0, 1480.0}};
+    for (const auto& pattern : inputs) {
+        for (std::int16_t i = 0; i < 2; ++i) {
+            net.SetInput(i, pattern[i]);
+            reference.SetInput(i, pattern[i]);
+        }
+        net.Propagate();
+        reference.Propagate();
+        brelvik::test::ExpectMatchesReference(reference, net);
+    }
+}
+
 }  // namespace
