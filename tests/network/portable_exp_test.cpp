@@ -24,7 +24,7 @@ constexpr double kOverflowEdge = 0x1.62e42fefa39efp+9;
 constexpr double kUnderflowEdge = -0x1.74910d52d3051p+9;
 
 // Bound on the error, in units in the last place of the result.
-constexpr long double kMaxUlps = 0.56L;
+constexpr long double kMaxUlps = 0.52L;
 
 // |PortableExp(x) - e^x| in units in the last place of the double nearest
 // e^x (2^-1074 for subnormal results), e^x taken in long double.
@@ -67,17 +67,18 @@ TEST(PortableExp, ExactValuesAtTheEdges)
 }
 
 // Where the reduction, the table or the scaling change their course: tiny
-// arguments, the half steps of the table (±ln2/64) and ±ln2/2, either side of
+// arguments, the half steps of the table (±ln2/128) and ±ln2/2, either side of
 // the fast range, the largest finite results (the nine arguments up to the
 // overflow edge) and the subnormal results.
 TEST(PortableExp, WithinBoundAtTheBoundariesOfEachStep)
 {
     const double boundaries[] = {
-        0x1p-53,       -0x1p-53,       0x1p-30,        -0x1p-30,       kLn2 / 64,
-        -kLn2 / 64,    3 * kLn2 / 64,  kLn2 / 2,       -kLn2 / 2,      kLn2,
-        -kLn2,         1.0,            -1.0,           704.0,          -704.0,
-        kOverflowEdge - 0x1p-41, 709.0,          -708.39641853226408, -708.4,    -708.3,
-        -720.0,        -740.0,         -744.5,         -745.0,         kUnderflowEdge + 1e-13,
+        0x1p-53, -0x1p-53, 0x1p-30, -0x1p-30,                       // tiny
+        kLn2 / 128, -kLn2 / 128, 3 * kLn2 / 128, kLn2 / 2, -kLn2 / 2,  // reduction steps
+        kLn2, -kLn2, 1.0, -1.0,                                     // first scalings
+        704.0, -704.0, 709.0, kOverflowEdge - 0x1p-41,              // fast range, top
+        -708.39641853226408, -708.4, -708.3,                        // 2^-1022
+        -720.0, -740.0, -744.5, -745.0, kUnderflowEdge + 1e-13,     // subnormal results
     };
     for (const double boundary : boundaries) {
         double x = boundary;
