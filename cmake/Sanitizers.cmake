@@ -4,6 +4,9 @@ option(BRELVIK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 if(BRELVIK_SANITIZE)
   set(BRELVIK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_compile_options(${BRELVIK_SANITIZER_FLAGS})
+  # GCC's flow analysis sees the sanitizers' checks and warns of values that
+  # may be used uninitialized where none are (e.g. inside <regex>).
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(${BRELVIK_SANITIZER_FLAGS})
 endif()
 
