@@ -32,6 +32,10 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent) : QWidget(parent)
     font.setPixelSize(11);
     setFont(font);
     move(200, 108);
+    // Every lookup reads the names of the components it passes: held as
+    // literals, they are read without reference counting.
+    brelvik::app::HoldNamesStatically(*this,
+                                      {u"GroupBoxInput", u"GroupBoxOutput", u"ButtonTraining", u"ButtonClose"});
 
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
         connect(&brelvik::app::FindBox(*this, n), &QCheckBox::stateChanged, this, &TForm1::CheckBox1Click);

@@ -1,11 +1,15 @@
 #include "boxes.h"
 
+#include <array>
 #include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringView>
 #include <QtWidgets/QCheckBox>
 
 namespace brelvik::app {
@@ -25,50 +29,92 @@ QLatin1StringView BoxName(NameBuffer& buffer, int number)
     return QLatin1StringView(buffer, end);
 }
 
+// The names "CheckBox1" .. "CheckBox99" as UTF-16 in read-only storage.
+constexpr int kLastHeldNumber = 99;
+
+struct HeldBoxName {
+    std::array<char16_t, kPrefixLength + 2> text{};
+    qsizetype size = 0;
+};
+
+constexpr std::array<HeldBoxName, kLastHeldNumber + 1> kHeldBoxNames = [] {
+    std::array<HeldBoxName, kLastHeldNumber + 1> names{};
+    for (int number = 1; number <= kLastHeldNumber; ++number) {
+        HeldBoxName& name = names[static_cast<std::size_t>(number)];
+        const auto append = [&name](char16_t c) { name.text[static_cast<std::size_t>(name.size++)] = c; };
+        for (const char c : std::string_view(kPrefix)) {
+            append(static_cast<char16_t>(c));
+        }
+        if (number >= 10) {
+            append(static_cast<char16_t>(u'0' + number / 10));
+        }
+        append(static_cast<char16_t>(u'0' + number % 10));
+    }
+    return names;
+}();
+
+// The text in read-only storage that reads exactly as `name`, if any.
+std::optional<QStringView> HeldText(const QString& name, std::initializer_list<QStringView> otherNames)
+{
+    for (const HeldBoxName& held : kHeldBoxNames) {
+        if (held.size > 0 && name == QStringView(held.text.data(), held.size)) {
+            return QStringView(held.text.data(), held.size);
+        }
+    }
+    for (const QStringView other : otherNames) {
+        if (name == other) {
+            return other;
+        }
+    }
+    return std::nullopt;
+}
+
 bool IsAsciiLetter(char16_t c)
 {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
 }
 
-// Whether two characters are equal with letter case ignored, by Unicode's
-// simple case folding (as QString::compare with Qt::CaseInsensitive), with
-// a quick path for ASCII.
-bool SameLetter(QChar c, char wanted)
+// Whether the character `c` of a name equals the ASCII character `wanted`
+// with letter case ignored, by Unicode's simple case folding (as
+// QString::compare with Qt::CaseInsensitive). Two different ASCII
+// characters, the common case, are told apart without folding.
+bool SameLetter(char16_t c, char16_t wanted)
 {
-    const char16_t code = c.unicode();
-    const auto ascii = static_cast<char16_t>(static_cast<unsigned char>(wanted));
-    if (code == ascii) {
+    if (c == wanted) {
         return true;
     }
-    if (code < 0x80 && ascii < 0x80) {
-        return IsAsciiLetter(code) && (code | 0x20) == (ascii | 0x20);
+    if (c < 0x80) {
+        return IsAsciiLetter(wanted) && (c | 0x20) == (wanted | 0x20);
     }
-    return c.toCaseFolded() == QChar(ascii).toCaseFolded();
+    return QChar::toCaseFolded(char32_t{c}) == QChar::toCaseFolded(char32_t{wanted});
 }
 
-// Whether `name` equals `wanted` with letter case ignored. Compared from the
-// end: box names differ in their last digits, so most names are told apart
-// by their length or last character.
+// Whether `name` equals `wanted` (ASCII) with letter case ignored. Compared
+// from the end: box names differ in their last digits, so most names are
+// told apart by their length or last character.
 bool SameName(const QString& name, QLatin1StringView wanted)
 {
     if (name.size() != wanted.size()) {
         return false;
     }
     for (qsizetype i = name.size(); i-- > 0;) {
-        if (!SameLetter(name[i], wanted[i].toLatin1())) {
+        if (!SameLetter(name[i].unicode(), wanted[i].unicode())) {
             return false;
         }
     }
     return true;
 }
 
-// Depth first, in the order in which the children were created. Only check
-// boxes have their names read: reading a name costs a reference count.
+// Depth first, in the order in which the children were created. The name is
+// compared first, as most names differ from the wanted one in their length or
+// last character; only a matching object is asked whether it is a check box.
 QCheckBox* FindBoxNamed(const QObject& owner, QLatin1StringView name)
 {
     for (QObject* child : owner.children()) {
-        if (auto* box = qobject_cast<QCheckBox*>(child); box != nullptr && SameName(box->objectName(), name)) {
-            return box;
+        if (SameName(child->objectName(), name)) {
+            if (auto* box = qobject_cast<QCheckBox*>(child)) {
+                return box;
+            }
         }
         if (!child->children().isEmpty()) {
             if (QCheckBox* found = FindBoxNamed(*child, name)) {
@@ -104,6 +150,18 @@ const QCheckBox& FindBox(const QObject& owner, int number)
         throw BoxNotFound(number);
     }
     return *box;
+}
+
+void HoldNamesStatically(QObject& owner, std::initializer_list<QStringView> otherNames)
+{
+    for (QObject* child : owner.children()) {
+        if (const std::optional<QStringView> text = HeldText(child->objectName(), otherNames)) {
+            // A name equal to the present one would keep the present copy.
+            child->setObjectName(QString());
+            child->setObjectName(QString::fromRawData(text->data(), text->size()));
+        }
+        HoldNamesStatically(*child, otherNames);
+    }
 }
 
 void SetBoxState(QCheckBox& box, Qt::CheckState state)

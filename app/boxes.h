@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 
+#include <QtCore/QStringView>
 #include <QtCore/Qt>
 
 class QCheckBox;
@@ -20,6 +22,14 @@ public:
 // Throws BoxNotFound when no check box has that name.
 QCheckBox& FindBox(QObject& owner, int number);
 const QCheckBox& FindBox(const QObject& owner, int number);
+
+// Points the name of each of `owner`'s components, recursively, that reads
+// exactly "CheckBox1" .. "CheckBox99" or as one of `otherNames` at that same
+// text held in read-only storage. Reading such a name, as a lookup does for
+// each component that it passes, then copies no reference count, which is
+// most of the cost of a lookup otherwise. `otherNames` must view string
+// literals.
+void HoldNamesStatically(QObject& owner, std::initializer_list<QStringView> otherNames);
 
 // Sets `box` to `state` unless it shows that state already, so that an
 // unchanged box raises no event and asks for no repaint.

@@ -3,6 +3,7 @@
 // (TrainOn on DrawPattern) timed in the same run.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 #include <QtCore/QTimer>
@@ -15,7 +16,23 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The processor time of the calling thread. Unlike the wall clock it leaves
+// out the time that the thread waits for a processor, so that the ratio of a
+// window step to a headless step holds on a loaded machine too.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() noexcept
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    }
+};
 
 // A shown window on a network drawn from a fresh source of its own.
 struct ShownWindow {
@@ -32,12 +49,12 @@ double HeadlessSeconds(std::int64_t steps)
 {
     brelvik::RandomSource source;
     brelvik::TBrelvik net(10, 10, 11, 0.2, source);
-    const auto start = Clock::now();
+    const auto start = ThreadCpuClock::now();
     for (std::int64_t step = 0; step < steps; ++step) {
         brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
     }
     benchmark::DoNotOptimize(net.OutputThresholds().data());
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
 }
 
 // Reports the run's cost per step as a multiple of the headless step's.
@@ -51,12 +68,12 @@ void ReportAgainstHeadless(benchmark::State& state, double windowSeconds, std::i
 void WindowStep(benchmark::State& state)
 {
     ShownWindow window;
-    const auto start = Clock::now();
+    const auto start = ThreadCpuClock::now();
     for (auto _ : state) {
         window.form.SetRandomPattern(window.form);
         window.form.TrainStep();
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
     ReportAgainstHeadless(state, seconds, state.iterations());
 }
 BENCHMARK(WindowStep)->Unit(benchmark::kMicrosecond);
@@ -67,12 +84,12 @@ void WholeRun(benchmark::State& state)
 {
     ShownWindow window;
     auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
-    const auto start = Clock::now();
+    const auto start = ThreadCpuClock::now();
     for (auto _ : state) {
         QTimer::singleShot(0, button, &QPushButton::click);
         button->click();
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
     ReportAgainstHeadless(state, seconds, state.iterations() * 100);
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
