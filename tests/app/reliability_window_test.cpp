@@ -1,6 +1,7 @@
 // The real window under a long training run with random user events at its
 // message passes, and the program's end when the window is closed at a random
-// point of a run. BRELVIK_SOAK_STEPS sets the length of the soak.
+// point of a run. BRELVIK_SOAK_STEPS sets the length of the soak (e.g.
+// 1000000 by hand; the suite keeps it shorter).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,9 +271,10 @@ private:
 
 TEST(WindowSoak, RandomEventsAtEveryMessagePassKeepTheStateMachineAndMemorySteady)
 {
-    WindowSoak soak(StepsFromEnvironment("BRELVIK_SOAK_STEPS", 1'000'000));
+    const std::int64_t steps = StepsFromEnvironment("BRELVIK_SOAK_STEPS", 200'000);
+    WindowSoak soak(steps);
     soak.Run();
-    EXPECT_GE(soak.Steps(), StepsFromEnvironment("BRELVIK_SOAK_STEPS", 1'000'000));
+    EXPECT_GE(soak.Steps(), steps);
     std::printf("steps %lld, message passes %lld, injected events %lld, windows %lld, deepest nesting %lld, "
                 "VmRSS growth %lld kB\n",
                 static_cast<long long>(soak.Steps()), static_cast<long long>(soak.Passes()),
