@@ -6,6 +6,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 
+#include "application.h"
 #include "boxes.h"
 
 namespace {
@@ -38,10 +39,12 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent) : QWidget(parent)
                                       {u"GroupBoxInput", u"GroupBoxOutput", u"ButtonTraining", u"ButtonClose"});
 
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
-        connect(&brelvik::app::FindBox(*this, n), &QCheckBox::stateChanged, this, &TForm1::CheckBox1Click);
+        connect(&brelvik::app::FindBox(*this, n), &QCheckBox::stateChanged, this,
+                brelvik::app::Guarded([this] { CheckBox1Click(); }));
     }
-    connect(ui.ButtonTraining, &QPushButton::clicked, this, &TForm1::ButtonTrainingClick);
-    connect(ui.ButtonClose, &QPushButton::clicked, this, &TForm1::ButtonCloseClick);
+    connect(ui.ButtonTraining, &QPushButton::clicked, this,
+            brelvik::app::Guarded([this] { ButtonTrainingClick(); }));
+    connect(ui.ButtonClose, &QPushButton::clicked, this, brelvik::app::Guarded([this] { ButtonCloseClick(); }));
     FormCreate();
 }
 

@@ -1,5 +1,7 @@
 #include "boxes.h"
 
+#include "application.h"
+
 #include <array>
 #include <charconv>
 #include <optional>
@@ -167,7 +169,10 @@ void HoldNamesStatically(QObject& owner, std::initializer_list<QStringView> othe
 void SetBoxState(QCheckBox& box, Qt::CheckState state)
 {
     if (box.checkState() != state) {
+        // The box's handler runs inside Qt's setCheckState; its error comes out here.
+        ErrorBridge bridge;
         box.setCheckState(state);
+        bridge.Reraise();
     }
 }
 

@@ -15,7 +15,7 @@ using window_test::WindowTest;
 TEST(ErrorDisplay, HandlerErrorIsShownAndTheEventLoopGoesOn)
 {
     QPushButton failing;
-    QObject::connect(&failing, &QPushButton::clicked, [] { throw brelvik::RangeError(); });
+    QObject::connect(&failing, &QPushButton::clicked, brelvik::app::Guarded([] { throw brelvik::RangeError(); }));
     failing.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
 
