@@ -1,6 +1,7 @@
 #include "brelvik/storage.h"
 
 #include <algorithm>
+#include <new>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -260,7 +261,14 @@ TBrelvikOf<I> LoadNetwork(std::istream& in)
 {
     using Net = TBrelvikOf<I>;
     static_assert(Net::kFieldCount == kFieldCount);
-    const Contents contents = Read(in);
+    // The text's own working storage failing is the same error as a block's.
+    const Contents contents = [&in] {
+        try {
+            return Read(in);
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemory();
+        }
+    }();
     Net net(contents.sizes[0], contents.sizes[1], contents.sizes[2], contents.rate, typename Net::Unfilled{});
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         const auto& values = contents.values[field];

@@ -1,11 +1,15 @@
-// Copies of a network when one of the blocks cannot be obtained: the error
-// reaches the caller as OutOfMemory, no block stays obtained, and an
-// assignment that fails leaves its target as it was.
+// Copies and loads of a network when memory cannot be obtained: the error
+// reaches the caller as one of the library's errors, no block stays
+// obtained, and an assignment that fails leaves its target as it was.
+
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
 #include "brelvik/brelvik.h"
+#include "brelvik/storage.h"
 #include "counting_task.h"
 #include "network_state.h"
 
@@ -25,6 +29,13 @@ protected:
 };
 
 using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+
+template <typename Net>
+struct IntermediateOf;
+template <typename I>
+struct IntermediateOf<brelvik::TBrelvikOf<I>> {
+    using type = I;
+};
 TYPED_TEST_SUITE(FaultInjection, Variants);
 
 TYPED_TEST(FaultInjection, CopyFailingAtAnyBlockRaisesOutOfMemoryAndKeepsNoBlock)
@@ -70,6 +81,30 @@ TYPED_TEST(FaultInjection, FailedCopyAssignmentLeavesItsTargetUnchanged)
         EXPECT_EQ(0.5, target.LearningRate());
         EXPECT_EQ(before, ArrayBits(target));
     }
+}
+
+TYPED_TEST(FaultInjection, LoadFailingAtAnyAllocationRaisesOnlyTheLibrarysErrors)
+{
+    std::ostringstream saved;
+    brelvik::SaveNetwork(saved, this->original);
+    const std::string text = saved.str();
+    bool loadedWithoutFailure = false;
+    for (int failing = 1; !loadedWithoutFailure && failing < 1000; ++failing) {
+        SCOPED_TRACE(testing::Message() << "allocation " << failing << " fails");
+        std::istringstream in(text);
+        AllocationCounter counter;
+        counter.FailAllocation(failing);
+        try {
+            const TypeParam loaded = brelvik::LoadNetwork<typename IntermediateOf<TypeParam>::type>(in);
+            loadedWithoutFailure = counter.Allocations() < failing;
+        } catch (const brelvik::Error&) {
+            // OutOfMemory, or LoadError where the stream hid the failure as a short read.
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "std::bad_alloc escaped LoadNetwork";
+        }
+        EXPECT_EQ(0, counter.LiveBlocks());
+    }
+    EXPECT_TRUE(loadedWithoutFailure);
 }
 
 }  // namespace
