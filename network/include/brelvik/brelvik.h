@@ -68,7 +68,8 @@ public:
 
     // The logistic function 1 / (1 + e^-x), formed in Intermediate. Throws
     // FloatOverflow when e^-x exceeds the long double range (x below about
-    // -11356.52); below about -745.13 the result is 0.0.
+    // -11356.52); below about -745.13 (-709.78 with double intermediates)
+    // the result is 0.0.
     static double Sigmoid(double x);
 
     // Recomputes Hidden from Inputs, then Outputs from Hidden. Allocates nothing.
