@@ -38,22 +38,30 @@ struct IntermediateOf<brelvik::TBrelvikOf<I>> {
 };
 TYPED_TEST_SUITE(FaultInjection, Variants);
 
+// Runs `action` with its `failing`-th allocation failing: OutOfMemory with its
+// message reaches the caller and no block stays obtained.
+template <typename Action>
+void ExpectOutOfMemoryKeepingNoBlock(int failing, Action action)
+{
+    bool raised = false;
+    AllocationCounter counter;
+    counter.FailAllocation(failing);
+    try {
+        action();
+    } catch (const brelvik::OutOfMemory& error) {
+        raised = true;
+        EXPECT_STREQ("Speicher reicht nicht aus", error.what());
+    }
+    const std::int64_t live = counter.LiveBlocks();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(0, live);
+}
+
 TYPED_TEST(FaultInjection, CopyFailingAtAnyBlockRaisesOutOfMemoryAndKeepsNoBlock)
 {
     for (int failing = 1; failing <= 10; ++failing) {
         SCOPED_TRACE(testing::Message() << "block " << failing << " fails");
-        bool raised = false;
-        AllocationCounter counter;
-        counter.FailAllocation(failing);
-        try {
-            const TypeParam copy(this->original);
-        } catch (const brelvik::OutOfMemory& error) {
-            raised = true;
-            EXPECT_STREQ("Speicher reicht nicht aus", error.what());
-        }
-        const std::int64_t live = counter.LiveBlocks();
-        EXPECT_TRUE(raised);
-        EXPECT_EQ(0, live);
+        ExpectOutOfMemoryKeepingNoBlock(failing, [this] { const TypeParam copy(this->original); });
     }
 }
 
@@ -65,18 +73,7 @@ TYPED_TEST(FaultInjection, FailedCopyAssignmentLeavesItsTargetUnchanged)
     const auto before = ArrayBits(target);
     for (int failing = 1; failing <= 10; ++failing) {
         SCOPED_TRACE(testing::Message() << "block " << failing << " fails");
-        bool raised = false;
-        AllocationCounter counter;
-        counter.FailAllocation(failing);
-        try {
-            target = this->original;
-        } catch (const brelvik::OutOfMemory& error) {
-            raised = true;
-            EXPECT_STREQ("Speicher reicht nicht aus", error.what());
-        }
-        const std::int64_t live = counter.LiveBlocks();
-        EXPECT_TRUE(raised);
-        EXPECT_EQ(0, live);
+        ExpectOutOfMemoryKeepingNoBlock(failing, [&] { target = this->original; });
         EXPECT_EQ(3, target.NumInputs());
         EXPECT_EQ(0.5, target.LearningRate());
         EXPECT_EQ(before, ArrayBits(target));
