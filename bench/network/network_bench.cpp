@@ -18,6 +18,7 @@
 #include "brelvik/brelvik.h"
 #include "fann_network.h"
 #include "patterns.h"
+#include "extended_sigmoid.h"
 #include "portable_exp.h"
 #include "ratio_reporter.h"
 
@@ -155,9 +156,17 @@ void ReadWeights(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-long double ExtendedExp(double x)
+// The C library's long double exponential, which the extended variant's
+// sigmoid falls back on for about one argument in 64.
+long double LibraryExtendedExp(double x)
 {
     return std::exp(-static_cast<long double>(x));
+}
+
+// The extended variant's own exponential.
+long double ExtendedExp(double x)
+{
+    return brelvik::extended_sigmoid::Exp(-x);
 }
 
 double PortableExp(double x)
@@ -213,6 +222,7 @@ void ExponentialLanes(benchmark::State& state)
 }
 
 BENCHMARK_TEMPLATE(Exponentials, ExtendedExp)->Name("Exponentials/Extended")->Arg(21);
+BENCHMARK_TEMPLATE(Exponentials, LibraryExtendedExp)->Name("Exponentials/LibmExtended")->Arg(21);
 BENCHMARK_TEMPLATE(Exponentials, PortableExp)->Name("Exponentials/Double")->Arg(21);
 BENCHMARK(ExponentialLanes)->Name("Exponentials/DoubleLanes")->Arg(21);
 BENCHMARK_TEMPLATE(Exponentials, LibraryExp)->Name("Exponentials/Libm")->Arg(21);

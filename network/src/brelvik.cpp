@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "extended_sigmoid.h"
 #include "portable_exp.h"
 
 namespace brelvik {
@@ -25,13 +26,6 @@ std::int32_t CheckedProduct(std::int32_t a, std::int32_t b)
         throw IntegerOverflow();
     }
     return product;
-}
-
-void CheckIndex(std::int16_t index, std::int16_t size)
-{
-    if (index < 0 || index >= size) {
-        throw RangeError();
-    }
 }
 
 }  // namespace
@@ -200,27 +194,6 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 }
 
 template <typename T>
-void TBrelvikOf<T>::SetInput(std::int16_t Index, double Value)
-{
-    CheckIndex(Index, numInputs_);
-    Data(kInputs)[Index] = Value;
-}
-
-template <typename T>
-void TBrelvikOf<T>::SetTarget(std::int16_t Index, double Value)
-{
-    CheckIndex(Index, numOutputs_);
-    Data(kTargets)[Index] = Value;
-}
-
-template <typename T>
-double TBrelvikOf<T>::GetOutput(std::int16_t Index) const
-{
-    CheckIndex(Index, numOutputs_);
-    return View(kOutputs)[std::size_t(Index)];
-}
-
-template <typename T>
 double TBrelvikOf<T>::Sigmoid(double x)
 {
     if (-x > kLargestExponent) {
@@ -229,6 +202,10 @@ double TBrelvikOf<T>::Sigmoid(double x)
     if constexpr (std::is_same_v<T, double>) {
         return 1.0 / (1.0 + PortableExp(-x));
     } else {
+        double result;
+        if (extended_sigmoid::TrySigmoid(x, result)) {
+            return result;
+        }
         const T e = std::exp(-T(x));
         return double(T(1.0) / (T(1.0) + e));
     }

@@ -60,11 +60,11 @@ public:
     void Reset(RandomSource& source = RandomSource::Global());
 
     // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs.
-    void SetInput(std::int16_t Index, double Value);
+    void SetInput(std::int16_t Index, double Value) { Data(kInputs)[Checked(Index, numInputs_)] = Value; }
     // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs.
-    void SetTarget(std::int16_t Index, double Value);
+    void SetTarget(std::int16_t Index, double Value) { Data(kTargets)[Checked(Index, numOutputs_)] = Value; }
     // Returns Outputs[Index]. Throws RangeError unless 0 <= Index < NumOutputs.
-    double GetOutput(std::int16_t Index) const;
+    double GetOutput(std::int16_t Index) const { return blocks_[kOutputs][Checked(Index, numOutputs_)]; }
 
     // The logistic function 1 / (1 + e^-x), formed in Intermediate. Throws
     // FloatOverflow when e^-x exceeds the long double range (x below about
@@ -139,6 +139,14 @@ private:
         return {blocks_[field].get(), Count(field)};
     }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
+    // The accessors are inline, as they are called once per unit per pattern.
+    static std::size_t Checked(std::int16_t index, std::int16_t size)
+    {
+        if (index < 0 || index >= size) [[unlikely]] {
+            throw RangeError();
+        }
+        return std::size_t(index);
+    }
 
     friend TBrelvikOf LoadNetwork<Intermediate>(std::istream& in);
 
