@@ -33,13 +33,8 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent) : QWidget(parent)
     font.setPixelSize(11);
     setFont(font);
     move(200, 108);
-    // Every lookup reads the names of the components it passes: held as
-    // literals, they are read without reference counting.
-    brelvik::app::HoldNamesStatically(*this,
-                                      {u"GroupBoxInput", u"GroupBoxOutput", u"ButtonTraining", u"ButtonClose"});
-
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
-        connect(&brelvik::app::FindBox(*this, n), &QCheckBox::stateChanged, this,
+        connect(&brelvik::app::FindBox(components_, n), &QCheckBox::stateChanged, this,
                 brelvik::app::Guarded([this] { CheckBox1Click(); }));
     }
     connect(ui.ButtonTraining, &QPushButton::clicked, this,
@@ -77,12 +72,12 @@ Qt::CheckState TForm1::RecallState(double v)
 
 double TForm1::GetInput(std::int16_t Index) const
 {
-    return Reading(brelvik::app::FindBox(*this, Index + kFirstInputBox));
+    return Reading(brelvik::app::FindBox(components_, Index + kFirstInputBox));
 }
 
 double TForm1::GetTarget(std::int16_t Index) const
 {
-    return Reading(brelvik::app::FindBox(*this, Index + kFirstOutputBox));
+    return Reading(brelvik::app::FindBox(components_, Index + kFirstOutputBox));
 }
 
 void TForm1::ShowRecall()
@@ -92,12 +87,12 @@ void TForm1::ShowRecall()
     }
     Net->Propagate();
     for (std::int16_t k = 0; k < kOutputs; ++k) {
-        brelvik::app::SetBoxState(brelvik::app::FindBox(*this, k + kFirstOutputBox),
+        brelvik::app::SetBoxState(brelvik::app::FindBox(components_, k + kFirstOutputBox),
                                   RecallState(Net->GetOutput(k)));
     }
 }
 
-void TForm1::SetRandomPattern(QObject& owner)
+void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
 {
     int count = 0;
     for (int n = 1; n <= kInputs; ++n) {
@@ -145,7 +140,7 @@ void TForm1::ButtonTrainingClick()
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
-        SetRandomPattern(*this);
+        SetRandomPattern(components_);
         TrainStep();
         ++counter;
         if (counter % kStepsPerMessagePass == 0) {

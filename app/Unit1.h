@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include "brelvik/brelvik.h"
+#include "components.h"
 #include "ui_Unit1.h"
 
 // The demonstration window. Ten input boxes (CheckBox1 .. CheckBox10) are the
@@ -43,11 +44,13 @@ public:
     // Ticks each input box among `owner`'s components with probability one
     // half (ten draws, in box order), then ticks the output box of their
     // count and clears the others.
-    void SetRandomPattern(QObject& owner);
+    void SetRandomPattern(const brelvik::app::Components& owner);
     // One training step on the pattern and target that the boxes show.
     void TrainStep();
 
     const brelvik::TBrelvik& network() const { return *Net; }
+    // The window's components, among which every box is looked up.
+    const brelvik::app::Components& components() const { return components_; }
     // False while a training run is going on and no stop has been asked for.
     bool stopped() const { return Stopped; }
 
@@ -66,6 +69,7 @@ private:
     void ButtonCloseClick();
 
     Ui::TForm1 ui;
+    brelvik::app::Components components_{*this};
     brelvik::RandomSource& random_;
     std::optional<brelvik::TBrelvik> Net;
     bool Stopped = true;

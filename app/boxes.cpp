@@ -1,10 +1,9 @@
 #include "boxes.h"
 
 #include "application.h"
+#include "components.h"
 
-#include <array>
 #include <charconv>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,46 +28,6 @@ QLatin1StringView BoxName(NameBuffer& buffer, int number)
     const auto [end, error] = std::to_chars(buffer + kPrefixLength, std::end(buffer), number);
     static_cast<void>(error);  // the buffer holds every int
     return QLatin1StringView(buffer, end);
-}
-
-// The names "CheckBox1" .. "CheckBox99" as UTF-16 in read-only storage.
-constexpr int kLastHeldNumber = 99;
-
-struct HeldBoxName {
-    std::array<char16_t, kPrefixLength + 2> text{};
-    qsizetype size = 0;
-};
-
-constexpr std::array<HeldBoxName, kLastHeldNumber + 1> kHeldBoxNames = [] {
-    std::array<HeldBoxName, kLastHeldNumber + 1> names{};
-    for (int number = 1; number <= kLastHeldNumber; ++number) {
-        HeldBoxName& name = names[static_cast<std::size_t>(number)];
-        const auto append = [&name](char16_t c) { name.text[static_cast<std::size_t>(name.size++)] = c; };
-        for (const char c : std::string_view(kPrefix)) {
-            append(static_cast<char16_t>(c));
-        }
-        if (number >= 10) {
-            append(static_cast<char16_t>(u'0' + number / 10));
-        }
-        append(static_cast<char16_t>(u'0' + number % 10));
-    }
-    return names;
-}();
-
-// The text in read-only storage that reads exactly as `name`, if any.
-std::optional<QStringView> HeldText(const QString& name, std::initializer_list<QStringView> otherNames)
-{
-    for (const HeldBoxName& held : kHeldBoxNames) {
-        if (held.size > 0 && name == QStringView(held.text.data(), held.size)) {
-            return QStringView(held.text.data(), held.size);
-        }
-    }
-    for (const QStringView other : otherNames) {
-        if (name == other) {
-            return other;
-        }
-    }
-    return std::nullopt;
 }
 
 bool IsAsciiLetter(char16_t c)
@@ -107,20 +66,16 @@ bool SameName(const QString& name, QLatin1StringView wanted)
     return true;
 }
 
-// Depth first, in the order in which the children were created. The name is
-// compared first, as most names differ from the wanted one in their length or
-// last character; only a matching object is asked whether it is a check box.
-QCheckBox* FindBoxNamed(const QObject& owner, QLatin1StringView name)
+// The first component in walk order with that name that is a check box.
+// The name is compared first, as most names differ from the wanted one in
+// their length or last character; only a matching object is asked whether it
+// is a check box.
+QCheckBox* FindBoxNamed(const Components& components, QLatin1StringView name)
 {
-    for (QObject* child : owner.children()) {
-        if (SameName(child->objectName(), name)) {
-            if (auto* box = qobject_cast<QCheckBox*>(child)) {
+    for (const Components::Component& component : components.list()) {
+        if (SameName(component.name, name)) {
+            if (auto* box = qobject_cast<QCheckBox*>(component.object)) {
                 return box;
-            }
-        }
-        if (!child->children().isEmpty()) {
-            if (QCheckBox* found = FindBoxNamed(*child, name)) {
-                return found;
             }
         }
     }
@@ -134,36 +89,14 @@ BoxNotFound::BoxNotFound(int number)
 {
 }
 
-QCheckBox& FindBox(QObject& owner, int number)
+QCheckBox& FindBox(const Components& components, int number)
 {
     NameBuffer buffer;
-    QCheckBox* box = FindBoxNamed(owner, BoxName(buffer, number));
+    QCheckBox* box = FindBoxNamed(components, BoxName(buffer, number));
     if (box == nullptr) {
         throw BoxNotFound(number);
     }
     return *box;
-}
-
-const QCheckBox& FindBox(const QObject& owner, int number)
-{
-    NameBuffer buffer;
-    const QCheckBox* box = FindBoxNamed(owner, BoxName(buffer, number));
-    if (box == nullptr) {
-        throw BoxNotFound(number);
-    }
-    return *box;
-}
-
-void HoldNamesStatically(QObject& owner, std::initializer_list<QStringView> otherNames)
-{
-    for (QObject* child : owner.children()) {
-        if (const std::optional<QStringView> text = HeldText(child->objectName(), otherNames)) {
-            // A name equal to the present one would keep the present copy.
-            child->setObjectName(QString());
-            child->setObjectName(QString::fromRawData(text->data(), text->size()));
-        }
-        HoldNamesStatically(*child, otherNames);
-    }
 }
 
 void SetBoxState(QCheckBox& box, Qt::CheckState state)

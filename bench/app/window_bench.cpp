@@ -70,7 +70,7 @@ void WindowStep(benchmark::State& state)
     ShownWindow window;
     const auto start = ThreadCpuClock::now();
     for (auto _ : state) {
-        window.form.SetRandomPattern(window.form);
+        window.form.SetRandomPattern(window.form.components());
         window.form.TrainStep();
     }
     const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
@@ -109,7 +109,7 @@ BENCHMARK(HeadlessStep)->Unit(benchmark::kMicrosecond);
 void ShowRecall(benchmark::State& state)
 {
     ShownWindow window;
-    window.form.SetRandomPattern(window.form);
+    window.form.SetRandomPattern(window.form.components());
     for (auto _ : state) {
         window.form.ShowRecall();
     }
@@ -123,7 +123,7 @@ void BoxLookup(benchmark::State& state)
     ShownWindow window;
     for (auto _ : state) {
         for (int n = 1; n <= 21; ++n) {
-            benchmark::DoNotOptimize(&brelvik::app::FindBox(window.form, n));
+            benchmark::DoNotOptimize(&brelvik::app::FindBox(window.form.components(), n));
         }
     }
     state.SetItemsProcessed(state.iterations() * 21);

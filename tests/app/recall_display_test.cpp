@@ -61,7 +61,7 @@ TEST_F(RecallDisplayTest, OneTickedInputMakesEveryUntrainedOutputGrey)
 TEST_F(RecallDisplayTest, ShowsTheNetworksOutputsForTheTickedBoxes)
 {
     for (int step = 0; step < 3000; ++step) {
-        form.SetRandomPattern(form);
+        form.SetRandomPattern(form.components());
         form.TrainStep();
     }
     Click(Box(3));
@@ -76,7 +76,7 @@ TEST_F(RecallDisplayTest, ShowsTheNetworksOutputsForTheTickedBoxes)
 TEST_F(RecallDisplayTest, ClickingABoxTwiceRestoresTheDisplayExactly)
 {
     for (int step = 0; step < 3000; ++step) {
-        form.SetRandomPattern(form);
+        form.SetRandomPattern(form.components());
         form.TrainStep();
     }
     Click(Box(2));

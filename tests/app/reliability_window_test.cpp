@@ -157,10 +157,10 @@ private:
     {
         int count = 0;
         for (int n = 1; n <= 10; ++n) {
-            count += brelvik::app::FindBox(*form_, n).checkState() == Qt::Checked ? 1 : 0;
+            count += brelvik::app::FindBox(form_->components(), n).checkState() == Qt::Checked ? 1 : 0;
         }
         for (int k = 0; k <= 10; ++k) {
-            EXPECT_EQ(k == count ? Qt::Checked : Qt::Unchecked, brelvik::app::FindBox(*form_, k + 11).checkState())
+            EXPECT_EQ(k == count ? Qt::Checked : Qt::Unchecked, brelvik::app::FindBox(form_->components(), k + 11).checkState())
                 << "step " << steps_ << ", output " << k;
         }
     }
@@ -168,11 +168,11 @@ private:
     // A click on a random input box shows the network's answer.
     void ClickInputBox()
     {
-        Click(brelvik::app::FindBox(*form_, std::uniform_int_distribution(1, 10)(random_)));
+        Click(brelvik::app::FindBox(form_->components(), std::uniform_int_distribution(1, 10)(random_)));
         ++events_;
         const auto& net = form_->network();
         for (std::int16_t k = 0; k <= 10; ++k) {
-            EXPECT_EQ(TForm1::RecallState(net.GetOutput(k)), brelvik::app::FindBox(*form_, k + 11).checkState())
+            EXPECT_EQ(TForm1::RecallState(net.GetOutput(k)), brelvik::app::FindBox(form_->components(), k + 11).checkState())
                 << "step " << steps_ << ", output " << k;
         }
     }

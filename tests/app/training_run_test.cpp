@@ -18,7 +18,7 @@ std::vector<int> TickedInputBoxes(TForm1& form)
 {
     std::vector<int> ticked;
     for (int n = 1; n <= 10; ++n) {
-        if (brelvik::app::FindBox(form, n).checkState() == Qt::Checked) {
+        if (brelvik::app::FindBox(form.components(), n).checkState() == Qt::Checked) {
             ticked.push_back(n);
         }
     }
@@ -46,17 +46,17 @@ void ExpectSameNetwork(const brelvik::TBrelvik& expected, const brelvik::TBrelvi
 
 TEST_F(TrainingRunTest, FirstPatternsAndStepAreTheWorkedOnes)
 {
-    form.SetRandomPattern(form);
+    form.SetRandomPattern(form.components());
     EXPECT_EQ((std::vector<int>{3, 4, 5, 7, 8, 9}), TickedInputBoxes(form));
     EXPECT_EQ(Qt::Checked, Box(17).checkState());
     form.TrainStep();
     EXPECT_NEAR(-0.3884021613, form.network().OutputThresholds()[0], 5e-11);
     EXPECT_NEAR(-0.4974572084, form.network().HiddenThresholds()[0], 5e-11);
 
-    form.SetRandomPattern(form);
+    form.SetRandomPattern(form.components());
     EXPECT_EQ((std::vector<int>{2, 3, 6, 7, 8, 9}), TickedInputBoxes(form));
     form.TrainStep();
-    form.SetRandomPattern(form);
+    form.SetRandomPattern(form.components());
     EXPECT_EQ((std::vector<int>{1, 4, 6, 10}), TickedInputBoxes(form));
     EXPECT_EQ(Qt::Checked, Box(15).checkState());
 }
@@ -64,7 +64,7 @@ TEST_F(TrainingRunTest, FirstPatternsAndStepAreTheWorkedOnes)
 TEST_F(TrainingRunTest, EveryStepShowsItsCountOnExactlyOneOutputBox)
 {
     for (int step = 0; step < 500; ++step) {
-        form.SetRandomPattern(form);
+        form.SetRandomPattern(form.components());
         const auto count = static_cast<int>(TickedInputBoxes(form).size());
         for (int k = 0; k <= 10; ++k) {
             ASSERT_EQ(k == count ? Qt::Checked : Qt::Unchecked, Box(k + 11).checkState())

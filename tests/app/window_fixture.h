@@ -84,7 +84,7 @@ protected:
         }
     }
 
-    QCheckBox& Box(int number) { return brelvik::app::FindBox(form, number); }
+    QCheckBox& Box(int number) { return brelvik::app::FindBox(form.components(), number); }
     QPushButton& Button(const char* name) { return *form.findChild<QPushButton*>(QLatin1StringView(name)); }
     QPushButton& TrainingButton() { return Button("ButtonTraining"); }
 
