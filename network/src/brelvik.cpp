@@ -28,6 +28,26 @@ std::int32_t CheckedProduct(std::int32_t a, std::int32_t b)
     return product;
 }
 
+// 1 / (1 + e^-x) in T, rounded to double; inline so that the units of a
+// layer overlap.
+template <typename T>
+[[gnu::always_inline]] inline double Logistic(double x)
+{
+    if (-x > kLargestExponent) {
+        throw FloatOverflow();
+    }
+    if constexpr (std::is_same_v<T, double>) {
+        return 1.0 / (1.0 + PortableExp(-x));
+    } else {
+        double result;
+        if (extended_sigmoid::TrySigmoid(x, result)) {
+            return result;
+        }
+        const T e = std::exp(-T(x));
+        return double(T(1.0) / (T(1.0) + e));
+    }
+}
+
 }  // namespace
 
 template <typename T>
@@ -196,19 +216,7 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 template <typename T>
 double TBrelvikOf<T>::Sigmoid(double x)
 {
-    if (-x > kLargestExponent) {
-        throw FloatOverflow();
-    }
-    if constexpr (std::is_same_v<T, double>) {
-        return 1.0 / (1.0 + PortableExp(-x));
-    } else {
-        double result;
-        if (extended_sigmoid::TrySigmoid(x, result)) {
-            return result;
-        }
-        const T e = std::exp(-T(x));
-        return double(T(1.0) / (T(1.0) + e));
-    }
+    return Logistic<T>(x);
 }
 
 // The loops below visit the weight matrices a few rows at a time (sending
@@ -399,7 +407,7 @@ void Activate(double* __restrict values, const double* __restrict thresholds, st
         }
     }
     for (; u < count; ++u) {
-        values[u] = TBrelvikOf<T>::Sigmoid(double(T(values[u]) - T(thresholds[u])));
+        values[u] = Logistic<T>(double(T(values[u]) - T(thresholds[u])));
     }
 }
 

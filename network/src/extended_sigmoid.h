@@ -15,9 +15,9 @@
 // Method: -x = (64 e + j) ln2/64 + r with 0 <= j < 64 and |r| a little above
 // ln2/128, so e^-x = 2^e 2^(j/64) e^r. 2^(j/64) is held as its nearest long
 // double s_j with relative error t_j; e^r - 1 is the Taylor polynomial of
-// degree 7. The reduction uses ln2/64 in two parts; the first has 47
-// significant bits, so k ln2/64 is exact for every |k| < 2^17 and the first
-// subtraction is exact by Sterbenz's lemma.
+// degree 7. The reduction uses ln2/64 in two parts; the first has 34
+// significant bits, so k ln2/64 is exact in double for every |k| < 2^19 and
+// the first subtraction is exact by Sterbenz's lemma.
 
 #include <bit>
 #include <cstdint>
@@ -102,13 +102,14 @@ inline constexpr Power kPowersOfTwo[64] = {
 constexpr double kInvLn2N = 0x1.71547652b82fep+6;  // 64 / ln 2
 // Adding 1.5 * 2^52 rounds to an integer held in the low bits of the sum.
 constexpr double kShift = 0x1.8p52;
-constexpr long double kLn2HiN = 0x58B90BFBE8E7P-53L;          // ln 2 / 64, first 47 bits
-constexpr long double kLn2LoN = 0xBCD5E4F1D9CC01F9P-117L;     // ln 2 / 64 - kLn2HiN
-constexpr long double kC3 = 1.0L / 6;
-constexpr long double kC4 = 1.0L / 24;
-constexpr long double kC5 = 1.0L / 120;
-constexpr long double kC6 = 1.0L / 720;
-constexpr long double kC7 = 1.0L / 5040;
+constexpr double kLn2HiN = 0x1.62e42fef80000p-7;              // ln 2 / 64, first 34 bits
+constexpr long double kLn2LoN = 0x8E7BCD5E4F1D9CC0P-105L;     // ln 2 / 64 - kLn2HiN
+constexpr double kLn2LoNRounded = 0x1.1cf79abc9e3b4p-42;      // the same, to double precision
+constexpr double kC3 = 1.0 / 6;
+constexpr double kC4 = 1.0 / 24;
+constexpr double kC5 = 1.0 / 120;
+constexpr double kC6 = 1.0 / 720;
+constexpr double kC7 = 1.0 / 5040;
 
 // Arguments inside (-kLimit, kLimit) keep e^-x and the quotient far inside
 // the normal range of a double.
@@ -120,16 +121,22 @@ constexpr double kLimit = 704.0;
 constexpr std::uint64_t kHalfway = 0x400;
 constexpr std::uint64_t kGuard = 16;
 
-// e^y for |y| < kLimit, within about half an ulp.
+// e^y for |y| < kLimit, within about half an ulp. Only r itself needs long
+// double: the terms of e^r - 1 from r^2/2 on are below 2^-16, so double
+// precision (r to double, the polynomial in SSE registers) leaves them an
+// error below 2^-66, and they run alongside the long double part.
 [[gnu::always_inline]] inline long double Exp(double y)
 {
     const double kd = y * kInvLn2N + kShift - kShift;
     const auto k = std::int32_t(kd);
     const Power& power = kPowersOfTwo[k & 63];
     const double scale = std::bit_cast<double>(std::uint64_t(std::int64_t{(k >> 6) + 1023}) << 52);
-    const long double r = (y - kd * kLn2HiN) - kd * kLn2LoN;
-    const long double r2 = r * r;
-    const long double p = r + r2 * (0.5L + r * kC3 + r2 * (kC4 + r * kC5) + r2 * r2 * (kC6 + r * kC7));
+    const double rHigh = y - kd * kLn2HiN;
+    const double rd = rHigh - kd * kLn2LoNRounded;
+    const double rd2 = rd * rd;
+    const double higher = rd2 * (0.5 + rd * kC3 + rd2 * (kC4 + rd * kC5) + rd2 * rd2 * (kC6 + rd * kC7));
+    const long double r = rHigh - kd * kLn2LoN;
+    const long double p = r + higher;
     return (power.value + power.value * (power.tail + p)) * scale;
 }
 
