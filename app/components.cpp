@@ -12,14 +12,11 @@ Components::Components(QObject& owner) : owner_(owner)
     }
 }
 
-const std::vector<Components::Component>& Components::list() const
+void Components::Rebuild() const
 {
-    if (stale_) {
-        list_.clear();
-        Collect(owner_);
-        stale_ = false;
-    }
-    return list_;
+    list_.clear();
+    Collect(owner_);
+    stale_ = false;
 }
 
 void Components::Collect(const QObject& parent) const

@@ -29,7 +29,13 @@ public:
 
     QObject& owner() const { return owner_; }
     // The components as they are now, in walk order.
-    const std::vector<Component>& list() const;
+    const std::vector<Component>& list() const
+    {
+        if (stale_) {
+            Rebuild();
+        }
+        return list_;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +43,7 @@ protected:
 private:
     // Watches `object` and its descendants for changes.
     void WatchTree(QObject& object);
+    void Rebuild() const;
     void Collect(const QObject& parent) const;
     void MarkStale() { stale_ = true; }
 

@@ -57,16 +57,35 @@ double HeadlessSeconds(std::int64_t steps)
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
 }
 
-// Reports the run's cost per step as a multiple of the headless step's.
-void ReportAgainstHeadless(benchmark::State& state, double windowSeconds, std::int64_t steps)
-{
-    state.SetItemsProcessed(steps);
-    state.counters["headless_steps_per_step"] = windowSeconds / HeadlessSeconds(steps);
-}
+// The headless steps that a window benchmark compares itself with, timed
+// before its window is made: the same loop timed while a window exists ran
+// up to 1.6 times slower on the machine of the README's figures, which would
+// flatter the ratio.
+class Headless {
+public:
+    // `stepsPerIteration` window steps make one benchmark iteration.
+    Headless(const benchmark::State& state, std::int64_t stepsPerIteration)
+        : steps_(std::int64_t(state.max_iterations) * stepsPerIteration), seconds_(HeadlessSeconds(steps_))
+    {
+    }
+
+    // Reports the window's cost per step as a multiple of the headless step's.
+    void Report(benchmark::State& state, double windowSeconds, std::int64_t windowSteps) const
+    {
+        state.SetItemsProcessed(windowSteps);
+        state.counters["headless_steps_per_step"] =
+            (windowSeconds / double(windowSteps)) / (seconds_ / double(steps_));
+    }
+
+private:
+    std::int64_t steps_;
+    double seconds_;
+};
 
 // SetRandomPattern and TrainStep, as the run does between message passes.
 void WindowStep(benchmark::State& state)
 {
+    const Headless headless(state, 1);
     ShownWindow window;
     const auto start = ThreadCpuClock::now();
     for (auto _ : state) {
@@ -74,7 +93,7 @@ void WindowStep(benchmark::State& state)
         window.form.TrainStep();
     }
     const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
-    ReportAgainstHeadless(state, seconds, state.iterations());
+    headless.Report(state, seconds, state.iterations());
 }
 BENCHMARK(WindowStep)->Unit(benchmark::kMicrosecond);
 
@@ -82,6 +101,7 @@ BENCHMARK(WindowStep)->Unit(benchmark::kMicrosecond);
 // with the message pass (and the repaint it brings) that ends each.
 void WholeRun(benchmark::State& state)
 {
+    const Headless headless(state, 100);
     ShownWindow window;
     auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
     const auto start = ThreadCpuClock::now();
@@ -90,9 +110,52 @@ void WholeRun(benchmark::State& state)
         button->click();
     }
     const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
-    ReportAgainstHeadless(state, seconds, state.iterations() * 100);
+    headless.Report(state, seconds, state.iterations() * 100);
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
+
+// Values that the 10-10-11 network's creation draws from a fresh source.
+constexpr std::int64_t kCreationDraws = 231;
+
+// Training steps that a window made on a fresh `source` has done.
+std::int64_t StepsDone(const brelvik::RandomSource& source)
+{
+    brelvik::RandomSource fresh;
+    std::int64_t draws = 0;
+    while (fresh.State() != source.State()) {
+        fresh.Next();
+        ++draws;
+    }
+    return (draws - kCreationDraws) / 10;
+}
+
+// One long run per iteration, started by a click and stopped by a click at
+// its hundredth message pass: the pace of a run as the user watches it,
+// message passes and repaints included.
+void LongRun(benchmark::State& state)
+{
+    constexpr int kPasses = 100;
+    const Headless headless(state, kPasses * 100);
+    ShownWindow window;
+    auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
+    int passes = 0;
+    QTimer atEveryPass;
+    QObject::connect(&atEveryPass, &QTimer::timeout, button, [&passes, button] {
+        if (++passes == kPasses) {
+            button->click();
+        }
+    });
+    const auto start = ThreadCpuClock::now();
+    for (auto _ : state) {
+        passes = 0;
+        atEveryPass.start(0);
+        button->click();
+        atEveryPass.stop();
+    }
+    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    headless.Report(state, seconds, StepsDone(window.source));
+}
+BENCHMARK(LongRun)->Unit(benchmark::kMillisecond);
 
 void HeadlessStep(benchmark::State& state)
 {
