@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "portable_exp.h"
+
 namespace brelvik::extended_sigmoid {
 
 // 2^(j/64) rounded to 64 significant bits, and its relative error t_j:
@@ -99,16 +101,17 @@ inline constexpr Power kPowersOfTwo[64] = {
     {0xFD3E0C0CF486C175P-63L, -0x1.f05bdc941c2fep-66},
 };
 
-constexpr double kInvLn2N = 0x1.71547652b82fep+6;  // 64 / ln 2
-// Adding 1.5 * 2^52 rounds to an integer held in the low bits of the sum.
-constexpr double kShift = 0x1.8p52;
-constexpr double kLn2HiN = 0x1.62e42fef80000p-7;              // ln 2 / 64, first 34 bits
-constexpr long double kLn2LoN = 0x8E7BCD5E4F1D9CC0P-105L;     // ln 2 / 64 - kLn2HiN
-constexpr double kLn2LoNRounded = 0x1.1cf79abc9e3b4p-42;      // the same, to double precision
-constexpr double kC3 = 1.0 / 6;
-constexpr double kC4 = 1.0 / 24;
-constexpr double kC5 = 1.0 / 120;
-constexpr double kC6 = 1.0 / 720;
+// The reduction's constants and the Taylor coefficients up to 1/6! are the
+// double variant's; ln 2 / 64 - kLn2HiN is held here to 64 bits.
+using portable_exp::kC3;
+using portable_exp::kC4;
+using portable_exp::kC5;
+using portable_exp::kC6;
+using portable_exp::kInvLn2N;
+using portable_exp::kLn2HiN;
+using portable_exp::kLn2LoN;
+using portable_exp::kShift;
+constexpr long double kLn2LoNExtended = 0x8E7BCD5E4F1D9CC0P-105L;
 constexpr double kC7 = 1.0 / 5040;
 
 // Arguments inside (-kLimit, kLimit) keep e^-x and the quotient far inside
@@ -132,10 +135,10 @@ constexpr std::uint64_t kGuard = 16;
     const Power& power = kPowersOfTwo[k & 63];
     const double scale = std::bit_cast<double>(std::uint64_t(std::int64_t{(k >> 6) + 1023}) << 52);
     const double rHigh = y - kd * kLn2HiN;
-    const double rd = rHigh - kd * kLn2LoNRounded;
+    const double rd = rHigh - kd * kLn2LoN;
     const double rd2 = rd * rd;
     const double higher = rd2 * (0.5 + rd * kC3 + rd2 * (kC4 + rd * kC5) + rd2 * rd2 * (kC6 + rd * kC7));
-    const long double r = rHigh - kd * kLn2LoN;
+    const long double r = rHigh - kd * kLn2LoNExtended;
     const long double p = r + higher;
     return (power.value + power.value * (power.tail + p)) * scale;
 }
