@@ -27,7 +27,6 @@ public:
 
     explicit Components(QObject& owner);
 
-    QObject& owner() const { return owner_; }
     // The components as they are now, in walk order.
     const std::vector<Component>& list() const
     {
