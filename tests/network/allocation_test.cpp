@@ -9,6 +9,7 @@
 #include "allocation_counter.h"
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
+#include "variants.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using Sizes = std::array<std::int16_t, 3>;
 template <typename Net>
 class Allocation : public testing::Test {};
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(Allocation, Variants);
 
 TYPED_TEST(Allocation, PropagateAndBackPropagateAllocateNothing)

@@ -9,6 +9,7 @@
 #include "counting_task.h"
 #include "network_state.h"
 #include "reference_network.h"
+#include "variants.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     Net network{10, 10, 11, 0.2, source};
 };
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(BackPropagate, Variants);
 
 TYPED_TEST(BackPropagate, OutputsEqualToTargetsMoveNothing)

@@ -11,6 +11,7 @@
 #include "counting_task.h"
 #include "network_state.h"
 #include "reference_network.h"
+#include "variants.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     using Reference = brelvik::test::ReferenceNetwork<typename brelvik::test::IntermediateOf<Net>::type>;
 };
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(BitIdentity, Variants);
 
 // Loads inputs and targets drawn from `values` into both networks and takes

@@ -6,6 +6,7 @@
 
 #include "brelvik/brelvik.h"
 #include "network_state.h"
+#include "variants.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using brelvik::test::ArraysOf;
 template <typename Net>
 class Lifecycle : public testing::Test {};
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(Lifecycle, Variants);
 
 // The arrays that Reset leaves at 0.0, and the four it draws.

@@ -8,6 +8,7 @@
 
 #include "brelvik/brelvik.h"
 #include "network_state.h"
+#include "variants.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
 template <typename Net>
 class Sigmoid : public testing::Test {};
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(Propagate, Variants);
 TYPED_TEST_SUITE(Sigmoid, Variants);
 

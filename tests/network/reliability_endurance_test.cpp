@@ -10,6 +10,7 @@
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
 #include "network_state.h"
+#include "variants.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string FirstNonFiniteArray(const Net& net)
 template <typename Net>
 class Endurance : public testing::Test {};
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(Endurance, Variants);
 
 TYPED_TEST(Endurance, CountingTaskStaysFiniteInEveryArrayAfterEveryStep)

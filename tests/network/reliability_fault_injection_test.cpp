@@ -12,6 +12,7 @@
 #include "brelvik/storage.h"
 #include "counting_task.h"
 #include "network_state.h"
+#include "variants.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     Net original{10, 10, 11, 0.2, source};
 };
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 
 template <typename Net>
 struct IntermediateOf;

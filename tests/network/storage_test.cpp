@@ -9,6 +9,7 @@
 #include "brelvik/storage.h"
 #include "counting_task.h"
 #include "network_state.h"
+#include "variants.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
     }
 };
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(Storage, Variants);
 
 // A valid saved 2-1-2 network; the table of bad inputs edits it.

@@ -5,6 +5,7 @@
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
 #include "network_state.h"
+#include "variants.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
     Net original{10, 10, 11, 0.2, source};
 };
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(ValueSemantics, Variants);
 
 template <typename Net>

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "brelvik/brelvik.h"
+#include "variants.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
     Net network{10, 10, 11, 0.2, source};
 };
 
-using Variants = testing::Types<brelvik::TBrelvik, brelvik::TBrelvikDouble>;
+using brelvik::test::Variants;
 TYPED_TEST_SUITE(WorkedValues, Variants);
 
 std::string Digits(double value, int significant)
