@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "extended_sigmoid.h"
+#include "layer_kernel.h"
 #include "portable_exp.h"
+#include "row_blocks.h"
 
 namespace brelvik {
 namespace {
@@ -233,33 +235,6 @@ namespace {
 using Lanes = double __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = 2;
 
-// Calls kernel.operator()<Rows>(first) for consecutive blocks of rows that
-// cover 0 .. rows - 1: blocks of Largest rows, then at most one block each of
-// Largest / 2, Largest / 4, ... 1 rows.
-template <std::size_t Size, typename Kernel>
-void InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
-{
-    if (first + Size <= rows) {
-        kernel.template operator()<Size>(first);
-        first += Size;
-    }
-    if constexpr (Size > 1) {
-        InSmallerBlocks<Size / 2>(rows, first, kernel);
-    }
-}
-
-template <std::size_t Largest, typename Kernel>
-void InRowBlocks(std::size_t rows, const Kernel& kernel)
-{
-    std::size_t first = 0;
-    for (; first + Largest <= rows; first += Largest) {
-        kernel.template operator()<Largest>(first);
-    }
-    if constexpr (Largest > 1) {
-        InSmallerBlocks<Largest / 2>(rows, first, kernel);
-    }
-}
-
 // For Rows rows of weights: sums[c] := start + weights[b * cols + c] * x[b]
 // for b ascending, rounded after every addition, where start is 0.0 for the
 // first block of a layer and sums[c] otherwise.
@@ -382,31 +357,52 @@ void DescendAndDotRows(double* __restrict weights, const double* __restrict delt
     }
 }
 
-// values[u] := Sigmoid(values[u] - thresholds[u]) for every unit u of a layer.
-// With double intermediates two units share the lanes of each operation (the
-// last unit of an odd layer takes both lanes); a pair with an argument
-// outside the exponential's fast range goes through the scalar Sigmoid, unit
-// by unit, so that an overflow is raised at the same unit.
+// One layer of the forward pass (see LayerKernel). With double
+// intermediates two units share the lanes of each operation (the last unit
+// of an odd layer takes both lanes).
 template <typename T>
-void Activate(double* __restrict values, const double* __restrict thresholds, std::size_t count)
+std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                  const double* __restrict thresholds, double* __restrict values)
 {
+    Accumulate<T>(x, weights, rows, cols, values);
     std::size_t u = 0;
     if constexpr (std::is_same_v<T, double>) {
-        for (; u < count; u += kLanes) {
-            const std::size_t second = std::min(u + 1, count - 1);
+        for (; u < cols; u += kLanes) {
+            const std::size_t second = std::min(u + 1, cols - 1);
             const Lanes s{values[u], values[second]};
             const Lanes t{thresholds[u], thresholds[second]};
             const Lanes minus = -(s - t);
-            // Inside the exponential's fast range no argument can overflow.
             if (!portable_exp::BothFast(minus)) {
-                break;
+                return u;
             }
             const Lanes y = 1.0 / (1.0 + portable_exp::FastLanes(minus));
             values[u] = y[0];
             values[second] = y[1];
         }
     }
-    for (; u < count; ++u) {
+    return std::min(u, cols);
+}
+
+// The double variant takes the widest layer kernel the processor runs; all
+// give the same bits.
+template <typename T>
+LayerKernel ChosenLayer()
+{
+    if constexpr (std::is_same_v<T, double>) {
+        static const LayerKernel chosen = WideLayer() != nullptr ? WideLayer() : &Layer<T>;
+        return chosen;
+    } else {
+        return &Layer<T>;
+    }
+}
+
+// One layer of the forward pass, every unit; a unit whose argument overflows
+// raises the error in unit order.
+template <typename T>
+void Forward(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
+             double* values)
+{
+    for (std::size_t u = ChosenLayer<T>()(x, weights, rows, cols, thresholds, values); u < cols; ++u) {
         values[u] = Logistic<T>(double(T(values[u]) - T(thresholds[u])));
     }
 }
@@ -419,17 +415,12 @@ void TBrelvikOf<T>::Propagate()
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
-    const double* hiddenThresholds = Data(kHiddenThresholds);
-    const double* outputThresholds = Data(kOutputThresholds);
     double* act = Data(kHidden);
-    double* out = Data(kOutputs);
 
-    // Hidden layer: Hidden holds the running sums until the sigmoid replaces them.
-    Accumulate<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, act);
-    Activate<T>(act, hiddenThresholds, hidden);
-    // Output layer, from the finished hidden layer.
-    Accumulate<T>(act, Data(kHiddenOutputWeights), hidden, outputs, out);
-    Activate<T>(out, outputThresholds, outputs);
+    // Hidden holds the running sums until the sigmoid replaces them.
+    Forward<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), act);
+    // The output layer, from the finished hidden layer.
+    Forward<T>(act, Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds), Data(kOutputs));
 }
 
 template <typename T>

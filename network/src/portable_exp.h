@@ -22,7 +22,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "isa_namespace.h"
+
 namespace brelvik {
+inline namespace BRELVIK_ISA {
 
 // Two doubles in one SSE2 register and their bit patterns.
 using ExpLanes = double __attribute__((vector_size(16)));
@@ -158,19 +161,49 @@ struct Reduced {
     U scaleBits;  // the bits of 2^e s_j, the exponent field taken modulo 2^11
 };
 
+// x = k ln2/64 + r.
+template <typename V, typename U>
+struct Reduction {
+    U k;  // in the low bits, two's complement
+    V r;
+};
+
+// (The bit casts of lanes use the builtin rather than std::bit_cast, so that
+// no template compiled for the baseline instruction set handles wider lanes.)
+template <typename V, typename U>
+[[gnu::always_inline]] inline Reduction<V, U> ReduceArgument(V x)
+{
+    const V shifted = x * kInvLn2N + kShift;
+    const V kd = shifted - kShift;
+    return {__builtin_bit_cast(U, shifted), x - kd * kLn2HiN - kd * kLn2LoN};
+}
+
+// The table index of a reduction: j = k mod 64.
+template <typename U>
+[[gnu::always_inline]] inline U TableIndex(U k)
+{
+    return k & std::uint64_t{kTableSize - 1};
+}
+
+// Completes the reduction from t_j and the bits of s_j less j << 46, as
+// looked up at TableIndex(k).
+template <typename V, typename U>
+[[gnu::always_inline]] inline Reduced<V, U> Combine(const Reduction<V, U>& reduction, V tail, U bits)
+{
+    const V r = reduction.r;
+    const V r2 = r * r;
+    const V sum = tail + r + r2 * (kC2 + r * kC3) + r2 * r2 * (kC4 + r * kC5 + r2 * kC6);
+    return {sum, bits + (reduction.k << (52 - kTableBits))};
+}
+
 template <typename V, typename U>
 [[gnu::always_inline]] inline Reduced<V, U> Reduce(V x)
 {
-    const V shifted = x * kInvLn2N + kShift;
-    const U k = std::bit_cast<U>(shifted);
-    const V kd = shifted - kShift;
-    const V r = x - kd * kLn2HiN - kd * kLn2LoN;
+    const Reduction<V, U> reduction = ReduceArgument<V, U>(x);
     V tail;
     U bits;
-    Look(k & std::uint64_t{kTableSize - 1}, tail, bits);
-    const V r2 = r * r;
-    const V sum = tail + r + r2 * (kC2 + r * kC3) + r2 * r2 * (kC4 + r * kC5 + r2 * kC6);
-    return {sum, bits + (k << (52 - kTableBits))};
+    Look(TableIndex(reduction.k), tail, bits);
+    return Combine(reduction, tail, bits);
 }
 
 // e^x outside the fast range: NaN, infinities, results near the top of the
@@ -254,4 +287,5 @@ inline ExpLanes PortableExp(ExpLanes x)
     return ExpLanes{PortableExp(x[0]), PortableExp(x[1])};
 }
 
+}  // namespace BRELVIK_ISA
 }  // namespace brelvik

@@ -1,0 +1,328 @@
+// The forward pass's layer kernel for processors with AVX-512: eight units
+// share the lanes of each operation. The lanes run the same IEEE operations
+// in the same order as the baseline kernel (no fused multiply-add: the
+// project builds with -ffp-contract=off), so the results are the same bits.
+//
+// Only the kernel is compiled for AVX-512; WideLayer() itself runs on any
+// processor and hands the kernel out only where the processor has the
+// instructions.
+#include "layer_kernel.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(BRELVIK_BASELINE_KERNELS)
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include <immintrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// GCC 12's intrinsics start some results from an undefined register, which
+// its own analysis then reports as possibly uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define BRELVIK_ISA avx512
+#include "portable_exp.h"
+#include "row_blocks.h"
+
+namespace brelvik {
+inline namespace BRELVIK_ISA {
+namespace {
+
+using Lanes = __m512d;
+using LaneBits = std::uint64_t __attribute__((vector_size(64)));
+constexpr std::size_t kLanes = 8;
+
+// A layer of more than two registers of units is cut into pieces of 8, then
+// at most one each of 4, 2 and 1 units, each piece one register of that
+// width, and its running sums are stored and read back piece by piece
+// between blocks of rows: a piece read back exactly as it was stored is
+// forwarded from the store at once, where a wider or masked read would wait
+// for the store to complete.
+template <std::size_t Width>
+struct PieceOf;
+template <>
+struct PieceOf<8> {
+    using Type = __m512d;
+};
+template <>
+struct PieceOf<4> {
+    using Type = __m256d;
+};
+template <>
+struct PieceOf<2> {
+    using Type = __m128d;
+};
+template <>
+struct PieceOf<1> {
+    using Type = double;
+};
+template <std::size_t Width>
+using Piece = typename PieceOf<Width>::Type;
+
+template <std::size_t Width>
+Piece<Width> Load(const double* from)
+{
+    Piece<Width> piece;
+    std::memcpy(&piece, from, sizeof piece);
+    return piece;
+}
+
+template <std::size_t Width>
+void Store(double* to, Piece<Width> piece)
+{
+    std::memcpy(to, &piece, sizeof piece);
+}
+
+template <std::size_t Width>
+Piece<Width> Broadcast(double value)
+{
+    return Piece<Width>{} + value;
+}
+
+// A piece in the low lanes of a full register, the other lanes 0.0, and back.
+template <std::size_t Width>
+Lanes Widen(Piece<Width> piece)
+{
+    if constexpr (Width == 8) {
+        return piece;
+    } else if constexpr (Width == 4) {
+        return _mm512_zextpd256_pd512(piece);
+    } else if constexpr (Width == 2) {
+        return _mm512_zextpd128_pd512(piece);
+    } else {
+        return _mm512_zextpd128_pd512(_mm_set_sd(piece));
+    }
+}
+
+template <std::size_t Width>
+Piece<Width> Narrow(Lanes lanes)
+{
+    if constexpr (Width == 8) {
+        return lanes;
+    } else if constexpr (Width == 4) {
+        return _mm512_castpd512_pd256(lanes);
+    } else if constexpr (Width == 2) {
+        return _mm512_castpd512_pd128(lanes);
+    } else {
+        return lanes[0];
+    }
+}
+
+// Calls op.operator()<Width>(first) for the pieces of a row of units.
+template <typename Op>
+void InPieces(std::size_t units, const Op& op)
+{
+    InRowBlocks<kLanes>(units, op);
+}
+
+// The exponential's table as eight registers of t_j and eight of the bits of
+// s_j, j = 0 .. 63, so that a lookup takes permutes rather than a gather
+// from memory (a gather's latency is most of a small layer's).
+class PowerTable {
+public:
+    PowerTable()
+    {
+        using portable_exp::kTable;
+        for (std::size_t q = 0; q < kParts; ++q) {
+            alignas(64) double tails[kLanes];
+            alignas(64) double bits[kLanes];
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                tails[lane] = kTable[q * kLanes + lane].tail;
+                bits[lane] = __builtin_bit_cast(double, kTable[q * kLanes + lane].bits);
+            }
+            tails_[q] = _mm512_load_pd(tails);
+            bits_[q] = _mm512_load_pd(bits);
+        }
+    }
+
+    // t_j and the bits of s_j less j << 46 for j = index mod 64 in each lane.
+    void Look(LaneBits index, Lanes& tail, LaneBits& bits) const
+    {
+        tail = Select(tails_, index);
+        bits = __builtin_bit_cast(LaneBits, Select(bits_, index));
+    }
+
+private:
+    static constexpr std::size_t kParts = portable_exp::kTableSize / kLanes;
+
+    // Each permute picks among 16 entries by the index's low four bits; the
+    // next two bits choose among the four results.
+    static Lanes Select(const Lanes (&parts)[kParts], LaneBits index)
+    {
+        const auto i = __m512i(index);
+        const __mmask8 bit4 = _mm512_test_epi64_mask(i, _mm512_set1_epi64(16));
+        const __mmask8 bit5 = _mm512_test_epi64_mask(i, _mm512_set1_epi64(32));
+        const Lanes low = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[0], i, parts[1]),
+                                               _mm512_permutex2var_pd(parts[2], i, parts[3]));
+        const Lanes high = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[4], i, parts[5]),
+                                                _mm512_permutex2var_pd(parts[6], i, parts[7]));
+        return _mm512_mask_blend_pd(bit5, low, high);
+    }
+
+    Lanes tails_[kParts];
+    Lanes bits_[kParts];
+};
+
+// 1 / (1 + e^-x) of every lane, from minus = -x, when every lane lies inside
+// the exponential's fast range.
+Lanes FastSigmoid(const PowerTable& table, Lanes minus)
+{
+    using namespace portable_exp;
+    const auto reduction = ReduceArgument<Lanes, LaneBits>(minus);
+    Lanes tail;
+    LaneBits bits;
+    table.Look(TableIndex(reduction.k), tail, bits);
+    const auto [sum, scaleBits] = Combine(reduction, tail, bits);
+    const auto scale = __builtin_bit_cast(Lanes, scaleBits);
+    return 1.0 / (1.0 + (scale + scale * sum));
+}
+
+// Sigmoid of the Width units from values, if all their arguments lie inside
+// the exponential's fast range.
+template <std::size_t Width>
+bool ActivatePiece(const PowerTable& table, double* values, const double* thresholds)
+{
+    using portable_exp::kFastLimit;
+    const Lanes minus = Widen<Width>(-(Load<Width>(values) - Load<Width>(thresholds)));
+    // Lanes past the piece hold 0.0, which is inside the range.
+    const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
+    if (fast != 0xFF) {
+        return false;
+    }
+    Store<Width>(values, Narrow<Width>(FastSigmoid(table, minus)));
+    return true;
+}
+
+std::size_t PiecewiseLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                           const double* thresholds, double* values)
+{
+    if (rows == 0) {
+        std::fill_n(values, cols, 0.0);
+    }
+    // The sums, a few rows at a time: values[c] := start + weights[b][c] * x[b]
+    // for b ascending, start 0.0 for the first block.
+    InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
+        InPieces(cols, [&]<std::size_t Width>(std::size_t c) {
+            Piece<Width> sum = r == 0 ? Piece<Width>{} : Load<Width>(values + c);
+            for (std::size_t b = 0; b < Rows; ++b) {
+                sum = Load<Width>(weights + (r + b) * cols + c) * Broadcast<Width>(x[r + b]) + sum;
+            }
+            Store<Width>(values + c, sum);
+        });
+    });
+    // The sigmoids, piece by piece as long as they are in range.
+    const PowerTable table;
+    std::size_t u = 0;
+    for (; u + kLanes <= cols; u += kLanes) {
+        if (!ActivatePiece<8>(table, values + u, thresholds + u)) {
+            return u;
+        }
+    }
+    if (cols - u >= 4) {
+        if (!ActivatePiece<4>(table, values + u, thresholds + u)) {
+            return u;
+        }
+        u += 4;
+    }
+    if (cols - u >= 2) {
+        if (!ActivatePiece<2>(table, values + u, thresholds + u)) {
+            return u;
+        }
+        u += 2;
+    }
+    if (cols - u >= 1) {
+        if (!ActivatePiece<1>(table, values + u, thresholds + u)) {
+            return u;
+        }
+    }
+    return cols;
+}
+
+// A layer of at most two registers of units keeps its sums in registers
+// and reads and writes its partial register under a mask.
+__mmask8 LeadingLanes(std::size_t count)
+{
+    return count >= kLanes ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
+}
+
+std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                        const double* thresholds, double* values)
+{
+    using portable_exp::kFastLimit;
+    const __mmask8 lanes[2] = {LeadingLanes(cols), cols > kLanes ? LeadingLanes(cols - kLanes) : __mmask8(0)};
+    Lanes sums[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+    for (std::size_t r = 0; r < rows; ++r) {
+        const Lanes factor = _mm512_set1_pd(x[r]);
+        for (std::size_t part = 0; part < 2; ++part) {
+            sums[part] = _mm512_maskz_loadu_pd(lanes[part], weights + r * cols + part * kLanes) * factor + sums[part];
+        }
+    }
+    const PowerTable table;
+    for (std::size_t part = 0; part < 2 && part * kLanes < cols; ++part) {
+        // Unselected lanes hold 0.0, which is inside the range.
+        const Lanes minus = -(sums[part] - _mm512_maskz_loadu_pd(lanes[part], thresholds + part * kLanes));
+        const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
+                              _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
+        if (fast != 0xFF) {
+            for (std::size_t rest = part; rest < 2; ++rest) {
+                _mm512_mask_storeu_pd(values + rest * kLanes, lanes[rest], sums[rest]);
+            }
+            return part * kLanes;
+        }
+        _mm512_mask_storeu_pd(values + part * kLanes, lanes[part], FastSigmoid(table, minus));
+    }
+    return cols;
+}
+
+std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                  const double* thresholds, double* values)
+{
+    return cols <= 2 * kLanes ? NarrowLayer(x, weights, rows, cols, thresholds, values)
+                              : PiecewiseLayer(x, weights, rows, cols, thresholds, values);
+}
+
+}  // namespace
+}  // namespace BRELVIK_ISA
+}  // namespace brelvik
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+namespace brelvik {
+
+LayerKernel WideLayer() noexcept
+{
+    static const bool available = __builtin_cpu_supports("avx512f");
+    return available ? &avx512::Layer : nullptr;
+}
+
+}  // namespace brelvik
+
+#else
+
+namespace brelvik {
+
+LayerKernel WideLayer() noexcept
+{
+    return nullptr;
+}
+
+}  // namespace brelvik
+
+#endif
