@@ -261,22 +261,26 @@ std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows
                         const double* thresholds, double* values)
 {
     using portable_exp::kFastLimit;
+    if (cols == 0) {
+        return 0;  // The layer's arrays may be null.
+    }
+    const std::size_t parts = cols > kLanes ? 2 : 1;
     const __mmask8 lanes[2] = {LeadingLanes(cols), cols > kLanes ? LeadingLanes(cols - kLanes) : __mmask8(0)};
     Lanes sums[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()};
     for (std::size_t r = 0; r < rows; ++r) {
         const Lanes factor = _mm512_set1_pd(x[r]);
-        for (std::size_t part = 0; part < 2; ++part) {
+        for (std::size_t part = 0; part < parts; ++part) {
             sums[part] = _mm512_maskz_loadu_pd(lanes[part], weights + r * cols + part * kLanes) * factor + sums[part];
         }
     }
     const PowerTable table;
-    for (std::size_t part = 0; part < 2 && part * kLanes < cols; ++part) {
+    for (std::size_t part = 0; part < parts; ++part) {
         // Unselected lanes hold 0.0, which is inside the range.
         const Lanes minus = -(sums[part] - _mm512_maskz_loadu_pd(lanes[part], thresholds + part * kLanes));
         const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
                               _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
         if (fast != 0xFF) {
-            for (std::size_t rest = part; rest < 2; ++rest) {
+            for (std::size_t rest = part; rest < parts; ++rest) {
                 _mm512_mask_storeu_pd(values + rest * kLanes, lanes[rest], sums[rest]);
             }
             return part * kLanes;
