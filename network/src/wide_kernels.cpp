@@ -126,6 +126,26 @@ void InPieces(std::size_t units, const Op& op)
     InRowBlocks<kLanes>(units, op);
 }
 
+// The exponential's table by columns, as static data, so that the registers
+// below are loaded from memory written long before, never from stores just
+// made (which would wait for the stores to complete).
+struct PowerColumns {
+    alignas(64) double tails[portable_exp::kTableSize];
+    alignas(64) double bits[portable_exp::kTableSize];
+};
+
+constexpr PowerColumns MakePowerColumns()
+{
+    PowerColumns columns{};
+    for (std::size_t j = 0; j < portable_exp::kTableSize; ++j) {
+        columns.tails[j] = portable_exp::kTable[j].tail;
+        columns.bits[j] = __builtin_bit_cast(double, portable_exp::kTable[j].bits);
+    }
+    return columns;
+}
+
+constexpr PowerColumns kPowerColumns = MakePowerColumns();
+
 // The exponential's table as eight registers of t_j and eight of the bits of
 // s_j, j = 0 .. 63, so that a lookup takes permutes rather than a gather
 // from memory (a gather's latency is most of a small layer's).
@@ -133,16 +153,9 @@ class PowerTable {
 public:
     PowerTable()
     {
-        using portable_exp::kTable;
         for (std::size_t q = 0; q < kParts; ++q) {
-            alignas(64) double tails[kLanes];
-            alignas(64) double bits[kLanes];
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                tails[lane] = kTable[q * kLanes + lane].tail;
-                bits[lane] = __builtin_bit_cast(double, kTable[q * kLanes + lane].bits);
-            }
-            tails_[q] = _mm512_load_pd(tails);
-            bits_[q] = _mm512_load_pd(bits);
+            tails_[q] = _mm512_load_pd(kPowerColumns.tails + q * kLanes);
+            bits_[q] = _mm512_load_pd(kPowerColumns.bits + q * kLanes);
         }
     }
 
@@ -264,28 +277,31 @@ std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows
     if (cols == 0) {
         return 0;  // The layer's arrays may be null.
     }
-    const std::size_t parts = cols > kLanes ? 2 : 1;
+    // The second register starts 8 units on; without a second part it
+    // points at the first and reads nothing.
+    const std::size_t offset[2] = {0, cols > kLanes ? kLanes : 0};
     const __mmask8 lanes[2] = {LeadingLanes(cols), cols > kLanes ? LeadingLanes(cols - kLanes) : __mmask8(0)};
     Lanes sums[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()};
     for (std::size_t r = 0; r < rows; ++r) {
         const Lanes factor = _mm512_set1_pd(x[r]);
-        for (std::size_t part = 0; part < parts; ++part) {
-            sums[part] = _mm512_maskz_loadu_pd(lanes[part], weights + r * cols + part * kLanes) * factor + sums[part];
+        for (std::size_t part = 0; part < 2; ++part) {
+            sums[part] = _mm512_maskz_loadu_pd(lanes[part], weights + r * cols + offset[part]) * factor + sums[part];
         }
     }
     const PowerTable table;
+    const std::size_t parts = cols > kLanes ? 2 : 1;
     for (std::size_t part = 0; part < parts; ++part) {
         // Unselected lanes hold 0.0, which is inside the range.
-        const Lanes minus = -(sums[part] - _mm512_maskz_loadu_pd(lanes[part], thresholds + part * kLanes));
+        const Lanes minus = -(sums[part] - _mm512_maskz_loadu_pd(lanes[part], thresholds + offset[part]));
         const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
                               _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
         if (fast != 0xFF) {
             for (std::size_t rest = part; rest < parts; ++rest) {
-                _mm512_mask_storeu_pd(values + rest * kLanes, lanes[rest], sums[rest]);
+                _mm512_mask_storeu_pd(values + offset[rest], lanes[rest], sums[rest]);
             }
-            return part * kLanes;
+            return offset[part];
         }
-        _mm512_mask_storeu_pd(values + part * kLanes, lanes[part], FastSigmoid(table, minus));
+        _mm512_mask_storeu_pd(values + offset[part], lanes[part], FastSigmoid(table, minus));
     }
     return cols;
 }
