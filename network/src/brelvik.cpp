@@ -441,8 +441,18 @@ void TBrelvikOf<T>::BackPropagate()
     double* hiddenDeltas = Data(kHiddenDeltas);
     double* outputDeltas = Data(kOutputDeltas);
 
-    // Output error terms: (y - t) y (1 - y).
-    for (std::size_t k = 0; k < outputs; ++k) {
+    // Output error terms: (y - t) y (1 - y). With double intermediates they
+    // are stored in the pairs in which the output layer update reads them (a
+    // pair read from two single stores waits for the stores to complete).
+    std::size_t first = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (; first + kLanes <= outputs; first += kLanes) {
+            const Lanes y{out[first], out[first + 1]};
+            const Lanes delta = (y - Lanes{targets[first], targets[first + 1]}) * y * (1.0 - y);
+            std::memcpy(outputDeltas + first, &delta, sizeof delta);
+        }
+    }
+    for (std::size_t k = first; k < outputs; ++k) {
         const T y = T(out[k]);
         outputDeltas[k] = double((y - T(targets[k])) * y * (T(1.0) - y));
     }
@@ -453,7 +463,16 @@ void TBrelvikOf<T>::BackPropagate()
         double* rows = hiddenOutput + j * outputs;
         double sums[Rows];
         DescendAndDotRows<T, Rows>(rows, outputDeltas, outputs, eta, act + j, sums);
-        for (std::size_t b = 0; b < Rows; ++b) {
+        // The error terms, in the pairs in which the hidden layer update reads them.
+        std::size_t b = 0;
+        if constexpr (std::is_same_v<T, double>) {
+            for (; b + kLanes <= Rows; b += kLanes) {
+                const Lanes h{act[j + b], act[j + b + 1]};
+                const Lanes delta = Lanes{sums[b], sums[b + 1]} * h * (1.0 - h);
+                std::memcpy(hiddenDeltas + j + b, &delta, sizeof delta);
+            }
+        }
+        for (; b < Rows; ++b) {
             const T h = T(act[j + b]);
             hiddenDeltas[j + b] = double(T(sums[b]) * h * (T(1.0) - h));
         }
