@@ -189,7 +189,7 @@ private:
 
 // 1 / (1 + e^-x) of every lane, from minus = -x, when every lane lies inside
 // the exponential's fast range.
-Lanes FastSigmoid(const PowerTable& table, Lanes minus)
+[[gnu::always_inline]] inline Lanes FastSigmoid(const PowerTable& table, Lanes minus)
 {
     using namespace portable_exp;
     const auto reduction = ReduceArgument<Lanes, LaneBits>(minus);
@@ -279,31 +279,34 @@ std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows
     }
     // The second register starts 8 units on; without a second part it
     // points at the first and reads nothing.
-    const std::size_t offset[2] = {0, cols > kLanes ? kLanes : 0};
-    const __mmask8 lanes[2] = {LeadingLanes(cols), cols > kLanes ? LeadingLanes(cols - kLanes) : __mmask8(0)};
-    Lanes sums[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+    const std::size_t second = cols > kLanes ? kLanes : 0;
+    const __mmask8 firstLanes = LeadingLanes(cols);
+    const __mmask8 secondLanes = cols > kLanes ? LeadingLanes(cols - kLanes) : __mmask8(0);
+    Lanes firstSums = _mm512_setzero_pd();
+    Lanes secondSums = _mm512_setzero_pd();
     for (std::size_t r = 0; r < rows; ++r) {
         const Lanes factor = _mm512_set1_pd(x[r]);
-        for (std::size_t part = 0; part < 2; ++part) {
-            sums[part] = _mm512_maskz_loadu_pd(lanes[part], weights + r * cols + offset[part]) * factor + sums[part];
-        }
+        firstSums = _mm512_maskz_loadu_pd(firstLanes, weights + r * cols) * factor + firstSums;
+        secondSums = _mm512_maskz_loadu_pd(secondLanes, weights + r * cols + second) * factor + secondSums;
     }
+    // The sigmoids of one register's units, if all lie in range.
     const PowerTable table;
-    const std::size_t parts = cols > kLanes ? 2 : 1;
-    for (std::size_t part = 0; part < parts; ++part) {
+    const auto activate = [&](Lanes sums, std::size_t offset, __mmask8 lanes) {
         // Unselected lanes hold 0.0, which is inside the range.
-        const Lanes minus = -(sums[part] - _mm512_maskz_loadu_pd(lanes[part], thresholds + offset[part]));
+        const Lanes minus = -(sums - _mm512_maskz_loadu_pd(lanes, thresholds + offset));
         const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
                               _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
-        if (fast != 0xFF) {
-            for (std::size_t rest = part; rest < parts; ++rest) {
-                _mm512_mask_storeu_pd(values + offset[rest], lanes[rest], sums[rest]);
-            }
-            return offset[part];
-        }
-        _mm512_mask_storeu_pd(values + offset[part], lanes[part], FastSigmoid(table, minus));
+        _mm512_mask_storeu_pd(values + offset, lanes, fast == 0xFF ? FastSigmoid(table, minus) : sums);
+        return fast == 0xFF;
+    };
+    if (!activate(firstSums, 0, firstLanes)) {
+        _mm512_mask_storeu_pd(values + second, secondLanes, secondSums);
+        return 0;
     }
-    return cols;
+    if (second == 0) {
+        return cols;
+    }
+    return activate(secondSums, second, secondLanes) ? cols : second;
 }
 
 std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
