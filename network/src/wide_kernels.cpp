@@ -201,17 +201,23 @@ private:
     return 1.0 / (1.0 + (scale + scale * sum));
 }
 
+// Whether every lane lies inside the exponential's fast range.
+bool AllFast(Lanes minus)
+{
+    using portable_exp::kFastLimit;
+    const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
+    return fast == 0xFF;
+}
+
 // Sigmoid of the Width units from values, if all their arguments lie inside
 // the exponential's fast range.
 template <std::size_t Width>
 bool ActivatePiece(const PowerTable& table, double* values, const double* thresholds)
 {
-    using portable_exp::kFastLimit;
-    const Lanes minus = Widen<Width>(-(Load<Width>(values) - Load<Width>(thresholds)));
     // Lanes past the piece hold 0.0, which is inside the range.
-    const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
-                          _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
-    if (fast != 0xFF) {
+    const Lanes minus = Widen<Width>(-(Load<Width>(values) - Load<Width>(thresholds)));
+    if (!AllFast(minus)) {
         return false;
     }
     Store<Width>(values, Narrow<Width>(FastSigmoid(table, minus)));
@@ -264,7 +270,8 @@ std::size_t PiecewiseLayer(const double* x, const double* weights, std::size_t r
 }
 
 // A layer of at most two registers of units keeps its sums in registers
-// and reads and writes its partial register under a mask.
+// and reads and writes its partial register under a mask (its weights and
+// thresholds were written long before, by the last training step).
 __mmask8 LeadingLanes(std::size_t count)
 {
     return count >= kLanes ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
@@ -273,7 +280,6 @@ __mmask8 LeadingLanes(std::size_t count)
 std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
                         const double* thresholds, double* values)
 {
-    using portable_exp::kFastLimit;
     if (cols == 0) {
         return 0;  // The layer's arrays may be null.
     }
@@ -294,10 +300,9 @@ std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows
     const auto activate = [&](Lanes sums, std::size_t offset, __mmask8 lanes) {
         // Unselected lanes hold 0.0, which is inside the range.
         const Lanes minus = -(sums - _mm512_maskz_loadu_pd(lanes, thresholds + offset));
-        const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
-                              _mm512_cmp_pd_mask(minus, _mm512_set1_pd(kFastLimit), _CMP_LT_OQ);
-        _mm512_mask_storeu_pd(values + offset, lanes, fast == 0xFF ? FastSigmoid(table, minus) : sums);
-        return fast == 0xFF;
+        const bool fast = AllFast(minus);
+        _mm512_mask_storeu_pd(values + offset, lanes, fast ? FastSigmoid(table, minus) : sums);
+        return fast;
     };
     if (!activate(firstSums, 0, firstLanes)) {
         _mm512_mask_storeu_pd(values + second, secondLanes, secondSums);
