@@ -11,7 +11,7 @@ inline namespace BRELVIK_ISA {
 // cover 0 .. rows - 1: blocks of Largest rows, then at most one block each of
 // Largest / 2, Largest / 4, ... 1 rows.
 template <std::size_t Size, typename Kernel>
-void InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
+[[gnu::always_inline]] inline void InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
 {
     if (first + Size <= rows) {
         kernel.template operator()<Size>(first);
@@ -23,7 +23,7 @@ void InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
 }
 
 template <std::size_t Largest, typename Kernel>
-void InRowBlocks(std::size_t rows, const Kernel& kernel)
+[[gnu::always_inline]] inline void InRowBlocks(std::size_t rows, const Kernel& kernel)
 {
     std::size_t first = 0;
     for (; first + Largest <= rows; first += Largest) {
