@@ -70,7 +70,8 @@ TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
         std::int16_t hidden;
         std::int16_t outputs;
     };
-    const Sizes cases[] = {{37, 29, 13}, {15, 15, 15}, {1, 1, 1}, {3, 9, 2}, {0, 3, 2}, {3, 0, 2}, {5, 6, 0}};
+    const Sizes cases[] = {{37, 29, 13}, {6, 23, 19}, {15, 15, 15}, {1, 1, 1},
+                           {3, 9, 2},    {0, 3, 2},   {3, 0, 2},    {5, 6, 0}};
     for (const Sizes& sizes : cases) {
         SCOPED_TRACE(testing::Message() << sizes.inputs << "-" << sizes.hidden << "-" << sizes.outputs);
         RandomSource source;
@@ -83,23 +84,27 @@ TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
     }
 }
 
-// Large inputs drive the units far into saturation, so that pairs of units
+// Large inputs drive the units far into saturation, so that groups of units
 // mix arguments inside and outside the double exponential's fast range
-// (|x| < 704), with subnormal and zero activations among them.
+// (|x| < 704), with subnormal and zero activations among them; in a small
+// hidden layer and in one of more than sixteen units.
 TYPED_TEST(BitIdentity, SaturatedUnitsMatchThePlainLoops)
 {
-    RandomSource source;
-    TypeParam net(2, 9, 7, 0.2, source);
-    typename TestFixture::Reference reference(net);
-    const double inputs[][2] = {{1500.0, -900.0}, {-1400.0, 700.0}, {1490.0, 1480.0}};
-    for (const auto& pattern : inputs) {
-        for (std::int16_t i = 0; i < 2; ++i) {
-            net.SetInput(i, pattern[i]);
-            reference.SetInput(i, pattern[i]);
+    for (const std::int16_t hidden : {std::int16_t{9}, std::int16_t{29}}) {
+        SCOPED_TRACE(testing::Message() << hidden << " hidden units");
+        RandomSource source;
+        TypeParam net(2, hidden, 7, 0.2, source);
+        typename TestFixture::Reference reference(net);
+        const double inputs[][2] = {{1500.0, -900.0}, {-1400.0, 700.0}, {1490.0, 1480.0}};
+        for (const auto& pattern : inputs) {
+            for (std::int16_t i = 0; i < 2; ++i) {
+                net.SetInput(i, pattern[i]);
+                reference.SetInput(i, pattern[i]);
+            }
+            net.Propagate();
+            reference.Propagate();
+            brelvik::test::ExpectMatchesReference(reference, net);
         }
-        net.Propagate();
-        reference.Propagate();
-        brelvik::test::ExpectMatchesReference(reference, net);
     }
 }
 
