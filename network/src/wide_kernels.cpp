@@ -10,6 +10,9 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(BRELVIK_BASELINE_KERNELS)
 
+// Every standard header the kernels and the internal headers below use is
+// included here, before the AVX-512 region, so that no standard function is
+// compiled for AVX-512 and shared with baseline code at link time.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -243,30 +246,13 @@ std::size_t PiecewiseLayer(const double* x, const double* weights, std::size_t r
     });
     // The sigmoids, piece by piece as long as they are in range.
     const PowerTable table;
-    std::size_t u = 0;
-    for (; u + kLanes <= cols; u += kLanes) {
-        if (!ActivatePiece<8>(table, values + u, thresholds + u)) {
-            return u;
+    std::size_t finished = cols;
+    InPieces(cols, [&]<std::size_t Width>(std::size_t u) {
+        if (finished == cols && !ActivatePiece<Width>(table, values + u, thresholds + u)) {
+            finished = u;
         }
-    }
-    if (cols - u >= 4) {
-        if (!ActivatePiece<4>(table, values + u, thresholds + u)) {
-            return u;
-        }
-        u += 4;
-    }
-    if (cols - u >= 2) {
-        if (!ActivatePiece<2>(table, values + u, thresholds + u)) {
-            return u;
-        }
-        u += 2;
-    }
-    if (cols - u >= 1) {
-        if (!ActivatePiece<1>(table, values + u, thresholds + u)) {
-            return u;
-        }
-    }
-    return cols;
+    });
+    return finished;
 }
 
 // A layer of at most two registers of units keeps its sums in registers
