@@ -1,14 +1,18 @@
 // brelvik-trainer: the demonstration window's training run without a window.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include "atomic_file.h"
 #include "trainer.h"
 
 namespace {
@@ -37,6 +41,21 @@ std::string OneLine(std::string text)
     return text;
 }
 
+// Why the output files given cannot be written as asked; empty if they can.
+std::string OutputFileProblem(const CLI::App& app, const brelvik::training::TrainerOptions& options)
+{
+    for (const auto& [option, path] : {std::pair{"--svg", &options.svgPath}, std::pair{"--save", &options.savePath}}) {
+        if (app.count(option) > 0 && path->empty()) {
+            return std::string(option) + ": the file name is empty";
+        }
+    }
+    if (!options.svgPath.empty() && !options.savePath.empty() &&
+        brelvik::training::SameFile(options.svgPath, options.savePath)) {
+        return "--svg and --save name the same file: " + options.savePath;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,10 +77,19 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
+        errno = 0;
+        std::cout << app.help() << std::flush;
+        if (!std::cout) {
+            std::cerr << "brelvik-trainer: cannot write the standard output: " << std::strerror(errno) << '\n';
+            return 1;
+        }
         return 0;
     } catch (const CLI::ParseError& error) {
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n' << app.help();
+        return kUsageError;
+    }
+    if (const std::string problem = OutputFileProblem(app, options); !problem.empty()) {
+        std::cerr << "brelvik-trainer: " << problem << '\n' << app.help();
         return kUsageError;
     }
 

@@ -1,12 +1,12 @@
 #include "trainer.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <ostream>
+#include <system_error>
 #include <vector>
 
+#include "atomic_file.h"
 #include "brelvik/storage.h"
 #include "learning_curve.h"
 #include "progress_bar.h"
@@ -16,36 +16,18 @@
 namespace brelvik::training {
 namespace {
 
-// An output file opened before the run, so that a bad path fails at once.
-struct OutputFile {
-    std::string path;
-    std::ofstream stream;
-};
-
-bool Open(OutputFile& file, std::ostream& err)
+// Flushes the standard output and fails at once if it cannot be written
+// (a full disk, a reader that has gone while SIGPIPE is ignored), so that a
+// run whose reports are lost ends rather than training on.
+void Flush(std::ostream& out)
 {
-    if (file.path.empty()) {
-        return true;
+    if (out) {
+        errno = 0;
+        out.flush();
     }
-    file.stream.open(file.path, std::ios::out | std::ios::trunc);
-    if (!file.stream) {
-        err << "brelvik-trainer: cannot write " << file.path << ": " << std::strerror(errno) << '\n';
-        return false;
+    if (!out) {
+        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "cannot write the standard output");
     }
-    return true;
-}
-
-bool Close(OutputFile& file, std::ostream& err)
-{
-    if (file.path.empty()) {
-        return true;
-    }
-    file.stream.close();
-    if (!file.stream) {
-        err << "brelvik-trainer: writing " << file.path << " failed\n";
-        return false;
-    }
-    return true;
 }
 
 CurvePoint PointOf(std::int64_t step, const Score& score)
@@ -54,12 +36,17 @@ CurvePoint PointOf(std::int64_t step, const Score& score)
 }
 
 template <typename Intermediate>
-int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, const char* variant)
+void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, const char* variant)
 {
-    OutputFile svg{options.svgPath, {}};
-    OutputFile save{options.savePath, {}};
-    if (!Open(svg, err) || !Open(save, err)) {
-        return 1;
+    // Opened before the run, so that a bad path fails at once; the old files
+    // are replaced only when both new ones are complete.
+    std::optional<AtomicFile> svg;
+    std::optional<AtomicFile> save;
+    if (!options.svgPath.empty()) {
+        svg.emplace(options.svgPath);
+    }
+    if (!options.savePath.empty()) {
+        save.emplace(options.savePath);
     }
 
     TrainingRun<Intermediate> run;
@@ -77,7 +64,8 @@ int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, con
             if (bar) {
                 bar->Clear();
             }
-            out << ReportLine(step, score) << '\n' << std::flush;
+            out << ReportLine(step, score) << '\n';
+            Flush(out);
         }
         if (bar) {
             bar->Update(step);
@@ -85,25 +73,40 @@ int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, con
     }
     bar.reset();
     WriteSummary(out, score);
+    Flush(out);
 
-    if (!options.svgPath.empty()) {
-        WriteLearningCurve(svg.stream, curve, score.patterns,
+    if (svg) {
+        WriteLearningCurve(svg->Stream(), curve, score.patterns,
                            std::string("Counting ticked inputs: 10-10-11 network, rate 0.2, ") + variant);
+        svg->Finish();
     }
-    if (!options.savePath.empty()) {
-        SaveNetwork(save.stream, run.Network());
+    if (save) {
+        SaveNetwork(save->Stream(), run.Network());
+        save->Finish();
     }
-    const bool plotted = Close(svg, err);
-    const bool saved = Close(save, err);
-    return plotted && saved ? 0 : 1;
+    if (svg) {
+        svg->Replace();
+    }
+    if (save) {
+        save->Replace();
+    }
 }
 
 }  // namespace
 
 int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& err)
 {
-    return options.useDouble ? Run<double>(options, out, err, "double intermediates")
-                             : Run<long double>(options, out, err, "long double intermediates");
+    try {
+        if (options.useDouble) {
+            Run<double>(options, out, err, "double intermediates");
+        } else {
+            Run<long double>(options, out, err, "long double intermediates");
+        }
+    } catch (const std::system_error& error) {
+        err << "brelvik-trainer: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace brelvik::training

@@ -20,16 +20,19 @@ struct TrainerOptions {
     std::int64_t steps = kDefaultSteps;
     std::int64_t every = kDefaultEvery;
     std::string svgPath;   // learning-curve plot; empty for none
-    std::string savePath;  // trained network; empty for none
+    std::string savePath;  // trained network; empty for none, never the svg's file
     bool useDouble = false;
     bool progress = false;  // draw a progress bar on `err`
 };
 
 // Replays the window's training run for options.steps steps. After every
 // options.every steps, and after the last, scores the network on every
-// pattern and writes a ReportLine to `out`; at the end writes the summary
-// table, then the plot and the network if asked. Returns the exit status:
-// 0, or 1 with a one-line message on `err` when a file cannot be written.
+// pattern and writes a ReportLine to `out`, the standard output; at the end
+// writes the summary table, then the plot and the network if asked, each
+// replacing its file only once both are written in full (AtomicFile).
+// Returns the exit status: 0, or 1 with a one-line message on `err` when a
+// file cannot be written or `out` fails, which ends the run at once and
+// leaves the files as they were.
 int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace brelvik::training

@@ -1,16 +1,22 @@
 #include "brelvik/storage.h"
 
 #include <algorithm>
-#include <new>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <ios>
 #include <istream>
+#include <new>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <locale.h>
 
 namespace brelvik {
 namespace {
@@ -43,37 +49,104 @@ std::array<std::int64_t, kFieldCount> Counts(const std::array<std::int16_t, 3>& 
     return {inputs, hidden, outputs, hidden, outputs, inputs * hidden, hidden * outputs, outputs, hidden, outputs};
 }
 
+// Longest part of a word that an error message quotes.
+constexpr std::size_t kExcerptLength = 32;
+
+// The longest line the reader takes: kLineMargin characters for the line's
+// name, plus kCharsPerValue for each value the line declares. The shortest
+// form of a double takes at most 24 characters, so this leaves room for
+// longer forms and for runs of spaces, while a line never costs more memory
+// than its declared values can need.
+constexpr std::size_t kLineMargin = 64;
+constexpr std::size_t kCharsPerValue = 32;
+
 std::string Quoted(std::string_view text)
 {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append(1, '\'').append(text).append(1, '\'');
-    return quoted;
+    std::string quoted(1, '\'');
+    if (text.size() <= kExcerptLength) {
+        return quoted.append(text).append(1, '\'');
+    }
+    return quoted.append(text.substr(0, kExcerptLength))
+        .append("...' (")
+        .append(std::to_string(text.size()))
+        .append(" characters)");
 }
 
-// Reads the text line by line, splits each line into words and reports
-// errors with the number of the line.
+// Takes the next word off the front of `rest`; empty when no word is left.
+std::string_view NextWord(std::string_view& rest)
+{
+    constexpr std::string_view kSpace = " \t\r";
+    const std::size_t start = std::min(rest.find_first_not_of(kSpace), rest.size());
+    const std::size_t end = std::min(rest.find_first_of(kSpace, start), rest.size());
+    const std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+}
+
+std::vector<std::string_view> Words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    for (std::string_view word = NextWord(line); !word.empty(); word = NextWord(line)) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::size_t CountWords(std::string_view line)
+{
+    std::size_t count = 0;
+    while (!NextWord(line).empty()) {
+        ++count;
+    }
+    return count;
+}
+
+// Reads the text line by line, through the stream's buffer, and reports
+// errors with the number of the line. A line longer than its budget is not
+// read further. Whatever the stream's buffer throws, other than running out
+// of memory, is reported as a LoadError, so the stream's exception mask does
+// not matter; the stream is marked bad after such a failure and at its end
+// after reading the last character.
 class LineReader {
 public:
     explicit LineReader(std::istream& in) : in_(in) {}
 
-    // Reads the next line and returns its words. At the end of the text,
-    // fails with "input ends before <expected>".
-    std::vector<std::string_view> Next(std::string_view expected)
+    // Reads the next line, which declares `values` values, and returns it
+    // without its newline. At the end of the text, fails with "input ends
+    // before <expected>".
+    std::string_view Next(std::string_view expected, std::int64_t values)
     {
-        if (!std::getline(in_, line_)) {
-            ++number_;
-            Fail("input ends before " + std::string(expected));
-        }
         ++number_;
-        if (in_.eof()) {
-            Fail("the line does not end with a newline (truncated input)");
+        if (number_ == 1 && (in_.rdbuf() == nullptr || !in_.good())) {
+            Fail("the input cannot be read (the stream has no buffer or is not in a good state)");
         }
-        return Words();
+        const std::size_t limit = kLineMargin + std::size_t(values) * kCharsPerValue;
+        line_.clear();
+        for (;;) {
+            const int c = Bump();
+            if (c == '\n') {
+                return line_;
+            }
+            if (c == kEnd) {
+                Fail(line_.empty() ? "input ends before " + std::string(expected)
+                                   : std::string("the line does not end with a newline (truncated input)"));
+            }
+            if (line_.size() == limit) {
+                Fail("the line is longer than " + std::to_string(limit) + " characters, the most for " +
+                     std::to_string(values) + (values == 1 ? " value" : " values"));
+            }
+            line_.push_back(char(c));
+        }
     }
 
-    // True when nothing follows the lines read so far.
-    bool AtEnd() { return in_.peek() == std::istream::traits_type::eof(); }
+    // Fails with `what` on the next line unless the text ends here.
+    void ExpectEnd(const std::string& what)
+    {
+        if (Peek() != kEnd) {
+            ++number_;
+            Fail(what);
+        }
+    }
 
     [[noreturn]] void Fail(const std::string& what) const
     {
@@ -81,18 +154,38 @@ public:
     }
 
 private:
-    std::vector<std::string_view> Words() const
+    using Traits = std::istream::traits_type;
+    static constexpr int kEnd = Traits::eof();
+
+    int Bump() { return Read(true); }
+    int Peek() { return Read(false); }
+
+    // The next character of the stream's buffer, taken or left there, or
+    // kEnd at its end.
+    int Read(bool take)
     {
-        std::vector<std::string_view> words;
-        const std::string_view text = line_;
-        constexpr std::string_view kSpace = " \t\r";
-        std::size_t start = text.find_first_not_of(kSpace);
-        while (start != std::string_view::npos) {
-            const std::size_t end = std::min(text.find_first_of(kSpace, start), text.size());
-            words.push_back(text.substr(start, end - start));
-            start = text.find_first_not_of(kSpace, end);
+        int c = kEnd;
+        try {
+            c = take ? in_.rdbuf()->sbumpc() : in_.rdbuf()->sgetc();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            Mark(std::ios_base::badbit);
+            Fail(std::string("the input cannot be read: ") + error.what());
         }
-        return words;
+        if (c == kEnd) {
+            Mark(std::ios_base::eofbit);
+        }
+        return c;
+    }
+
+    // Sets `state` on the stream without raising the stream's own exception.
+    void Mark(std::ios_base::iostate state) noexcept
+    {
+        try {
+            in_.setstate(state);
+        } catch (const std::ios_base::failure&) {
+        }
     }
 
     std::istream& in_;
@@ -110,9 +203,40 @@ bool Parse(std::string_view word, T& value)
     return ec == std::errc{} && ptr == end;
 }
 
+// Parses the whole word as a double rounded to nearest. A decimal number too
+// small for a double reads as the nearest double, zero or subnormal, where
+// from_chars reports it out of range; one too large for a double is
+// rejected.
+template <>
+bool Parse(std::string_view word, double& value)
+{
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    if (ptr != end || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
+        return false;
+    }
+    if (ec == std::errc{}) {
+        return true;
+    }
+    // The word is a decimal number out of range; strtod gives its nearest
+    // double, and ±HUGE_VAL where it overflows. The C locale makes strtod
+    // read the decimal point as from_chars does.
+    static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (kClassic == locale_t{}) {
+        throw std::bad_alloc();
+    }
+    const std::string text(word);
+    const double nearest = strtod_l(text.c_str(), nullptr, kClassic);
+    if (std::isinf(nearest)) {
+        return false;
+    }
+    value = nearest;
+    return true;
+}
+
 void ReadHeader(LineReader& reader)
 {
-    const auto words = reader.Next("the header");
+    const auto words = Words(reader.Next("the header", 1));
     if (words.size() != 2 || words[0] != kFormatName) {
         reader.Fail("not a saved network (expected the header '" + std::string(kFormatName) + " " +
                     std::to_string(kFormatVersion) + "')");
@@ -126,7 +250,7 @@ void ReadHeader(LineReader& reader)
 
 std::array<std::int16_t, 3> ReadSizes(LineReader& reader)
 {
-    const auto words = reader.Next("the sizes");
+    const auto words = Words(reader.Next("the sizes", 3));
     if (words.size() != 4 || words[0] != "sizes") {
         reader.Fail("expected 'sizes' and three sizes");
     }
@@ -149,7 +273,7 @@ std::array<std::int16_t, 3> ReadSizes(LineReader& reader)
 
 double ReadRate(LineReader& reader)
 {
-    const auto words = reader.Next("the rate");
+    const auto words = Words(reader.Next("the rate", 1));
     if (words.size() != 2 || words[0] != "rate") {
         reader.Fail("expected 'rate' and one value");
     }
@@ -163,8 +287,9 @@ double ReadRate(LineReader& reader)
 std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_t count)
 {
     const std::string name(kFieldNames[field]);
-    const auto words = reader.Next("field " + name);
-    const std::string_view found = words.empty() ? std::string_view() : words[0];
+    std::string_view rest =
+        reader.Next("field " + name, count);
+    const std::string_view found = NextWord(rest);
     if (found != name) {
         const auto known = std::find(kFieldNames.begin(), kFieldNames.end(), found);
         if (known == kFieldNames.end()) {
@@ -174,16 +299,16 @@ std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_
                     (std::size_t(known - kFieldNames.begin()) < field ? " repeated" : " out of order") +
                     " where field " + name + " belongs");
     }
-    const auto present = std::int64_t(words.size() - 1);
+    const auto present = std::int64_t(CountWords(rest));
     if (present != count) {
         reader.Fail("field " + name + ": expected " + std::to_string(count) + " values, found " +
                     std::to_string(present));
     }
-    std::vector<double> values(words.size() - 1);
+    std::vector<double> values(static_cast<std::size_t>(count));
     for (std::size_t e = 0; e < values.size(); ++e) {
-        if (!Parse(words[e + 1], values[e])) {
-            reader.Fail("field " + name + ", value " + std::to_string(e) + ": " + Quoted(words[e + 1]) +
-                        " is not a number");
+        const std::string_view word = NextWord(rest);
+        if (!Parse(word, values[e])) {
+            reader.Fail("field " + name + ", value " + std::to_string(e) + ": " + Quoted(word) + " is not a number");
         }
     }
     return values;
@@ -200,9 +325,11 @@ Contents Read(std::istream& in)
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         contents.values[field] = ReadField(reader, field, counts[field]);
     }
-    if (!reader.AtEnd()) {
-        reader.Next("more text");
-        reader.Fail("text after field " + std::string(kFieldNames.back()));
+    reader.ExpectEnd("text after field " + std::string(kFieldNames.back()));
+    // A well-formed text with a rate no network may have fails as the
+    // constructor would.
+    if (!std::isfinite(contents.rate)) {
+        throw RangeError();
     }
     return contents;
 }

@@ -81,7 +81,7 @@ TYPED_TEST(FaultInjection, FailedCopyAssignmentLeavesItsTargetUnchanged)
     }
 }
 
-TYPED_TEST(FaultInjection, LoadFailingAtAnyAllocationRaisesOnlyTheLibrarysErrors)
+TYPED_TEST(FaultInjection, LoadFailingAtAnyAllocationRaisesOutOfMemory)
 {
     std::ostringstream saved;
     brelvik::SaveNetwork(saved, this->original);
@@ -95,8 +95,9 @@ TYPED_TEST(FaultInjection, LoadFailingAtAnyAllocationRaisesOnlyTheLibrarysErrors
         try {
             const TypeParam loaded = brelvik::LoadNetwork<typename IntermediateOf<TypeParam>::type>(in);
             loadedWithoutFailure = counter.Allocations() < failing;
-        } catch (const brelvik::Error&) {
-            // OutOfMemory, or LoadError where the stream hid the failure as a short read.
+        } catch (const brelvik::OutOfMemory&) {
+        } catch (const brelvik::Error& error) {
+            ADD_FAILURE() << "a failed allocation raised " << error.what();
         } catch (const std::bad_alloc&) {
             ADD_FAILURE() << "std::bad_alloc escaped LoadNetwork";
         }

@@ -1,13 +1,31 @@
 // Saving networks as text and loading them back.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <ios>
+#include <limits>
 #include <locale>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <typeinfo>
 
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
 #include "brelvik/storage.h"
 #include "counting_task.h"
+#include "expect_error.h"
 #include "network_state.h"
 #include "variants.h"
 
@@ -30,6 +48,11 @@ protected:
     static Net Load(const std::string& text)
     {
         std::istringstream in(text);
+        return LoadFrom(in);
+    }
+
+    static Net LoadFrom(std::istream& in)
+    {
         return brelvik::LoadNetwork<typename brelvik::test::IntermediateOf<Net>::type>(in);
     }
 
@@ -174,6 +197,20 @@ TYPED_TEST(Storage, BadInputIsALoadErrorNamingLineAndField)
          "line 10: field HiddenOutputWeights, value 1: '0x1p-2' is not a number"},
         {"value out of range", Edited("OutputDeltas 0.02", "OutputDeltas 1e999"),
          "line 13: field OutputDeltas, value 0: '1e999' is not a number"},
+        {"negative value out of range", Edited("OutputDeltas 0.02", "OutputDeltas -1e999"),
+         "line 13: field OutputDeltas, value 0: '-1e999' is not a number"},
+        {"rate out of range", Edited("rate 0.25", "rate 1e400"), "line 3: rate '1e400' is not a number"},
+        {"long word quoted in part", Edited("HiddenThresholds -0.125", "HiddenThresholds " + std::string(70, 'x')),
+         "line 7: field HiddenThresholds, value 0: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (70 characters) is not a "
+         "number"},
+        {"long field name quoted in part", Edited("Outputs", std::string(40, 'O') + "utputs"),
+         "line 6: unknown field 'OOOOOOOOOOOOOOOOOOOOOOOOOOOOOOOO...' (46 characters) where field Outputs belongs"},
+        {"line longer than its values need", Edited("Inputs 1 0", "Inputs 1 0" + std::string(120, ' ')),
+         "line 4: the line is longer than 128 characters, the most for 2 values"},
+        {"rate of many digits", Edited("rate 0.25", "rate 0." + std::string(200, '3')),
+         "line 3: the line is longer than 96 characters, the most for 1 value"},
+        {"sizes padded too far", Edited("sizes 2 1 2", "sizes 2 1 2" + std::string(150, '\t')),
+         "line 2: the line is longer than 160 characters, the most for 3 values"},
         {"unknown field", Edited("Outputs", "Output"), "line 6: unknown field 'Output' where field Outputs belongs"},
         {"blank line", Edited("Hidden 0.5\n", "\nHidden 0.5\n"), "line 5: unknown field '' where field Hidden belongs"},
         {"repeated field", Edited("Outputs 0.25 0.75", "Hidden 0.5"),
@@ -203,12 +240,303 @@ TYPED_TEST(Storage, BadInputIsALoadErrorNamingLineAndField)
     EXPECT_EQ(kSmall, this->Save(this->Load(kSmall)));
 }
 
+TYPED_TEST(Storage, UnderflowingValueReadsAsTheNearestDouble)
+{
+    constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+    const struct {
+        const char* text;
+        double nearest;
+    } cases[] = {
+        {"2e-324", 0.0},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"-2e-324", -0.0},
+        {"1e-99999999999", 0.0},
+        {"2.4703282292062327e-324", 0.0},  // just below half the smallest subnormal
+        {"2.4703282292062328e-324", kSmallest},
+        {"3e-324", kSmallest},
+        {"-7e-324", -kSmallest},
+        {"1e-320", 1e-320},
+    };
+    for (const auto& value : cases) {
+        SCOPED_TRACE(value.text);
+        const TypeParam net = this->Load(Edited("OutputDeltas 0.02", std::string("OutputDeltas ") + value.text));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value.nearest), std::bit_cast<std::uint64_t>(net.OutputDeltas()[0]));
+        const TypeParam rated = this->Load(Edited("rate 0.25", std::string("rate ") + value.text));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value.nearest), std::bit_cast<std::uint64_t>(rated.LearningRate()));
+    }
+}
+
+TYPED_TEST(Storage, NonFiniteRateIsARangeError)
+{
+    for (const char* rate : {"nan", "-nan", "inf", "-inf"}) {
+        brelvik::test::ExpectError({rate, [&] { this->Load(Edited("rate 0.25", std::string("rate ") + rate)); },
+                                    typeid(brelvik::RangeError), "Bereichsüberschreitung"});
+    }
+    // The text is checked first: a bad line after a NaN rate is the error reported.
+    brelvik::test::ExpectError({"bad line after the rate",
+                                [&] { this->Load(Edited("rate 0.25\nInputs 1 0", "rate nan\nInputs 1")); },
+                                typeid(brelvik::LoadError), "line 4: field Inputs: expected 2 values, found 1"});
+}
+
+// Serves `text` up to `failAt` characters, then calls `fail` (which throws)
+// when asked for more.
+class FailingText : public std::streambuf {
+public:
+    FailingText(std::string text, std::size_t failAt, std::function<void()> fail)
+        : text_(std::move(text)), failAt_(failAt), fail_(std::move(fail))
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (served_) {
+            fail_();
+            return traits_type::eof();
+        }
+        served_ = true;
+        setg(text_.data(), text_.data(), text_.data() + failAt_);
+        return traits_type::to_int_type(text_[0]);
+    }
+
+private:
+    std::string text_;
+    std::size_t failAt_;
+    std::function<void()> fail_;
+    bool served_ = false;
+};
+
+TYPED_TEST(Storage, StreamThatThrowsOrCannotBeReadIsALoadErrorSayingSo)
+{
+    const auto all = std::ios_base::failbit | std::ios_base::badbit | std::ios_base::eofbit;
+    const std::size_t inFourthLine = kSmall.find("Inputs") + 3;
+    const auto throwing = [&](std::function<void()> fail, std::ios_base::iostate exceptions) {
+        FailingText buffer(kSmall, inFourthLine, std::move(fail));
+        std::istream in(&buffer);
+        in.exceptions(exceptions);
+        this->LoadFrom(in);
+    };
+    const struct {
+        std::string name;
+        std::function<void()> action;
+        const std::type_info& type;
+        std::string message;
+    } cases[] = {
+        {"opened on a folder",
+         [&] {
+             std::ifstream in(testing::TempDir());
+             this->LoadFrom(in);
+         },
+         typeid(brelvik::LoadError),
+         "line 1: the input cannot be read: basic_filebuf::underflow error reading the file: Is a directory"},
+        {"opened on a folder, throwing",
+         [&] {
+             std::ifstream in(testing::TempDir());
+             in.exceptions(all);
+             this->LoadFrom(in);
+         },
+         typeid(brelvik::LoadError), "line 1: the input cannot be read: basic_filebuf::underflow error"},
+        {"file that is not there",
+         [&] {
+             std::ifstream in(testing::TempDir() + "no-such-folder/network.txt");
+             this->LoadFrom(in);
+         },
+         typeid(brelvik::LoadError),
+         "line 1: the input cannot be read (the stream has no buffer or is not in a good state)"},
+        {"stream without a buffer",
+         [&] {
+             std::istream in(nullptr);
+             in.clear();
+             this->LoadFrom(in);
+         },
+         typeid(brelvik::LoadError),
+         "line 1: the input cannot be read (the stream has no buffer or is not in a good state)"},
+        {"buffer fails in the fourth line",
+         [&] { throwing([] { throw std::runtime_error("device gone"); }, std::ios_base::goodbit); },
+         typeid(brelvik::LoadError), "line 4: the input cannot be read: device gone"},
+        {"buffer fails, stream throwing",
+         [&] { throwing([] { throw std::ios_base::failure("device gone"); }, all); }, typeid(brelvik::LoadError),
+         "line 4: the input cannot be read: device gone"},
+        {"buffer runs out of memory", [&] { throwing([] { throw std::bad_alloc(); }, all); },
+         typeid(brelvik::OutOfMemory), "Speicher reicht nicht aus"},
+        {"text ends early, stream throwing", [&] { throwing([] {}, all); }, typeid(brelvik::LoadError),
+         "line 4: the line does not end with a newline (truncated input)"},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        try {
+            bad.action();
+            ADD_FAILURE() << "no error raised";
+        } catch (const brelvik::Error& error) {
+            EXPECT_EQ(bad.type, typeid(error)) << typeid(error).name();
+            EXPECT_EQ(0u, std::string(error.what()).find(bad.message)) << error.what();
+        }
+    }
+}
+
+TYPED_TEST(Storage, LoadsFromAStreamThatThrowsOnEveryState)
+{
+    std::istringstream in(kSmall);
+    in.exceptions(std::ios_base::failbit | std::ios_base::badbit | std::ios_base::eofbit);
+    EXPECT_EQ(kSmall, this->Save(this->LoadFrom(in)));
+    EXPECT_TRUE(in.eof());
+}
+
 TYPED_TEST(Storage, ClaimedSizesAllocateNothingBeforeTheValuesAreThere)
 {
     // 625 x 32000 weights would take 160 MB; the text holds two values.
     const brelvik::test::AllocationCounter counter;
     EXPECT_THROW(this->Load(Edited("sizes 2 1 2", "sizes 625 32000 0")), brelvik::LoadError);
     EXPECT_GT(std::size_t{1} << 20, counter.LargestBlock());
+}
+
+// Text made as it is read: `head`, then `filler` repeated to `length`
+// characters, then a newline. Holds one small buffer, whatever the length.
+class GeneratedText : public std::streambuf {
+public:
+    GeneratedText(std::string head, std::string filler, std::size_t length)
+        : head_(std::move(head)), filler_(std::move(filler)), total_(head_.size() + length + 1)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (next_ == total_) {
+            return traits_type::eof();
+        }
+        const std::size_t count = std::min(buffer_.size(), total_ - next_);
+        for (std::size_t n = 0; n < count; ++n, ++next_) {
+            buffer_[n] = next_ < head_.size()  ? head_[next_]
+                         : next_ + 1 < total_ ? filler_[(next_ - head_.size()) % filler_.size()]
+                                               : '\n';
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    std::string head_;
+    std::string filler_;
+    std::size_t total_;
+    std::size_t next_ = 0;
+    std::array<char, 1 << 16> buffer_{};
+};
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Loads the text, returning the error's message ("loaded" if none).
+std::string LoadMessage(std::streambuf& text)
+{
+    std::istream in(&text);
+    try {
+        brelvik::LoadNetwork<double>(in);
+        return "loaded";
+    } catch (const brelvik::Error& error) {
+        return error.what();
+    }
+}
+
+TEST(LoadMemory, OverLongLineIsReadNoFurtherThanItsValuesNeed)
+{
+    const struct {
+        const char* name;
+        std::string head;
+        std::string filler;
+        std::string message;
+    } cases[] = {
+        {"values of a network with one input", "brelvik-network 1\nsizes 1 0 0\nrate 0.2\nInputs ", "1",
+         "line 4: the line is longer than 96 characters, the most for 1 value"},
+        {"rate of endless digits", "brelvik-network 1\nsizes 1 0 0\nrate 0.", "3",
+         "line 3: the line is longer than 96 characters, the most for 1 value"},
+        {"header", "", "brelvik-network ", "line 1: the line is longer than 96 characters, the most for 1 value"},
+        {"spaces after the sizes", "brelvik-network 1\nsizes 1 0 0", " ",
+         "line 2: the line is longer than 160 characters, the most for 3 values"},
+        {"empty field", "brelvik-network 1\nsizes 1 0 0\nrate 0.2\nInputs 0\nHidden", "\t",
+         "line 5: the line is longer than 64 characters, the most for 0 values"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(line.name);
+        GeneratedText text(line.head, line.filler, 256 * kMiB);
+        const brelvik::test::AllocationCounter counter;
+        EXPECT_EQ(line.message, LoadMessage(text));
+        EXPECT_GT(std::size_t{4096}, counter.LargestBlock());
+    }
+}
+
+// Caps this process's address space at what it uses now plus `headroom`.
+void LimitAddressSpace(std::size_t headroom)
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * std::size_t(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit cap{limit, limit};
+    if (!statm || setrlimit(RLIMIT_AS, &cap) != 0) {
+        std::fputs("cannot limit the address space\n", stderr);
+        std::exit(1);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Text for a network of 20000 inputs and 1000 hidden units, up to its
+// InputHiddenWeights: that line may be 640 million characters long.
+std::string LargeNetworkHead()
+{
+    const auto zeros = [](int count) {
+        std::string text;
+        for (int n = 0; n < count; ++n) {
+            text += " 0";
+        }
+        return text;
+    };
+    return "brelvik-network 1\nsizes 20000 1000 0\nrate 0.2\nInputs" + zeros(20000) + "\nHidden" + zeros(1000) +
+           "\nOutputs\nHiddenThresholds" + zeros(1000) + "\nOutputThresholds\nInputHiddenWeights";
+}
+
+TEST(LoadMemoryDeathTest, OverLongLineUnderAnAddressSpaceLimit)
+{
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit leaves";
+    }
+    const struct {
+        const char* name;
+        std::string head;
+        std::string filler;
+        const char* message;
+    } cases[] = {
+        // A gigabyte of digits for a network with one input is rejected after
+        // a few characters.
+        {"values of a network with one input", "brelvik-network 1\nsizes 1 0 0\nrate 0.2\nInputs ", "1",
+         "line 4: the line is longer than 96 characters, the most for 1 value"},
+        {"rate of endless digits", "brelvik-network 1\nsizes 1 0 0\nrate 0.", "3",
+         "line 3: the line is longer than 96 characters"},
+        // A line that its sizes allow but memory does not is OutOfMemory.
+        {"declared line beyond the memory", LargeNetworkHead(), " 0", "^Speicher reicht nicht aus$"},
+    };
+    for (const auto& line : cases) {
+        SCOPED_TRACE(line.name);
+        EXPECT_EXIT(
+            {
+                LimitAddressSpace(256 * kMiB);
+                GeneratedText text(line.head, line.filler, 1024 * kMiB);
+                std::fputs(LoadMessage(text).c_str(), stderr);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), line.message);
+    }
 }
 
 }  // namespace

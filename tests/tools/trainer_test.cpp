@@ -1,9 +1,17 @@
 // brelvik-trainer run as a separate program, as a user runs it.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 #include <regex>
 #include <sstream>
 #include <span>
@@ -232,6 +240,256 @@ TEST_P(BadOptions, GiveOneLineErrorTheUsageAndStatusTwo)
 INSTANTIATE_TEST_SUITE_P(Trainer, BadOptions,
                          testing::Values("--bogus", "stray", "--steps", "--steps abc", "--steps 0",
                                          "--steps -5", "--steps=-5", "--steps 1.5", "--steps 2147483648",
-                                         "--every 0", "--every x1", "--svg", "--save", "--steps 5 --steps 6"));
+                                         "--every 0", "--every x1", "--svg", "--save", "--steps 5 --steps 6",
+                                         // Output files: no name, or one file for both.
+                                         "--steps 1 --save ''", "--steps 1 --svg ''",
+                                         "--steps 1 --svg same.out --save same.out",
+                                         "--steps 1 --svg ./same.out --save same.out"));
+
+// How a trainer started by Start runs: its arguments, where its standard
+// output goes, and what it inherits.
+struct Launch {
+    std::vector<std::string> arguments;
+    int out = -1;  // descriptor that becomes the standard output
+    std::string errPath;
+    bool ignoreSigpipe = false;
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // in bytes; SIGXFSZ ignored when set
+};
+
+// Starts the trainer as a child process, with the signals it handles at
+// their default actions unless the launch says otherwise.
+pid_t Start(const Launch& launch)
+{
+    std::vector<char*> argv{const_cast<char*>(BRELVIK_TRAINER)};
+    for (const std::string& argument : launch.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(launch.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || dup2(launch.out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
+            _exit(126);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+            std::signal(signal, SIG_DFL);
+        }
+        if (launch.ignoreSigpipe) {
+            std::signal(SIGPIPE, SIG_IGN);
+        }
+        if (launch.fileSizeLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the child to end, at most `seconds`; then kills it and fails.
+// Returns its wait status.
+int Wait(pid_t pid, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the trainer still ran after " << seconds << " s";
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+
+// The trainer's output files in a folder of their own, which starts with
+// old versions of both; reports, messages and everything else go elsewhere.
+class TrainerFiles : public testing::Test {
+protected:
+    static constexpr const char* kOldNetwork = "an old network\n";
+    static constexpr const char* kOldPlot = "an old plot\n";
+
+    void SetUp() override
+    {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directory(folder_);
+        std::ofstream(network_) << kOldNetwork;
+        std::ofstream(plot_) << kOldPlot;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Names in the folder besides the two output files.
+    std::set<std::string> Others() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            names.insert(entry.path().filename().string());
+        }
+        names.erase("network.txt");
+        names.erase("plot.svg");
+        return names;
+    }
+
+    void ExpectOldFiles() const
+    {
+        EXPECT_EQ(kOldNetwork, ReadFile(network_));
+        EXPECT_EQ(kOldPlot, ReadFile(plot_));
+    }
+
+    const std::string folder_ = TempPath("files");
+    const std::string network_ = folder_ + "/network.txt";
+    const std::string plot_ = folder_ + "/plot.svg";
+    const std::string outPath_ = TempPath("stdout");
+    const std::string errPath_ = TempPath("stderr");
+};
+
+// A run long enough to be interrupted: a report every 1000 steps, hours in all.
+const std::vector<std::string> kEndless{"--steps", "2000000000", "--every", "1000"};
+
+std::vector<std::string> Arguments(std::vector<std::string> first, const std::vector<std::string>& more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+TEST_F(TrainerFiles, ReplacedFilesAreWholeKeepTheirPermissionsAndLeaveNothingElse)
+{
+    std::filesystem::permissions(network_, std::filesystem::perms(0640));
+    const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Start({{"--steps", "1500", "--every", "1000", "--save", network_, "--svg", plot_}, out, errPath_});
+    close(out);
+    const int status = Wait(pid, 120);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(errPath_);
+    std::ifstream saved(network_);
+    EXPECT_EQ(0.2, brelvik::LoadNetwork<long double>(saved).LearningRate());
+    const std::string plot = ReadFile(plot_);
+    EXPECT_EQ(plot.size() - 7, plot.rfind("</svg>\n"));
+    EXPECT_EQ(std::filesystem::perms(0640),
+              std::filesystem::status(network_).permissions() & std::filesystem::perms::all);
+    EXPECT_EQ(std::set<std::string>{}, Others());
+}
+
+TEST_F(TrainerFiles, RunEndedBySignalLeavesTheOldFiles)
+{
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+    for (const auto& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        SetUp();
+        const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t pid = Start({Arguments(kEndless, {"--save", network_, "--svg", plot_}), out, errPath_});
+        close(out);
+        // Mid-run: the first report has been written.
+        for (int wait = 0; wait < 6000 && ReadFile(outPath_).empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE("", ReadFile(outPath_)) << ReadFile(errPath_);
+        kill(pid, ending.signal);
+        const int status = Wait(pid, 60);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << status;
+        ExpectOldFiles();
+        if (ending.signal == SIGKILL) {
+            // Nothing can remove the temporary files; they are named for what they are.
+            const std::regex temporary(R"((network\.txt|plot\.svg)\.brelvik-trainer-[A-Za-z0-9]{6}\.tmp)");
+            for (const std::string& name : Others()) {
+                EXPECT_TRUE(std::regex_match(name, temporary)) << name;
+            }
+        } else {
+            EXPECT_EQ(std::set<std::string>{}, Others());
+        }
+    }
+}
+
+TEST_F(TrainerFiles, FailedWriteLeavesTheOldFilesAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        rlim_t fileSizeLimit;
+        std::string message;
+    } cases[] = {
+        {"network to a full disk", {"--save", "/dev/full", "--svg", plot_}, RLIM_INFINITY,
+         "brelvik-trainer: writing /dev/full failed: No space left on device"},
+        {"plot to a full disk", {"--save", network_, "--svg", "/dev/full"}, RLIM_INFINITY,
+         "brelvik-trainer: writing /dev/full failed: No space left on device"},
+        // The limit stops both files within their first kilobytes.
+        {"no room for the plot", {"--save", network_, "--svg", plot_}, 2048,
+         "brelvik-trainer: writing " + plot_ + " failed: File too large"},
+        {"no room for the network", {"--save", network_}, 2048,
+         "brelvik-trainer: writing " + network_ + " failed: File too large"},
+        {"folder missing", {"--save", folder_ + "/missing/network.txt"}, RLIM_INFINITY,
+         "brelvik-trainer: cannot write " + folder_ + "/missing/network.txt: No such file or directory"},
+        {"a folder for the network", {"--save", folder_}, RLIM_INFINITY,
+         "brelvik-trainer: cannot write " + folder_ + ": Is a directory"},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        SetUp();
+        // The standard output is a device, which no file size limit stops.
+        const int out = open("/dev/null", O_WRONLY);
+        const pid_t pid =
+            Start({Arguments({"--steps", "1500", "--every", "1000"}, failure.arguments), out, errPath_, false,
+                   failure.fileSizeLimit});
+        close(out);
+        const int status = Wait(pid, 120);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(failure.message + "\n", ReadFile(errPath_));
+        ExpectOldFiles();
+        EXPECT_EQ(std::set<std::string>{}, Others());
+    }
+}
+
+TEST_F(TrainerFiles, FailingStandardOutputEndsTheRunAtOnce)
+{
+    // Hours of training unless the first report ends it.
+    const std::vector<std::string> run = Arguments(kEndless, {"--save", network_, "--svg", plot_});
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool fullDisk;  // else a pipe whose reader has gone
+        bool ignoreSigpipe;
+        std::string message;  // empty: ended by SIGPIPE
+    } cases[] = {
+        {"full disk", run, true, false, "brelvik-trainer: cannot write the standard output: No space left on device\n"},
+        {"closed pipe, SIGPIPE ignored", run, false, true,
+         "brelvik-trainer: cannot write the standard output: Broken pipe\n"},
+        {"closed pipe", run, false, false, ""},
+        {"help to a full disk", {"--help"}, true, false,
+         "brelvik-trainer: cannot write the standard output: No space left on device\n"},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        SetUp();
+        int out = -1;
+        if (failure.fullDisk) {
+            out = open("/dev/full", O_WRONLY);
+        } else {
+            int ends[2];
+            ASSERT_EQ(0, pipe(ends));
+            close(ends[0]);
+            out = ends[1];
+        }
+        const pid_t pid = Start({failure.arguments, out, errPath_, failure.ignoreSigpipe});
+        close(out);
+        const int status = Wait(pid, 60);
+        if (failure.message.empty()) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        }
+        EXPECT_EQ(failure.message, ReadFile(errPath_));
+        ExpectOldFiles();
+        EXPECT_EQ(std::set<std::string>{}, Others());
+    }
+}
 
 }  // namespace

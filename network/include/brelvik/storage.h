@@ -27,6 +27,13 @@
 // the non-finite values (a NaN keeps its sign, not its payload). The ten
 // arrays come in this order, each with exactly its count of values, weight
 // matrices flat in element order; an empty array is its name alone.
+//
+// The reader takes any decimal form std::from_chars takes, rounded to the
+// nearest double; a value too small for a double reads as zero or the
+// nearest subnormal, one too large is an error. A line may hold at most 64
+// characters plus 32 for each value it declares (the header and the rate one
+// value, the sizes three, a field its count), the newline not counted, so
+// that reading never takes memory out of proportion to the declared network.
 
 #include <iosfwd>
 
@@ -44,8 +51,17 @@ void SaveNetwork(std::ostream& out, const TBrelvikOf<Intermediate>& net);
 // network is allocated. Throws LoadError, naming the line and the field, for
 // a wrong header or version, a bad or negative size, sizes that give an array
 // of more than MaxElements values, a value that is not a number, a missing or
-// extra value, a field that is unknown, repeated or out of order, and for text
-// that ends early or does not end with a newline.
+// extra value, a field that is unknown, repeated or out of order, a line
+// longer than its values allow, and for text that ends early or does not end
+// with a newline; a word the message quotes is cut to its first 32
+// characters. Throws LoadError too, saying that the input cannot be read,
+// when the stream is not good to begin with or its buffer throws while being
+// read (the stream is then marked bad); the stream's exception mask does not
+// change this. Throws RangeError for a well-formed text whose rate is not
+// finite, and OutOfMemory when memory runs out, in reading or in allocating
+// the network. Reads the characters straight from the stream's buffer, so
+// the stream's locale and flags do not matter; the stream's eofbit is set
+// when the text's end is reached.
 template <typename Intermediate>
 TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 
