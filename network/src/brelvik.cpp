@@ -176,13 +176,15 @@ void TBrelvikOf<T>::FreeArrays() noexcept
 template <typename T>
 void TBrelvikOf<T>::Reset(RandomSource& source)
 {
+    // Every array to 0.0.
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         std::fill_n(Data(Field(field)), Count(Field(field)), 0.0);
     }
-    // u * 2.0 * 0.5 + -0.5 is exactly u - 0.5, uniform on [-0.5, 0.5). Each
-    // array is indexed 0 .. MaxElements - 1, so element MaxElements of a
-    // larger array is a range error, raised once the elements before it are drawn.
-    const auto draw = [&source](double* values, std::size_t count) {
+    // Each value of an array to u * 2.0 * 0.5 + -0.5 (exactly u - 0.5) for the
+    // next value u of the source, in element order. An array is indexed
+    // 0 .. MaxElements - 1, so element MaxElements of a larger one is a range
+    // error, raised once the elements before it are drawn.
+    const auto drawInto = [&source](double* values, std::size_t count) {
         for (std::size_t e = 0; e < count; ++e) {
             if (e >= std::size_t(MaxElements)) {
                 throw RangeError();
@@ -190,10 +192,10 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
             values[e] = source.Next() * 2.0 * 0.5 + -0.5;
         }
     };
-    draw(Data(kHiddenThresholds), Count(kHiddenThresholds));
-    draw(Data(kOutputThresholds), Count(kOutputThresholds));
-    draw(Data(kInputHiddenWeights), Count(kInputHiddenWeights));
-    draw(Data(kHiddenOutputWeights), Count(kHiddenOutputWeights));
+    drawInto(Data(kHiddenThresholds), Count(kHiddenThresholds));
+    drawInto(Data(kOutputThresholds), Count(kOutputThresholds));
+    drawInto(Data(kInputHiddenWeights), Count(kInputHiddenWeights));
+    drawInto(Data(kHiddenOutputWeights), Count(kHiddenOutputWeights));
 }
 
 // ---------------------------------------------------------------------------
@@ -295,8 +297,9 @@ void TBrelvikOf<T>::BackPropagate()
 
     // Hidden-to-output update with the hidden error sums: every weight from
     // hidden unit j to output k moves, w_jk := w_jk - eta * delta_k * h_j;
-    // then delta_j := (sum over k of delta_k * w_jk) * h_j * (1 - h_j), from
-    // the weights as already updated. Then the output thresholds.
+    // then, from the weights as already updated, s_j := 0.0, then
+    // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
+    // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds.
     UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputDeltas), eta,
                                  Data(kHidden), Data(kHiddenDeltas));
     UpdateThresholds<T>(Data(kOutputThresholds), Data(kOutputDeltas), outputs, eta);

@@ -68,7 +68,8 @@ public:
     // weights, hidden-to-output weights, each in element order. It takes
     // NumHidden + NumOutputs + NumInputs x NumHidden + NumHidden x NumOutputs
     // values, so a second call gives new weights, not the first ones again.
-    // Throws RangeError on reaching element MaxElements of an array.
+    // Throws RangeError on reaching element MaxElements of an array, which
+    // only the constructor can meet: no network holds a larger array.
     void Reset(RandomSource& source = RandomSource::Global());
 
     // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs.
