@@ -212,7 +212,9 @@ void ExponentialLanes(benchmark::State& state)
     for (auto _ : state) {
         std::size_t i = 0;
         for (; i + 2 <= arguments.size(); i += 2) {
-            benchmark::DoNotOptimize(brelvik::PortableExp(-brelvik::ExpLanes{arguments[i], arguments[i + 1]}));
+            const brelvik::Pair minus = -brelvik::Pair{arguments[i], arguments[i + 1]};
+            benchmark::DoNotOptimize(brelvik::portable_exp::AllFast(minus) ? brelvik::portable_exp::FastExp(minus)
+                                                                           : minus);
         }
         for (; i < arguments.size(); ++i) {
             benchmark::DoNotOptimize(PortableExp(arguments[i]));

@@ -1,8 +1,8 @@
 #include "brelvik/brelvik.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -10,16 +10,16 @@
 #include "extended_sigmoid.h"
 #include "layer_kernel.h"
 #include "portable_exp.h"
-#include "row_blocks.h"
 
 namespace brelvik {
+
+// ---------------------------------------------------------------------------
+// The lifecycle: sizes, the ten arrays, their initial values.
+
 namespace {
 
 // Blocks are aligned for vector loads.
 constexpr std::align_val_t kBlockAlignment{64};
-
-// Largest x for which the long double e^x is finite (x just below 16384 ln 2).
-constexpr double kLargestExponent = 0x1.62e42fefa39efp+13;
 
 std::int32_t CheckedProduct(std::int32_t a, std::int32_t b)
 {
@@ -28,26 +28,6 @@ std::int32_t CheckedProduct(std::int32_t a, std::int32_t b)
         throw IntegerOverflow();
     }
     return product;
-}
-
-// 1 / (1 + e^-x) in T, rounded to double; inline so that the units of a
-// layer overlap.
-template <typename T>
-[[gnu::always_inline]] inline double Logistic(double x)
-{
-    if (-x > kLargestExponent) {
-        throw FloatOverflow();
-    }
-    if constexpr (std::is_same_v<T, double>) {
-        return 1.0 / (1.0 + PortableExp(-x));
-    } else {
-        double result;
-        if (extended_sigmoid::TrySigmoid(x, result)) {
-            return result;
-        }
-        const T e = std::exp(-T(x));
-        return double(T(1.0) / (T(1.0) + e));
-    }
 }
 
 }  // namespace
@@ -196,12 +176,15 @@ void TBrelvikOf<T>::FreeArrays() noexcept
 template <typename T>
 void TBrelvikOf<T>::Reset(RandomSource& source)
 {
+    // Every array to 0.0.
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         std::fill_n(Data(Field(field)), Count(Field(field)), 0.0);
     }
-    // Each array is indexed 0 .. MaxElements - 1; drawing element MaxElements
-    // of a larger array is a range error.
-    const auto draw = [&source](double* values, std::size_t count) {
+    // Each value of an array to u * 2.0 * 0.5 + -0.5 (exactly u - 0.5) for the
+    // next value u of the source, in element order. An array is indexed
+    // 0 .. MaxElements - 1, so element MaxElements of a larger one is a range
+    // error, raised once the elements before it are drawn.
+    const auto drawInto = [&source](double* values, std::size_t count) {
         for (std::size_t e = 0; e < count; ++e) {
             if (e >= std::size_t(MaxElements)) {
                 throw RangeError();
@@ -209,205 +192,81 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
             values[e] = source.Next() * 2.0 * 0.5 + -0.5;
         }
     };
-    draw(Data(kHiddenThresholds), Count(kHiddenThresholds));
-    draw(Data(kOutputThresholds), Count(kOutputThresholds));
-    draw(Data(kInputHiddenWeights), Count(kInputHiddenWeights));
-    draw(Data(kHiddenOutputWeights), Count(kHiddenOutputWeights));
+    drawInto(Data(kHiddenThresholds), Count(kHiddenThresholds));
+    drawInto(Data(kOutputThresholds), Count(kOutputThresholds));
+    drawInto(Data(kInputHiddenWeights), Count(kInputHiddenWeights));
+    drawInto(Data(kHiddenOutputWeights), Count(kHiddenOutputWeights));
 }
 
-template <typename T>
-double TBrelvikOf<T>::Sigmoid(double x)
-{
-    return Logistic<T>(x);
-}
+// ---------------------------------------------------------------------------
+// The algorithm: the forward pass and the training step. Every product and
+// sum is formed in T, left to right as written, and every stored value is
+// rounded to a double; every loop ascends. The kernels of layer_kernel.h run
+// the loops over the weight matrices, with the bits of the plain loops they
+// document.
 
-// The loops below visit the weight matrices a few rows at a time (sending
-// unit as the row, as they are stored) and keep one running value per
-// receiving unit, so every unit's sum is still formed in ascending order of
-// the sending units, exactly as a unit-by-unit loop forms it, while the
-// weights stream through memory contiguously and independent units overlap
-// (or share vector lanes in the double variant). Every running value is
-// rounded to a double where the unit-by-unit loop stores it.
 namespace {
 
-// Two doubles in one SSE2 register, operated on lane by lane with the same
-// IEEE operations as the scalar loops, so the lanes round exactly as they do.
-using Lanes = double __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = 2;
+// Largest x for which the long double e^x is finite (x just below 16384 ln 2).
+constexpr double kLargestExponent = 0x1.62e42fefa39efp+13;
 
-// For Rows rows of weights: sums[c] := start + weights[b * cols + c] * x[b]
-// for b ascending, rounded after every addition, where start is 0.0 for the
-// first block of a layer and sums[c] otherwise.
-template <typename T, std::size_t Rows>
-void AccumulateRows(const double* __restrict x, const double* __restrict weights, std::size_t cols,
-                    double* __restrict sums, bool first)
-{
-    T factor[Rows];
-    for (std::size_t b = 0; b < Rows; ++b) {
-        factor[b] = T(x[b]);
-    }
-    std::size_t c = 0;
-    if constexpr (std::is_same_v<T, double>) {
-        for (; c + kLanes <= cols; c += kLanes) {
-            Lanes s{};
-            if (!first) {
-                std::memcpy(&s, sums + c, sizeof s);
-            }
-            for (std::size_t b = 0; b < Rows; ++b) {
-                Lanes w;
-                std::memcpy(&w, weights + b * cols + c, sizeof w);
-                s = w * factor[b] + s;
-            }
-            std::memcpy(sums + c, &s, sizeof s);
-        }
-    }
-    for (; c < cols; ++c) {
-        double s = first ? 0.0 : sums[c];
-        for (std::size_t b = 0; b < Rows; ++b) {
-            s = double(T(weights[b * cols + c]) * factor[b] + T(s));
-        }
-        sums[c] = s;
-    }
-}
-
-// sums[c] := sum over r ascending of weights[r * cols + c] * x[r].
+// 1 / (1 + e^-x) in T, rounded to double; inline so that the units of a
+// layer overlap. With long double, e^-x is the C library's (through a fast
+// path that gives the same bits); with double, the portable exponential.
 template <typename T>
-void Accumulate(const double* x, const double* weights, std::size_t rows, std::size_t cols, double* sums)
+[[gnu::always_inline]] inline double Sigmoid(double x)
 {
-    if (rows == 0) {
-        std::fill_n(sums, cols, 0.0);
+    if (-x > kLargestExponent) {
+        throw FloatOverflow();
     }
-    InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
-        AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, sums, r == 0);
-    });
-}
-
-// weights[b * cols + c] := weights[b * cols + c] - eta * deltas[c] * x[b]:
-// the training step's move of every weight leaving Rows sending units.
-template <typename T, std::size_t Rows>
-void DescendRows(double* __restrict weights, const double* __restrict deltas, std::size_t cols, T eta,
-                 const double* __restrict x)
-{
-    T factor[Rows];
-    for (std::size_t b = 0; b < Rows; ++b) {
-        factor[b] = T(x[b]);
-    }
-    std::size_t c = 0;
     if constexpr (std::is_same_v<T, double>) {
-        for (; c + kLanes <= cols; c += kLanes) {
-            Lanes step;
-            std::memcpy(&step, deltas + c, sizeof step);
-            step = eta * step;
-            for (std::size_t b = 0; b < Rows; ++b) {
-                Lanes w;
-                std::memcpy(&w, weights + b * cols + c, sizeof w);
-                w = w - step * factor[b];
-                std::memcpy(weights + b * cols + c, &w, sizeof w);
-            }
-        }
-    }
-    for (; c < cols; ++c) {
-        const T step = eta * T(deltas[c]);
-        for (std::size_t b = 0; b < Rows; ++b) {
-            weights[b * cols + c] = double(T(weights[b * cols + c]) - step * factor[b]);
-        }
-    }
-}
-
-// The output layer's share of the training step for Rows hidden units:
-// weights[b * cols + c] := weights[b * cols + c] - eta * deltas[c] * x[b],
-// and sums[b] := sum over c ascending of deltas[c] * weights[b * cols + c],
-// each term formed from the weight just moved. The rows' sums are
-// independent, which hides the latency of each addition.
-template <typename T, std::size_t Rows>
-void DescendAndDotRows(double* __restrict weights, const double* __restrict deltas, std::size_t cols, T eta,
-                       const double* __restrict x, double (&sums)[Rows])
-{
-    T factor[Rows];
-    for (std::size_t b = 0; b < Rows; ++b) {
-        factor[b] = T(x[b]);
-        sums[b] = 0.0;
-    }
-    std::size_t c = 0;
-    if constexpr (std::is_same_v<T, double>) {
-        for (; c + kLanes <= cols; c += kLanes) {
-            Lanes delta;
-            std::memcpy(&delta, deltas + c, sizeof delta);
-            const Lanes step = eta * delta;
-            for (std::size_t b = 0; b < Rows; ++b) {
-                Lanes w;
-                std::memcpy(&w, weights + b * cols + c, sizeof w);
-                w = w - step * factor[b];
-                std::memcpy(weights + b * cols + c, &w, sizeof w);
-                const Lanes terms = delta * w;
-                for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                    sums[b] = terms[lane] + sums[b];
-                }
-            }
-        }
-    }
-    for (; c < cols; ++c) {
-        const T delta = T(deltas[c]);
-        const T step = eta * delta;
-        for (std::size_t b = 0; b < Rows; ++b) {
-            const double w = double(T(weights[b * cols + c]) - step * factor[b]);
-            weights[b * cols + c] = w;
-            sums[b] = double(delta * T(w) + T(sums[b]));
-        }
-    }
-}
-
-// One layer of the forward pass (see LayerKernel). With double
-// intermediates two units share the lanes of each operation (the last unit
-// of an odd layer takes both lanes).
-template <typename T>
-std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                  const double* __restrict thresholds, double* __restrict values)
-{
-    Accumulate<T>(x, weights, rows, cols, values);
-    std::size_t u = 0;
-    if constexpr (std::is_same_v<T, double>) {
-        for (; u < cols; u += kLanes) {
-            const std::size_t second = std::min(u + 1, cols - 1);
-            const Lanes s{values[u], values[second]};
-            const Lanes t{thresholds[u], thresholds[second]};
-            const Lanes minus = -(s - t);
-            if (!portable_exp::BothFast(minus)) {
-                return u;
-            }
-            const Lanes y = 1.0 / (1.0 + portable_exp::FastLanes(minus));
-            values[u] = y[0];
-            values[second] = y[1];
-        }
-    }
-    return std::min(u, cols);
-}
-
-// The double variant takes the widest layer kernel the processor runs; all
-// give the same bits.
-template <typename T>
-LayerKernel ChosenLayer()
-{
-    if constexpr (std::is_same_v<T, double>) {
-        static const LayerKernel chosen = WideLayer() != nullptr ? WideLayer() : &Layer<T>;
-        return chosen;
+        return 1.0 / (1.0 + PortableExp(-x));
     } else {
-        return &Layer<T>;
+        double result;
+        if (extended_sigmoid::TrySigmoid(x, result)) {
+            return result;
+        }
+        const T e = std::exp(-T(x));
+        return double(T(1.0) / (T(1.0) + e));
     }
 }
 
-// One layer of the forward pass, every unit; a unit whose argument overflows
-// raises the error in unit order.
+// One layer of the forward pass: for every receiving unit c,
+//     s_c := 0.0, then s_c := weights[r * cols + c] * x[r] + s_c for r ascending,
+//     values[c] := Sigmoid(s_c - thresholds[c]).
+// The kernel forms every s_c and the activations of the leading units whose
+// arguments are in its fast range; the units after them are finished here in
+// ascending order, so that the first unit whose argument overflows raises
+// FloatOverflow, with the units before it finished.
 template <typename T>
-void Forward(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
-             double* values)
+void ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                  const double* thresholds, double* values)
 {
-    for (std::size_t u = ChosenLayer<T>()(x, weights, rows, cols, thresholds, values); u < cols; ++u) {
-        values[u] = Logistic<T>(double(T(values[u]) - T(thresholds[u])));
+    static const LayerKernel kernel = ChooseLayerKernel<T>();
+    const std::size_t finished = kernel(x, weights, rows, cols, thresholds, values);
+    assert(finished <= cols);
+    for (std::size_t c = finished; c < cols; ++c) {
+        values[c] = Sigmoid<T>(double(T(values[c]) - T(thresholds[c])));
+    }
+}
+
+// thresholds[u] := deltas[u] * eta + thresholds[u]. A threshold is
+// subtracted in the forward pass, so it moves with the error term.
+template <typename T>
+void UpdateThresholds(double* thresholds, const double* deltas, std::size_t count, T eta)
+{
+    for (std::size_t u = 0; u < count; ++u) {
+        thresholds[u] = double(T(deltas[u]) * eta + T(thresholds[u]));
     }
 }
 
 }  // namespace
+
+template <typename T>
+double TBrelvikOf<T>::Sigmoid(double x)
+{
+    return brelvik::Sigmoid<T>(x);
+}
 
 template <typename T>
 void TBrelvikOf<T>::Propagate()
@@ -415,12 +274,13 @@ void TBrelvikOf<T>::Propagate()
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
-    double* act = Data(kHidden);
 
-    // Hidden holds the running sums until the sigmoid replaces them.
-    Forward<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), act);
-    // The output layer, from the finished hidden layer.
-    Forward<T>(act, Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds), Data(kOutputs));
+    // Hidden layer, from the inputs.
+    ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds),
+                    Data(kHidden));
+    // Output layer, from the finished hidden layer.
+    ForwardLayer<T>(Data(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
+                    Data(kOutputs));
 }
 
 template <typename T>
@@ -430,63 +290,24 @@ void TBrelvikOf<T>::BackPropagate()
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
     const T eta = T(learningRate_);
-    const double* in = Data(kInputs);
-    const double* act = Data(kHidden);
-    const double* out = Data(kOutputs);
-    const double* targets = Data(kTargets);
-    double* inputHidden = Data(kInputHiddenWeights);
-    double* hiddenOutput = Data(kHiddenOutputWeights);
-    double* hiddenThresholds = Data(kHiddenThresholds);
-    double* outputThresholds = Data(kOutputThresholds);
-    double* hiddenDeltas = Data(kHiddenDeltas);
-    double* outputDeltas = Data(kOutputDeltas);
 
-    // Output error terms: (y - t) y (1 - y). With double intermediates they
-    // are stored in the pairs in which the output layer update reads them (a
-    // pair read from two single stores waits for the stores to complete).
-    std::size_t first = 0;
-    if constexpr (std::is_same_v<T, double>) {
-        for (; first + kLanes <= outputs; first += kLanes) {
-            const Lanes y{out[first], out[first + 1]};
-            const Lanes delta = (y - Lanes{targets[first], targets[first + 1]}) * y * (1.0 - y);
-            std::memcpy(outputDeltas + first, &delta, sizeof delta);
-        }
-    }
-    for (std::size_t k = first; k < outputs; ++k) {
-        const T y = T(out[k]);
-        outputDeltas[k] = double((y - T(targets[k])) * y * (T(1.0) - y));
-    }
-    // Output layer update and hidden error terms, a block of hidden units at
-    // a time: each unit's outgoing weights are moved first, and its error term
-    // is then summed from the weights as already updated.
-    InRowBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
-        double* rows = hiddenOutput + j * outputs;
-        double sums[Rows];
-        DescendAndDotRows<T, Rows>(rows, outputDeltas, outputs, eta, act + j, sums);
-        // The error terms, in the pairs in which the hidden layer update reads them.
-        std::size_t b = 0;
-        if constexpr (std::is_same_v<T, double>) {
-            for (; b + kLanes <= Rows; b += kLanes) {
-                const Lanes h{act[j + b], act[j + b + 1]};
-                const Lanes delta = Lanes{sums[b], sums[b + 1]} * h * (1.0 - h);
-                std::memcpy(hiddenDeltas + j + b, &delta, sizeof delta);
-            }
-        }
-        for (; b < Rows; ++b) {
-            const T h = T(act[j + b]);
-            hiddenDeltas[j + b] = double(T(sums[b]) * h * (T(1.0) - h));
-        }
-    });
-    for (std::size_t k = 0; k < outputs; ++k) {
-        outputThresholds[k] = double(T(outputDeltas[k]) * eta + T(outputThresholds[k]));
-    }
-    // Hidden layer update, a few inputs' outgoing weights at a time.
-    InRowBlocks<4>(inputs, [&]<std::size_t Rows>(std::size_t i) {
-        DescendRows<T, Rows>(inputHidden + i * hidden, hiddenDeltas, hidden, eta, in + i);
-    });
-    for (std::size_t j = 0; j < hidden; ++j) {
-        hiddenThresholds[j] = double(T(hiddenDeltas[j]) * eta + T(hiddenThresholds[j]));
-    }
+    // Output error terms: delta_k := (y_k - t_k) * y_k * (1 - y_k), y_k the
+    // output of the last Propagate and t_k its target.
+    FormOutputDeltas<T>(Data(kOutputs), Data(kTargets), outputs, Data(kOutputDeltas));
+
+    // Hidden-to-output update with the hidden error sums: every weight from
+    // hidden unit j to output k moves, w_jk := w_jk - eta * delta_k * h_j;
+    // then, from the weights as already updated, s_j := 0.0, then
+    // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
+    // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds.
+    UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputDeltas), eta,
+                                 Data(kHidden), Data(kHiddenDeltas));
+    UpdateThresholds<T>(Data(kOutputThresholds), Data(kOutputDeltas), outputs, eta);
+
+    // Input-to-hidden update: every weight from input i to hidden unit j
+    // moves, v_ij := v_ij - eta * delta_j * x_i. Then the hidden thresholds.
+    UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, Data(kInputs));
+    UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 }
 
 template class TBrelvikOf<long double>;

@@ -25,16 +25,13 @@
 
 #include "portable_exp.h"
 
-namespace brelvik::extended_sigmoid {
+namespace brelvik {
+inline namespace BRELVIK_ISA {
+namespace extended_sigmoid {
 
-// 2^(j/64) rounded to 64 significant bits, and its relative error t_j:
-// 2^(j/64) = s_j (1 + t_j) to within 2^-117.
-struct Power {
-    long double value;
-    double tail;
-};
-
-inline constexpr Power kPowersOfTwo[64] = {
+// 2^(j/64) = value (1 + tail) to within 2^-117, value rounded to 64
+// significant bits.
+inline constexpr PowerOfTwo<long double> kPowersOfTwo[portable_exp::kTableSize] = {
     {0x8000000000000000P-63L, 0x0.0p+0},
     {0x8164D1F3BC030773P-63L, 0x1.ea3ef16f2d4f9p-65},
     {0x82CD8698AC2BA1D7P-63L, 0x1.e6aa2602af153p-66},
@@ -101,12 +98,16 @@ inline constexpr Power kPowersOfTwo[64] = {
     {0xFD3E0C0CF486C175P-63L, -0x1.f05bdc941c2fep-66},
 };
 
-// The reduction's constants and the Taylor coefficients up to 1/6! are the
-// double variant's; ln 2 / 64 - kLn2HiN is held here to 64 bits.
+// The reduction's constants, the Taylor coefficients up to 1/6! and the fast
+// range are the double variant's; ln 2 / 64 - kLn2HiN is held here to 64
+// bits. Inside the fast range e^-x and the quotient lie far inside the normal
+// range of a double.
+using portable_exp::kC2;
 using portable_exp::kC3;
 using portable_exp::kC4;
 using portable_exp::kC5;
 using portable_exp::kC6;
+using portable_exp::kFastLimit;
 using portable_exp::kInvLn2N;
 using portable_exp::kLn2HiN;
 using portable_exp::kLn2LoN;
@@ -114,17 +115,13 @@ using portable_exp::kShift;
 constexpr long double kLn2LoNExtended = 0x8E7BCD5E4F1D9CC0P-105L;
 constexpr double kC7 = 1.0 / 5040;
 
-// Arguments inside (-kLimit, kLimit) keep e^-x and the quotient far inside
-// the normal range of a double.
-constexpr double kLimit = 704.0;
-
 // Quotients whose 11 bits below a double's last place lie within kGuard of
 // the halfway pattern are declined. The two quotients differ by a few ulps
 // at most; the guard leaves a wide margin.
 constexpr std::uint64_t kHalfway = 0x400;
 constexpr std::uint64_t kGuard = 16;
 
-// e^y for |y| < kLimit, within about half an ulp. Only r itself needs long
+// e^y for |y| < kFastLimit, within about half an ulp. Only r itself needs long
 // double: the terms of e^r - 1 from r^2/2 on are below 2^-16, so double
 // precision (r to double, the polynomial in SSE registers) leaves them an
 // error below 2^-66, and they run alongside the long double part.
@@ -132,12 +129,12 @@ constexpr std::uint64_t kGuard = 16;
 {
     const double kd = y * kInvLn2N + kShift - kShift;
     const auto k = std::int32_t(kd);
-    const Power& power = kPowersOfTwo[k & 63];
+    const PowerOfTwo<long double>& power = kPowersOfTwo[k & 63];
     const double scale = std::bit_cast<double>(std::uint64_t(std::int64_t{(k >> 6) + 1023}) << 52);
     const double rHigh = y - kd * kLn2HiN;
     const double rd = rHigh - kd * kLn2LoN;
     const double rd2 = rd * rd;
-    const double higher = rd2 * (0.5 + rd * kC3 + rd2 * (kC4 + rd * kC5) + rd2 * rd2 * (kC6 + rd * kC7));
+    const double higher = rd2 * (kC2 + rd * kC3 + rd2 * (kC4 + rd * kC5) + rd2 * rd2 * (kC6 + rd * kC7));
     const long double r = rHigh - kd * kLn2LoNExtended;
     const long double p = r + higher;
     return (power.value + power.value * (power.tail + p)) * scale;
@@ -147,7 +144,7 @@ constexpr std::uint64_t kGuard = 16;
 // false for the caller to compute it.
 [[gnu::always_inline]] inline bool TrySigmoid(double x, double& result)
 {
-    if (!(x > -kLimit && x < kLimit)) {
+    if (!(x > -kFastLimit && x < kFastLimit)) {
         return false;
     }
     const long double q = 1.0L / (1.0L + Exp(-x));
@@ -160,4 +157,6 @@ constexpr std::uint64_t kGuard = 16;
     return true;
 }
 
-}  // namespace brelvik::extended_sigmoid
+}  // namespace extended_sigmoid
+}  // namespace BRELVIK_ISA
+}  // namespace brelvik

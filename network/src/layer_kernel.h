@@ -1,22 +1,64 @@
 #pragma once
 
+// The seam between the algorithm and its machinery. brelvik.cpp states the
+// forward pass and the training step phase by phase; the kernels declared
+// here run the loops of a phase fast. baseline_kernels.cpp runs on any x86-64
+// processor: it visits a weight matrix a few rows (sending units) at a time,
+// keeping one running value per receiving unit, and with double
+// intermediates puts two units in the lanes of one SSE2 register.
+// wide_kernels.cpp puts eight units in an AVX-512 register.
+//
+// Whatever the machinery, every kernel gives exactly the bits of the plain
+// loop it documents: every sum is formed in ascending order of the sending
+// units, every product and sum is formed in T, and every running value is
+// rounded to a double where the plain loop stores it. Weight matrices are
+// stored as the network stores them, sending unit as the row: the weight from
+// sending unit r to receiving unit c is at weights[r * cols + c].
+
 #include <cstddef>
 
 namespace brelvik {
 
-// One layer of the forward pass over the network's double arrays:
-// values[c] := Sigmoid(sum over r ascending of weights[r * cols + c] * x[r]
-// - thresholds[c]), each sum rounded to a double after every addition, for
-// the leading units whose sigmoid arguments lie inside the exponential's
+// One layer of the forward pass:
+//     values[c] := Sigmoid(s_c - thresholds[c]),
+//     s_c := sum over r ascending of weights[r * cols + c] * x[r],
+// for the leading units whose sigmoid arguments lie inside the exponential's
 // fast range (where the sigmoid can neither overflow nor take the
-// exponential's slow path). The units after them are left holding their
-// sums, for the caller to finish one by one. Returns how many units it
-// finished.
+// exponential's slow path). The units after them are left holding s_c, for
+// the caller to finish one by one. Returns how many units it finished.
 using LayerKernel = std::size_t (*)(const double* x, const double* weights, std::size_t rows, std::size_t cols,
                                     const double* thresholds, double* values);
 
-// The layer kernel built for AVX-512, which gives the same bits as the
-// baseline one, or nullptr where the processor or the build has none.
+// The layer kernel for intermediates of type T. For double it is the widest
+// kernel this processor runs (they all give the same bits); the long double
+// kernel forms the sums only. The choice is made anew on every call, so a
+// caller keeps it.
+template <typename T>
+LayerKernel ChooseLayerKernel() noexcept;
+
+// The layer kernel built for AVX-512, or nullptr where the processor or the
+// build has none.
 LayerKernel WideLayer() noexcept;
+
+// The output error terms: deltas[k] := (y - targets[k]) * y * (1 - y) with
+// y = outputs[k], for k < count.
+template <typename T>
+void FormOutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas);
+
+// The hidden-to-output update with the hidden error sums. For every hidden
+// unit j < hidden and output k < outputs:
+//     weights[j * outputs + k] := weights[j * outputs + k] - eta * outputDeltas[k] * activations[j],
+// then, from the weights as just updated,
+//     hiddenDeltas[j] := (sum over k ascending of outputDeltas[k] * weights[j * outputs + k])
+//                        * activations[j] * (1 - activations[j]).
+template <typename T>
+void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t outputs, const double* outputDeltas,
+                               T eta, const double* activations, double* hiddenDeltas);
+
+// The input-to-hidden update. For every input i < inputs and hidden unit j < hidden:
+//     weights[i * hidden + j] := weights[i * hidden + j] - eta * hiddenDeltas[j] * x[i].
+template <typename T>
+void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
+                              T eta, const double* x);
 
 }  // namespace brelvik

@@ -27,18 +27,27 @@
 namespace brelvik {
 inline namespace BRELVIK_ISA {
 
-// Two doubles in one SSE2 register and their bit patterns.
-using ExpLanes = double __attribute__((vector_size(16)));
-using ExpLaneBits = std::uint64_t __attribute__((vector_size(16)));
+// Two doubles in the lanes of one SSE2 register, and their bit patterns.
+// Operations on a pair are the same IEEE operations as on two doubles, lane
+// by lane, so each lane rounds exactly as a scalar would.
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::uint64_t __attribute__((vector_size(16)));
+
+// 2^(j/64) as value (1 + tail): value is 2^(j/64) rounded to the precision of
+// Value (s_j above), tail its relative error (t_j).
+template <typename Value>
+struct PowerOfTwo {
+    Value value;
+    double tail;
+};
 
 namespace portable_exp {
 
 constexpr int kTableBits = 6;
 constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
 
-// 2^(j/64) rounded to the nearest double, and the relative error of that
-// double: 2^(j/64) = s (1 + t) to within 2^-105.
-constexpr double kPowersOfTwo[kTableSize][2] = {
+// 2^(j/64) = value (1 + tail) to within 2^-105.
+constexpr PowerOfTwo<double> kPowersOfTwo[kTableSize] = {
     {0x1.0000000000000p+0, 0x0.0p+0},
     {0x1.02c9a3e778061p+0, -0x1.160139cd8dc5dp-56},
     {0x1.059b0d3158574p+0, 0x1.cd2523567f613p-55},
@@ -105,24 +114,25 @@ constexpr double kPowersOfTwo[kTableSize][2] = {
     {0x1.fa7c1819e90d8p+0, 0x1.7893b4d91cd9dp-56},
 };
 
-// One table entry as the reduction uses it: t_j, and the bits of s_j less
-// j << 46, so that adding k << 46 for k = 64 e + j gives the bits of 2^e s_j.
-struct Power {
+// The exponential's table: entry j as the reduction uses it, t_j and the bits
+// of s_j less j << 46, so that adding k << 46 for k = 64 e + j gives the bits
+// of 2^e s_j.
+struct TableEntry {
     double tail;
     std::uint64_t bits;
 };
 
-constexpr std::array<Power, kTableSize> MakeTable()
+constexpr std::array<TableEntry, kTableSize> MakeTable()
 {
-    std::array<Power, kTableSize> table{};
+    std::array<TableEntry, kTableSize> table{};
     for (std::size_t j = 0; j < kTableSize; ++j) {
-        table[j] = {kPowersOfTwo[j][1],
-                    std::bit_cast<std::uint64_t>(kPowersOfTwo[j][0]) - (std::uint64_t{j} << (52 - kTableBits))};
+        table[j] = {kPowersOfTwo[j].tail,
+                    std::bit_cast<std::uint64_t>(kPowersOfTwo[j].value) - (std::uint64_t{j} << (52 - kTableBits))};
     }
     return table;
 }
 
-inline constexpr std::array<Power, kTableSize> kTable = MakeTable();
+inline constexpr std::array<TableEntry, kTableSize> kTable = MakeTable();
 
 constexpr double kInvLn2N = 0x1.71547652b82fep+6;  // 64 / ln 2
 constexpr double kLn2HiN = 0x1.62e42fef80000p-7;   // ln 2 / 64, first 34 bits
@@ -135,7 +145,10 @@ constexpr double kC4 = 1.0 / 24;
 constexpr double kC5 = 1.0 / 120;
 constexpr double kC6 = 1.0 / 720;
 
-// Inside (-kFastLimit, kFastLimit) both 2^e s_j and e^x are normal doubles.
+// The fast range (-kFastLimit, kFastLimit): inside it 2^e s_j and e^x are
+// normal doubles, far from overflow and underflow, so that the common case
+// needs no rescaling. The long double sigmoid's fast path (extended_sigmoid.h)
+// keeps to the same range.
 constexpr double kFastLimit = 704.0;
 // Largest x for which e^x rounds to a finite double.
 constexpr double kOverflowEdge = 0x1.62e42fefa39efp+9;
@@ -148,10 +161,10 @@ inline void Look(std::uint64_t index, double& tail, std::uint64_t& bits)
     bits = kTable[index].bits;
 }
 
-inline void Look(ExpLaneBits index, ExpLanes& tail, ExpLaneBits& bits)
+inline void Look(PairBits index, Pair& tail, PairBits& bits)
 {
-    tail = ExpLanes{kTable[index[0]].tail, kTable[index[1]].tail};
-    bits = ExpLaneBits{kTable[index[0]].bits, kTable[index[1]].bits};
+    tail = Pair{kTable[index[0]].tail, kTable[index[1]].tail};
+    bits = PairBits{kTable[index[0]].bits, kTable[index[1]].bits};
 }
 
 // The reduced form of e^x = 2^e s_j (1 + sum), for |x| below 746.
@@ -261,31 +274,22 @@ inline double PortableExp(double x)
 namespace portable_exp {
 
 // Whether both lanes lie inside the fast range.
-inline bool BothFast(ExpLanes x)
+inline bool AllFast(Pair x)
 {
     const auto fast = (x > -kFastLimit) & (x < kFastLimit);
     return fast[0] && fast[1];
 }
 
-// PortableExp of both lanes when BothFast(x).
-inline ExpLanes FastLanes(ExpLanes x)
+// PortableExp of both lanes, the same bits as two scalar calls, when
+// AllFast(x).
+inline Pair FastExp(Pair x)
 {
-    const auto [sum, scaleBits] = Reduce<ExpLanes, ExpLaneBits>(x);
-    const ExpLanes scale = std::bit_cast<ExpLanes>(scaleBits);
+    const auto [sum, scaleBits] = Reduce<Pair, PairBits>(x);
+    const Pair scale = std::bit_cast<Pair>(scaleBits);
     return scale + scale * sum;
 }
 
 }  // namespace portable_exp
-
-// PortableExp of both lanes, with the same bits as two scalar calls.
-inline ExpLanes PortableExp(ExpLanes x)
-{
-    using namespace portable_exp;
-    if (BothFast(x)) {
-        return FastLanes(x);
-    }
-    return ExpLanes{PortableExp(x[0]), PortableExp(x[1])};
-}
 
 }  // namespace BRELVIK_ISA
 }  // namespace brelvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 
 #include "isa_namespace.h"
@@ -11,14 +12,16 @@ inline namespace BRELVIK_ISA {
 // cover 0 .. rows - 1: blocks of Largest rows, then at most one block each of
 // Largest / 2, Largest / 4, ... 1 rows.
 template <std::size_t Size, typename Kernel>
-[[gnu::always_inline]] inline void InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
+[[gnu::always_inline]] inline std::size_t InSmallerBlocks(std::size_t rows, std::size_t first, const Kernel& kernel)
 {
     if (first + Size <= rows) {
         kernel.template operator()<Size>(first);
         first += Size;
     }
     if constexpr (Size > 1) {
-        InSmallerBlocks<Size / 2>(rows, first, kernel);
+        return InSmallerBlocks<Size / 2>(rows, first, kernel);
+    } else {
+        return first;
     }
 }
 
@@ -30,8 +33,9 @@ template <std::size_t Largest, typename Kernel>
         kernel.template operator()<Largest>(first);
     }
     if constexpr (Largest > 1) {
-        InSmallerBlocks<Largest / 2>(rows, first, kernel);
+        first = InSmallerBlocks<Largest / 2>(rows, first, kernel);
     }
+    assert(first == rows);  // Every row visited once: Largest must be a power of two.
 }
 
 }  // namespace BRELVIK_ISA

@@ -1,7 +1,8 @@
-// The forward pass's layer kernel for processors with AVX-512: eight units
-// share the lanes of each operation. The lanes run the same IEEE operations
-// in the same order as the baseline kernel (no fused multiply-add: the
-// project builds with -ffp-contract=off), so the results are the same bits.
+// The forward pass's layer kernel for processors with AVX-512 (see
+// layer_kernel.h): eight units share the lanes of each operation. The lanes
+// run the same IEEE operations in the same order as the baseline kernel (no
+// fused multiply-add: the library is built with -ffp-contract=off, see
+// cmake/ExactArithmetic.cmake), so the results are the same bits.
 //
 // Only the kernel is compiled for AVX-512; WideLayer() itself runs on any
 // processor and hands the kernel out only where the processor has the
@@ -15,6 +16,7 @@
 // compiled for AVX-512 and shared with baseline code at link time.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,9 +44,10 @@ namespace brelvik {
 inline namespace BRELVIK_ISA {
 namespace {
 
-using Lanes = __m512d;
-using LaneBits = std::uint64_t __attribute__((vector_size(64)));
-constexpr std::size_t kLanes = 8;
+// One AVX-512 register of eight doubles, its bit patterns, and its width.
+using Register = __m512d;
+using RegisterBits = std::uint64_t __attribute__((vector_size(64)));
+constexpr std::size_t kRegisterWidth = 8;
 
 // A layer of more than two registers of units is cut into pieces of 8, then
 // at most one each of 4, 2 and 1 units, each piece one register of that
@@ -95,7 +98,7 @@ Piece<Width> Broadcast(double value)
 
 // A piece in the low lanes of a full register, the other lanes 0.0, and back.
 template <std::size_t Width>
-Lanes Widen(Piece<Width> piece)
+Register Widen(Piece<Width> piece)
 {
     if constexpr (Width == 8) {
         return piece;
@@ -109,7 +112,7 @@ Lanes Widen(Piece<Width> piece)
 }
 
 template <std::size_t Width>
-Piece<Width> Narrow(Lanes lanes)
+Piece<Width> Narrow(Register lanes)
 {
     if constexpr (Width == 8) {
         return lanes;
@@ -126,20 +129,20 @@ Piece<Width> Narrow(Lanes lanes)
 template <typename Op>
 void InPieces(std::size_t units, const Op& op)
 {
-    InRowBlocks<kLanes>(units, op);
+    InRowBlocks<kRegisterWidth>(units, op);
 }
 
 // The exponential's table by columns, as static data, so that the registers
 // below are loaded from memory written long before, never from stores just
 // made (which would wait for the stores to complete).
-struct PowerColumns {
+struct TableColumns {
     alignas(64) double tails[portable_exp::kTableSize];
     alignas(64) double bits[portable_exp::kTableSize];
 };
 
-constexpr PowerColumns MakePowerColumns()
+constexpr TableColumns MakeTableColumns()
 {
-    PowerColumns columns{};
+    TableColumns columns{};
     for (std::size_t j = 0; j < portable_exp::kTableSize; ++j) {
         columns.tails[j] = portable_exp::kTable[j].tail;
         columns.bits[j] = __builtin_bit_cast(double, portable_exp::kTable[j].bits);
@@ -147,65 +150,65 @@ constexpr PowerColumns MakePowerColumns()
     return columns;
 }
 
-constexpr PowerColumns kPowerColumns = MakePowerColumns();
+constexpr TableColumns kTableColumns = MakeTableColumns();
 
 // The exponential's table as eight registers of t_j and eight of the bits of
 // s_j, j = 0 .. 63, so that a lookup takes permutes rather than a gather
 // from memory (a gather's latency is most of a small layer's).
-class PowerTable {
+class TableRegisters {
 public:
-    PowerTable()
+    TableRegisters()
     {
         for (std::size_t q = 0; q < kParts; ++q) {
-            tails_[q] = _mm512_load_pd(kPowerColumns.tails + q * kLanes);
-            bits_[q] = _mm512_load_pd(kPowerColumns.bits + q * kLanes);
+            tails_[q] = _mm512_load_pd(kTableColumns.tails + q * kRegisterWidth);
+            bits_[q] = _mm512_load_pd(kTableColumns.bits + q * kRegisterWidth);
         }
     }
 
     // t_j and the bits of s_j less j << 46 for j = index mod 64 in each lane.
-    void Look(LaneBits index, Lanes& tail, LaneBits& bits) const
+    void Look(RegisterBits index, Register& tail, RegisterBits& bits) const
     {
         tail = Select(tails_, index);
-        bits = __builtin_bit_cast(LaneBits, Select(bits_, index));
+        bits = __builtin_bit_cast(RegisterBits, Select(bits_, index));
     }
 
 private:
-    static constexpr std::size_t kParts = portable_exp::kTableSize / kLanes;
+    static constexpr std::size_t kParts = portable_exp::kTableSize / kRegisterWidth;
 
     // Each permute picks among 16 entries by the index's low four bits; the
     // next two bits choose among the four results.
-    static Lanes Select(const Lanes (&parts)[kParts], LaneBits index)
+    static Register Select(const Register (&parts)[kParts], RegisterBits index)
     {
         const auto i = __m512i(index);
         const __mmask8 bit4 = _mm512_test_epi64_mask(i, _mm512_set1_epi64(16));
         const __mmask8 bit5 = _mm512_test_epi64_mask(i, _mm512_set1_epi64(32));
-        const Lanes low = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[0], i, parts[1]),
+        const Register low = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[0], i, parts[1]),
                                                _mm512_permutex2var_pd(parts[2], i, parts[3]));
-        const Lanes high = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[4], i, parts[5]),
+        const Register high = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[4], i, parts[5]),
                                                 _mm512_permutex2var_pd(parts[6], i, parts[7]));
         return _mm512_mask_blend_pd(bit5, low, high);
     }
 
-    Lanes tails_[kParts];
-    Lanes bits_[kParts];
+    Register tails_[kParts];
+    Register bits_[kParts];
 };
 
 // 1 / (1 + e^-x) of every lane, from minus = -x, when every lane lies inside
 // the exponential's fast range.
-[[gnu::always_inline]] inline Lanes FastSigmoid(const PowerTable& table, Lanes minus)
+[[gnu::always_inline]] inline Register FastSigmoid(const TableRegisters& table, Register minus)
 {
     using namespace portable_exp;
-    const auto reduction = ReduceArgument<Lanes, LaneBits>(minus);
-    Lanes tail;
-    LaneBits bits;
+    const auto reduction = ReduceArgument<Register, RegisterBits>(minus);
+    Register tail;
+    RegisterBits bits;
     table.Look(TableIndex(reduction.k), tail, bits);
     const auto [sum, scaleBits] = Combine(reduction, tail, bits);
-    const auto scale = __builtin_bit_cast(Lanes, scaleBits);
+    const auto scale = __builtin_bit_cast(Register, scaleBits);
     return 1.0 / (1.0 + (scale + scale * sum));
 }
 
 // Whether every lane lies inside the exponential's fast range.
-bool AllFast(Lanes minus)
+bool AllFast(Register minus)
 {
     using portable_exp::kFastLimit;
     const __mmask8 fast = _mm512_cmp_pd_mask(minus, _mm512_set1_pd(-kFastLimit), _CMP_GT_OQ) &
@@ -216,10 +219,10 @@ bool AllFast(Lanes minus)
 // Sigmoid of the Width units from values, if all their arguments lie inside
 // the exponential's fast range.
 template <std::size_t Width>
-bool ActivatePiece(const PowerTable& table, double* values, const double* thresholds)
+bool ActivatePiece(const TableRegisters& table, double* values, const double* thresholds)
 {
     // Lanes past the piece hold 0.0, which is inside the range.
-    const Lanes minus = Widen<Width>(-(Load<Width>(values) - Load<Width>(thresholds)));
+    const Register minus = Widen<Width>(-(Load<Width>(values) - Load<Width>(thresholds)));
     if (!AllFast(minus)) {
         return false;
     }
@@ -245,7 +248,7 @@ std::size_t PiecewiseLayer(const double* x, const double* weights, std::size_t r
         });
     });
     // The sigmoids, piece by piece as long as they are in range.
-    const PowerTable table;
+    const TableRegisters table;
     std::size_t finished = cols;
     InPieces(cols, [&]<std::size_t Width>(std::size_t u) {
         if (finished == cols && !ActivatePiece<Width>(table, values + u, thresholds + u)) {
@@ -260,32 +263,33 @@ std::size_t PiecewiseLayer(const double* x, const double* weights, std::size_t r
 // thresholds were written long before, by the last training step).
 __mmask8 LeadingLanes(std::size_t count)
 {
-    return count >= kLanes ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
+    return count >= kRegisterWidth ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
 }
 
 std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
                         const double* thresholds, double* values)
 {
+    assert(cols <= 2 * kRegisterWidth);  // Units past the second register would be left unsummed.
     if (cols == 0) {
         return 0;  // The layer's arrays may be null.
     }
     // The second register starts 8 units on; without a second part it
     // points at the first and reads nothing.
-    const std::size_t second = cols > kLanes ? kLanes : 0;
+    const std::size_t second = cols > kRegisterWidth ? kRegisterWidth : 0;
     const __mmask8 firstLanes = LeadingLanes(cols);
-    const __mmask8 secondLanes = cols > kLanes ? LeadingLanes(cols - kLanes) : __mmask8(0);
-    Lanes firstSums = _mm512_setzero_pd();
-    Lanes secondSums = _mm512_setzero_pd();
+    const __mmask8 secondLanes = cols > kRegisterWidth ? LeadingLanes(cols - kRegisterWidth) : __mmask8(0);
+    Register firstSums = _mm512_setzero_pd();
+    Register secondSums = _mm512_setzero_pd();
     for (std::size_t r = 0; r < rows; ++r) {
-        const Lanes factor = _mm512_set1_pd(x[r]);
+        const Register factor = _mm512_set1_pd(x[r]);
         firstSums = _mm512_maskz_loadu_pd(firstLanes, weights + r * cols) * factor + firstSums;
         secondSums = _mm512_maskz_loadu_pd(secondLanes, weights + r * cols + second) * factor + secondSums;
     }
     // The sigmoids of one register's units, if all lie in range.
-    const PowerTable table;
-    const auto activate = [&](Lanes sums, std::size_t offset, __mmask8 lanes) {
+    const TableRegisters table;
+    const auto activate = [&](Register sums, std::size_t offset, __mmask8 lanes) {
         // Unselected lanes hold 0.0, which is inside the range.
-        const Lanes minus = -(sums - _mm512_maskz_loadu_pd(lanes, thresholds + offset));
+        const Register minus = -(sums - _mm512_maskz_loadu_pd(lanes, thresholds + offset));
         const bool fast = AllFast(minus);
         _mm512_mask_storeu_pd(values + offset, lanes, fast ? FastSigmoid(table, minus) : sums);
         return fast;
@@ -303,7 +307,7 @@ std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows
 std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
                   const double* thresholds, double* values)
 {
-    return cols <= 2 * kLanes ? NarrowLayer(x, weights, rows, cols, thresholds, values)
+    return cols <= 2 * kRegisterWidth ? NarrowLayer(x, weights, rows, cols, thresholds, values)
                               : PiecewiseLayer(x, weights, rows, cols, thresholds, values);
 }
 

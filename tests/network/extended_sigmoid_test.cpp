@@ -46,7 +46,7 @@ class ExtendedSigmoidSpread : public testing::TestWithParam<Spread> {};
 // units, and the whole fast range.
 INSTANTIATE_TEST_SUITE_P(Arguments, ExtendedSigmoidSpread,
                          testing::Values(Spread{"Tiny", 1e-6}, Spread{"Ordinary", 8.0}, Spread{"Large", 60.0},
-                                         Spread{"FastRange", fast::kLimit}),
+                                         Spread{"FastRange", fast::kFastLimit}),
                          [](const testing::TestParamInfo<Spread>& param) { return std::string(param.param.name); });
 
 TEST_P(ExtendedSigmoidSpread, EqualsTheLibraryExponentialsResultBitForBit)
@@ -73,13 +73,13 @@ TEST_P(ExtendedSigmoidSpread, EqualsTheLibraryExponentialsResultBitForBit)
 TEST(ExtendedSigmoid, DeclinesOutsideItsRangeAndLeavesTheEdgesToTheLibrary)
 {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    for (const double x : {fast::kLimit, -fast::kLimit, 745.5, -745.5, 1e300, -1e300, kInfinity, -kInfinity,
+    for (const double x : {fast::kFastLimit, -fast::kFastLimit, 745.5, -745.5, 1e300, -1e300, kInfinity, -kInfinity,
                            std::numeric_limits<double>::quiet_NaN()}) {
         double result = 0.0;
         EXPECT_FALSE(fast::TrySigmoid(x, result)) << x;
     }
-    for (const double x : {0.0, -0.0, 0x1p-1074, std::nextafter(fast::kLimit, 0.0),
-                           std::nextafter(-fast::kLimit, 0.0), -745.5, 745.5, kInfinity}) {
+    for (const double x : {0.0, -0.0, 0x1p-1074, std::nextafter(fast::kFastLimit, 0.0),
+                           std::nextafter(-fast::kFastLimit, 0.0), -745.5, 745.5, kInfinity}) {
         EXPECT_EQ(TBrelvik::Sigmoid(x), LibrarySigmoid(x)) << x;
     }
     EXPECT_EQ(TBrelvik::Sigmoid(0.0), 0.5);

@@ -13,8 +13,19 @@
 
 namespace {
 
-using brelvik::ExpLanes;
+using brelvik::Pair;
 using brelvik::PortableExp;
+
+// PortableExp of both lanes as the double variant's layer kernel takes it:
+// on the pair where both lanes lie in the fast range, lane by lane otherwise.
+Pair PortableExp(Pair x)
+{
+    using namespace brelvik::portable_exp;
+    if (AllFast(x)) {
+        return FastExp(x);
+    }
+    return Pair{PortableExp(x[0]), PortableExp(x[1])};
+}
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kLn2 = 0x1.62e42fefa39efp-1;
@@ -123,7 +134,7 @@ TEST(PortableExp, LanesGiveTheScalarBits)
                                 std::numeric_limits<double>::quiet_NaN()};
     for (const double a : arguments) {
         for (const double b : arguments) {
-            const ExpLanes lanes = PortableExp(ExpLanes{a, b});
+            const Pair lanes = PortableExp(Pair{a, b});
             EXPECT_EQ(std::bit_cast<std::uint64_t>(PortableExp(a)), std::bit_cast<std::uint64_t>(lanes[0])) << a;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(PortableExp(b)), std::bit_cast<std::uint64_t>(lanes[1])) << b;
         }

@@ -31,6 +31,10 @@ TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 //
 // Use: construct; then repeat SetInput for every input, Propagate, and either
 // GetOutput (recall) or SetTarget for every output and BackPropagate (training).
+//
+// Errors are the exceptions of errors.h; each operation below names those it
+// can raise, and the others raise none. A network is used from one thread at
+// a time.
 template <typename Intermediate>
 class TBrelvikOf {
 public:
@@ -39,24 +43,33 @@ public:
 
     // Stores the sizes and the rate, obtains the ten arrays and draws the
     // thresholds and weights from `source` (Reset). Throws RangeError for a
-    // negative size or an array of more than MaxElements elements,
-    // IntegerOverflow when a block of 2^31 bytes or more would be needed,
-    // and OutOfMemory when a block cannot be obtained.
+    // negative size or an array of more than MaxElements elements (after
+    // drawing MaxElements of its values from `source`), IntegerOverflow when
+    // a block of 2^31 bytes or more would be needed, and OutOfMemory when a
+    // block cannot be obtained; no network is made and nothing leaks.
     TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
                double LearningRate, RandomSource& source = RandomSource::Global());
     // Releases the ten arrays.
     ~TBrelvikOf();
 
-    // Deep copy: the copy owns arrays of its own with the same values.
+    // Deep copy: the copy owns arrays of its own with the same values. Throws
+    // OutOfMemory when a block cannot be obtained; an assignment that throws
+    // leaves the target unchanged.
     TBrelvikOf(const TBrelvikOf& other);
     TBrelvikOf& operator=(const TBrelvikOf& other);
     // Takes the arrays over; the moved-from network is left with sizes 0.
     TBrelvikOf(TBrelvikOf&& other) noexcept;
     TBrelvikOf& operator=(TBrelvikOf&& other) noexcept;
 
-    // Zeroes every array, then draws every threshold and weight from `source`
-    // as u - 0.5: hidden thresholds, output thresholds, input-to-hidden
-    // weights, hidden-to-output weights, each in element order.
+    // Starts the network afresh from the next values of `source`: zeroes
+    // every array (inputs, activations, targets, deltas), then draws each
+    // threshold and weight as u - 0.5 for the next value u of `source`, in
+    // this order: hidden thresholds, output thresholds, input-to-hidden
+    // weights, hidden-to-output weights, each in element order. It takes
+    // NumHidden + NumOutputs + NumInputs x NumHidden + NumHidden x NumOutputs
+    // values, so a second call gives new weights, not the first ones again.
+    // Throws RangeError on reaching element MaxElements of an array, which
+    // only the constructor can meet: no network holds a larger array.
     void Reset(RandomSource& source = RandomSource::Global());
 
     // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs.
@@ -72,11 +85,22 @@ public:
     // the result is 0.0.
     static double Sigmoid(double x);
 
-    // Recomputes Hidden from Inputs, then Outputs from Hidden. Allocates nothing.
+    // Recomputes Hidden from Inputs, then Outputs from Hidden: first every
+    // hidden unit in ascending order, then every output unit in ascending
+    // order. Allocates nothing. Throws FloatOverflow, as Sigmoid does, at the
+    // first unit in that order whose sigmoid argument (weighted sum minus
+    // threshold) is below about -11356.52, which weights and inputs of
+    // ordinary size never give; the units before it then hold their new
+    // activations, the rest of its layer unspecified values, and after a
+    // hidden unit's error Outputs are unchanged.
     void Propagate();
 
     // Does one step of on-line gradient descent towards Targets, using the
-    // activations of the last Propagate. Allocates nothing.
+    // activations of the last Propagate (it does not recompute them): output
+    // error terms, hidden-to-output weights and output thresholds, hidden
+    // error terms from the weights as just updated, input-to-hidden weights
+    // and hidden thresholds. Allocates nothing and raises no error; values
+    // that overflow become infinities (nothing guards against divergence).
     void BackPropagate();
 
     std::int16_t NumInputs() const noexcept { return numInputs_; }

@@ -7,9 +7,16 @@ namespace brelvik {
 // A linear congruential generator of uniform values in [0, 1).
 // Each draw sets state := state * 134775813 + 1 (mod 2^32) and yields
 // state / 2^32, so a fresh source first yields 2^-32.
+//
+// A source is its state and nothing else: RandomSource(source.State())
+// yields the same values as `source` from then on, so a caller can store
+// the state (beside a saved network, for instance) and resume exactly.
 class RandomSource {
 public:
+    // A fresh source, state 0.
     constexpr RandomSource() noexcept = default;
+    // A source that continues from `state`, as returned by State().
+    constexpr explicit RandomSource(std::uint32_t state) noexcept : state_(state) {}
 
     // Draws the next value, a multiple of 2^-32 in [0, 1).
     double Next() noexcept
@@ -18,6 +25,7 @@ public:
         return state_ * 0x1p-32;
     }
 
+    // The state after the last draw (0 for a fresh source).
     std::uint32_t State() const noexcept { return state_; }
 
     // The one process-wide source: state 0 at start-up, never reseeded.

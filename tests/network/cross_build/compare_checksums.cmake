@@ -1,5 +1,5 @@
-# Compiles network/src/*.cpp and checksum.cpp with COMPILER and FLAGS into
-# WORK_DIR, runs the program and compares its checksums with those printed by
+# Compiles network/src/*.cpp and checksum.cpp with COMPILER and FLAGS (and
+# the library's exact-arithmetic flags) into WORK_DIR, runs the program and compares its checksums with those printed by
 # REFERENCE (the same program as the project builds it).
 #
 #   cmake -DCOMPILER=g++ "-DFLAGS=-O3 -mavx2" -DSOURCE_DIR=<project> -DWORK_DIR=<dir>
@@ -13,11 +13,12 @@ if(FLAGS MATCHES "avx2" AND EXISTS /proc/cpuinfo)
   endif()
 endif()
 
+include(${SOURCE_DIR}/cmake/ExactArithmetic.cmake)
 file(GLOB sources ${SOURCE_DIR}/network/src/*.cpp)
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(program ${WORK_DIR}/checksum)
 execute_process(
-  COMMAND ${COMPILER} ${flags} -std=c++20 -ffp-contract=off -I${SOURCE_DIR}/network/include ${sources}
+  COMMAND ${COMPILER} ${flags} -std=c++20 ${BRELVIK_EXACT_ARITHMETIC_FLAGS} -I${SOURCE_DIR}/network/include ${sources}
           ${SOURCE_DIR}/tests/network/cross_build/checksum.cpp -o ${program}
   RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

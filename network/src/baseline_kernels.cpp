@@ -1,0 +1,246 @@
+// The kernels of layer_kernel.h for any x86-64 processor, and the choice of
+// the forward pass's layer kernel.
+//
+// Every loop visits a weight matrix a few rows at a time (sending unit as
+// the row, as it is stored) and keeps one running value per receiving unit,
+// so every unit's sum is still formed in ascending order of the sending
+// units, exactly as a unit-by-unit loop forms it, while the weights stream
+// through memory contiguously and independent units overlap. With double
+// intermediates two units share the lanes of each operation (a Pair), with
+// the same IEEE operations as the scalar loops, so the lanes round exactly as
+// they do.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "layer_kernel.h"
+#include "portable_exp.h"
+#include "row_blocks.h"
+
+namespace brelvik {
+namespace {
+
+constexpr std::size_t kPairWidth = 2;
+
+// Whether T's loops run on pairs.
+template <typename T>
+constexpr bool kInPairs = std::is_same_v<T, double>;
+
+Pair LoadPair(const double* from)
+{
+    Pair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+void StorePair(double* to, Pair pair)
+{
+    std::memcpy(to, &pair, sizeof pair);
+}
+
+// For Rows rows of weights: sums[c] := start + weights[b * cols + c] * x[b]
+// for b ascending, rounded after every addition, where start is 0.0 for the
+// first block of a layer and sums[c] otherwise.
+template <typename T, std::size_t Rows>
+void AccumulateRows(const double* __restrict x, const double* __restrict weights, std::size_t cols,
+                    double* __restrict sums, bool first)
+{
+    T factor[Rows];
+    for (std::size_t b = 0; b < Rows; ++b) {
+        factor[b] = T(x[b]);
+    }
+    std::size_t c = 0;
+    if constexpr (kInPairs<T>) {
+        for (; c + kPairWidth <= cols; c += kPairWidth) {
+            Pair s = first ? Pair{} : LoadPair(sums + c);
+            for (std::size_t b = 0; b < Rows; ++b) {
+                s = LoadPair(weights + b * cols + c) * factor[b] + s;
+            }
+            StorePair(sums + c, s);
+        }
+    }
+    for (; c < cols; ++c) {
+        double s = first ? 0.0 : sums[c];
+        for (std::size_t b = 0; b < Rows; ++b) {
+            s = double(T(weights[b * cols + c]) * factor[b] + T(s));
+        }
+        sums[c] = s;
+    }
+}
+
+// weights[b * cols + c] := weights[b * cols + c] - eta * deltas[c] * x[b]
+// for Rows sending units.
+template <typename T, std::size_t Rows>
+void DescendRows(double* __restrict weights, const double* __restrict deltas, std::size_t cols, T eta,
+                 const double* __restrict x)
+{
+    T factor[Rows];
+    for (std::size_t b = 0; b < Rows; ++b) {
+        factor[b] = T(x[b]);
+    }
+    std::size_t c = 0;
+    if constexpr (kInPairs<T>) {
+        for (; c + kPairWidth <= cols; c += kPairWidth) {
+            const Pair step = eta * LoadPair(deltas + c);
+            for (std::size_t b = 0; b < Rows; ++b) {
+                StorePair(weights + b * cols + c, LoadPair(weights + b * cols + c) - step * factor[b]);
+            }
+        }
+    }
+    for (; c < cols; ++c) {
+        const T step = eta * T(deltas[c]);
+        for (std::size_t b = 0; b < Rows; ++b) {
+            weights[b * cols + c] = double(T(weights[b * cols + c]) - step * factor[b]);
+        }
+    }
+}
+
+// DescendRows, and sums[b] := sum over c ascending of deltas[c] *
+// weights[b * cols + c], each term formed from the weight just moved. The
+// rows' sums are independent, which hides the latency of each addition.
+template <typename T, std::size_t Rows>
+void DescendAndDotRows(double* __restrict weights, const double* __restrict deltas, std::size_t cols, T eta,
+                       const double* __restrict x, double (&sums)[Rows])
+{
+    T factor[Rows];
+    for (std::size_t b = 0; b < Rows; ++b) {
+        factor[b] = T(x[b]);
+        sums[b] = 0.0;
+    }
+    std::size_t c = 0;
+    if constexpr (kInPairs<T>) {
+        for (; c + kPairWidth <= cols; c += kPairWidth) {
+            const Pair delta = LoadPair(deltas + c);
+            const Pair step = eta * delta;
+            for (std::size_t b = 0; b < Rows; ++b) {
+                const Pair w = LoadPair(weights + b * cols + c) - step * factor[b];
+                StorePair(weights + b * cols + c, w);
+                const Pair terms = delta * w;
+                for (std::size_t lane = 0; lane < kPairWidth; ++lane) {
+                    sums[b] = terms[lane] + sums[b];
+                }
+            }
+        }
+    }
+    for (; c < cols; ++c) {
+        const T delta = T(deltas[c]);
+        const T step = eta * delta;
+        for (std::size_t b = 0; b < Rows; ++b) {
+            const double w = double(T(weights[b * cols + c]) - step * factor[b]);
+            weights[b * cols + c] = w;
+            sums[b] = double(delta * T(w) + T(sums[b]));
+        }
+    }
+}
+
+// The baseline layer kernel (see LayerKernel). With double intermediates the
+// sigmoids too are taken two units at a time (the last unit of an odd layer
+// takes both lanes); with long double ones the kernel forms the sums only.
+template <typename T>
+std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                  const double* __restrict thresholds, double* __restrict values)
+{
+    if (rows == 0) {
+        std::fill_n(values, cols, 0.0);
+    }
+    InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
+        AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, values, r == 0);
+    });
+    std::size_t u = 0;
+    if constexpr (kInPairs<T>) {
+        for (; u < cols; u += kPairWidth) {
+            const std::size_t second = std::min(u + 1, cols - 1);
+            const Pair s{values[u], values[second]};
+            const Pair t{thresholds[u], thresholds[second]};
+            const Pair minus = -(s - t);
+            if (!portable_exp::AllFast(minus)) {
+                return u;
+            }
+            const Pair y = 1.0 / (1.0 + portable_exp::FastExp(minus));
+            values[u] = y[0];
+            values[second] = y[1];
+        }
+    }
+    return std::min(u, cols);
+}
+
+}  // namespace
+
+template <typename T>
+LayerKernel ChooseLayerKernel() noexcept
+{
+    if constexpr (std::is_same_v<T, double>) {
+        const LayerKernel wide = WideLayer();
+        return wide != nullptr ? wide : &Layer<T>;
+    } else {
+        return &Layer<T>;
+    }
+}
+
+// With double intermediates the error terms are stored in the pairs in which
+// UpdateHiddenOutputWeights reads them (a pair read from two single stores
+// waits for the stores to complete).
+template <typename T>
+void FormOutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas)
+{
+    std::size_t k = 0;
+    if constexpr (kInPairs<T>) {
+        for (; k + kPairWidth <= count; k += kPairWidth) {
+            const Pair y = LoadPair(outputs + k);
+            StorePair(deltas + k, (y - LoadPair(targets + k)) * y * (1.0 - y));
+        }
+    }
+    for (; k < count; ++k) {
+        const T y = T(outputs[k]);
+        deltas[k] = double((y - T(targets[k])) * y * (T(1.0) - y));
+    }
+}
+
+// A block of hidden units at a time: each unit's outgoing weights are moved
+// first, and its error term is then summed from the weights as just moved.
+template <typename T>
+void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t outputs, const double* outputDeltas,
+                               T eta, const double* activations, double* hiddenDeltas)
+{
+    InRowBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
+        double sums[Rows];
+        DescendAndDotRows<T, Rows>(weights + j * outputs, outputDeltas, outputs, eta, activations + j, sums);
+        // The error terms, in the pairs in which UpdateInputHiddenWeights reads them.
+        std::size_t b = 0;
+        if constexpr (kInPairs<T>) {
+            for (; b + kPairWidth <= Rows; b += kPairWidth) {
+                const Pair h = LoadPair(activations + j + b);
+                StorePair(hiddenDeltas + j + b, Pair{sums[b], sums[b + 1]} * h * (1.0 - h));
+            }
+        }
+        for (; b < Rows; ++b) {
+            const T h = T(activations[j + b]);
+            hiddenDeltas[j + b] = double(T(sums[b]) * h * (T(1.0) - h));
+        }
+    });
+}
+
+// A few inputs' outgoing weights at a time.
+template <typename T>
+void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
+                              T eta, const double* x)
+{
+    InRowBlocks<4>(inputs, [&]<std::size_t Rows>(std::size_t i) {
+        DescendRows<T, Rows>(weights + i * hidden, hiddenDeltas, hidden, eta, x + i);
+    });
+}
+
+template LayerKernel ChooseLayerKernel<long double>() noexcept;
+template LayerKernel ChooseLayerKernel<double>() noexcept;
+template void FormOutputDeltas<long double>(const double*, const double*, std::size_t, double*);
+template void FormOutputDeltas<double>(const double*, const double*, std::size_t, double*);
+template void UpdateHiddenOutputWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
+                                                     const double*, double*);
+template void UpdateHiddenOutputWeights<double>(double*, std::size_t, std::size_t, const double*, double,
+                                                const double*, double*);
+template void UpdateInputHiddenWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
+                                                    const double*);
+template void UpdateInputHiddenWeights<double>(double*, std::size_t, std::size_t, const double*, double,
+                                               const double*);
+
+}  // namespace brelvik
