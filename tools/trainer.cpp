@@ -61,6 +61,7 @@ int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, con
     if (!Open(svg, err) || !Open(save, err)) {
         return 1;
     }
+    out << "variant " << variant << '\n';
 
     TrainingRun<Intermediate> run;
     Score score = ScoreNetwork(run.Network());
@@ -102,8 +103,8 @@ int Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, con
 
 int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& err)
 {
-    return options.useDouble ? Run<double>(options, out, err, "double intermediates")
-                             : Run<long double>(options, out, err, "long double intermediates");
+    return options.useDouble ? Run<double>(options, out, err, "TBrelvikDouble (double intermediates)")
+                             : Run<long double>(options, out, err, "TBrelvik (long double intermediates)");
 }
 
 }  // namespace brelvik::training
