@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 
 namespace brelvik::app {
 namespace {
@@ -116,7 +115,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     double legendX = plot.left();
     for (const auto& [colour, name] : {std::pair{shownColour, QStringLiteral("shown correctly")},
                                        std::pair{largestColour, QStringLiteral("largest correct")},
-                                       std::pair{mseColour, QStringLiteral("mean squared error")}}) {
+                                       std::pair{mseColour, QStringLiteral("mse (right)")}}) {
         const double middle = kTopMargin / 2.0;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(QPointF(legendX, middle), QPointF(legendX + 16, middle));
@@ -130,36 +129,26 @@ void TCurveView::paintEvent(QPaintEvent*)
     if (points_.empty()) {
         return;
     }
-    QPainterPath shown;
-    QPainterPath largest;
-    QPainterPath mse;
-    long long column = -1;
+    QPolygonF shown;
+    QPolygonF largest;
+    QPolygonF mse;
     for (std::size_t n = 0; n < points_.size(); ++n) {
         const training::CurvePoint& point = points_[n];
         const double px = x(double(point.step));
-        const bool last = n + 1 == points_.size();
-        if (!last && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
+        if (n + 1 < points_.size() && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
             continue;
         }
-        const auto add = [&](QPainterPath& path, double py) {
-            if (column < 0) {
-                path.moveTo(px, py);
-            } else {
-                path.lineTo(px, py);
-            }
-        };
-        add(shown, y(point.shown, patterns_));
-        add(largest, y(point.largest, patterns_));
-        add(mse, y(point.mse, mseTop));
-        column = std::llround(px);
+        shown << QPointF(px, y(point.shown, patterns_));
+        largest << QPointF(px, y(point.largest, patterns_));
+        mse << QPointF(px, y(point.mse, mseTop));
     }
+    // One-pixel pens: Qt strokes a wider polyline of a few hundred points
+    // some forty times slower.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(plot.adjusted(-2, -2, 2, 2));
-    painter.setBrush(Qt::NoBrush);
-    for (const auto& [path, colour] : {std::pair{&mse, mseColour}, std::pair{&largest, largestColour},
+    for (const auto& [line, colour] : {std::pair{&mse, mseColour}, std::pair{&largest, largestColour},
                                       std::pair{&shown, shownColour}}) {
-        painter.setPen(QPen(colour, 1.5));
-        painter.drawPath(*path);
+        painter.setPen(QPen(colour, 1.0));
+        painter.drawPolyline(*line);
     }
     if (points_.size() == 1) {
         const training::CurvePoint& point = points_.front();

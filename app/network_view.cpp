@@ -204,13 +204,15 @@ void TNetworkView::paintEvent(QPaintEvent*)
         const double centre = width() * kColumns[int(layer)];
         painter.drawText(QRectF(centre - 50, 0, 100, line), Qt::AlignHCenter, LayerName(layer));
     }
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Connections without antialiasing, which would double the cost of a
+    // refresh; the units with it.
     ForEachConnection([&](const Connection& connection) {
         const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
         painter.setPen(QPen(connection.weight < 0.0 ? kNegative : kPositive, Width(connection.weight)));
         painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
     });
     const double radius = Radius();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().text().color(), 1));
     for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
         const std::vector<double>& activations = Activations(layer);
