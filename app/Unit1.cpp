@@ -8,11 +8,14 @@
 
 #include "application.h"
 #include "boxes.h"
+#include "inside_view.h"
 
 namespace {
 
 constexpr std::int16_t kInputs = 10;
+constexpr std::int16_t kHidden = 10;
 constexpr std::int16_t kOutputs = 11;
+constexpr double kLearningRate = 0.2;
 // Input i is box i + 1, output and target k box k + 11.
 constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
@@ -26,7 +29,8 @@ double Reading(const QCheckBox& box)
 
 }  // namespace
 
-TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent) : QWidget(parent), random_(random)
+TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
+    : QWidget(parent), random_(&random), insideViewAction_(QStringLiteral("Inside view\u2026"))
 {
     ui.setupUi(this);
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -40,6 +44,11 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent) : QWidget(parent)
     connect(ui.ButtonTraining, &QPushButton::clicked, this,
             brelvik::app::Guarded([this] { ButtonTrainingClick(); }));
     connect(ui.ButtonClose, &QPushButton::clicked, this, brelvik::app::Guarded([this] { ButtonCloseClick(); }));
+    // The inside view opens from a context menu and a shortcut, which leave the layout as it is.
+    insideViewAction_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    addAction(&insideViewAction_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(&insideViewAction_, &QAction::triggered, this, brelvik::app::Guarded([this] { ShowInsideView(); }));
     FormCreate();
 }
 
@@ -48,9 +57,33 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
+bool TForm1::StartOver()
+{
+    if (!Stopped) {
+        return false;
+    }
+    // The new network is made before anything changes, so that a failure leaves the window as it was.
+    brelvik::RandomSource fresh;
+    brelvik::TBrelvik net(kInputs, kHidden, kOutputs, kLearningRate, fresh);
+    ownRandom_ = fresh;
+    random_ = &*ownRandom_;
+    Net = std::move(net);
+    StepsDone = 0;
+    ShowRecall();
+    return true;
+}
+
+void TForm1::ShowInsideView()
+{
+    if (!insideView_) {
+        insideView_ = std::make_unique<brelvik::app::TInsideView>(*this);
+    }
+    insideView_->Open();
+}
+
 void TForm1::FormCreate()
 {
-    Net.emplace(std::int16_t{10}, std::int16_t{10}, std::int16_t{11}, 0.2, random_);
+    Net.emplace(kInputs, kHidden, kOutputs, kLearningRate, *random_);
     Stopped = true;
 }
 
@@ -97,7 +130,7 @@ void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
     int count = 0;
     for (int n = 1; n <= kInputs; ++n) {
         QCheckBox& box = brelvik::app::FindBox(owner, n);
-        const bool ticked = random_.Next() > 0.5;
+        const bool ticked = random_->Next() > 0.5;
         count += ticked ? 1 : 0;
         // A changed input box runs the recall display at once.
         brelvik::app::SetBoxState(box, ticked ? Qt::Checked : Qt::Unchecked);
@@ -118,6 +151,7 @@ void TForm1::TrainStep()
         Net->SetTarget(k, GetTarget(k));
     }
     Net->BackPropagate();
+    ++StepsDone;
 }
 
 void TForm1::CheckBox1Click()
@@ -132,11 +166,17 @@ void TForm1::ButtonTrainingClick()
         Stopped = true;
         ui.ButtonTraining->setText(QStringLiteral("Start training"));
         QApplication::restoreOverrideCursor();
+        if (observer_ != nullptr) {
+            observer_->RunStopped();
+        }
         return;
     }
     Stopped = false;
     ui.ButtonTraining->setText(QStringLiteral("Stop training"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (observer_ != nullptr) {
+        observer_->RunStarted();
+    }
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
@@ -144,6 +184,9 @@ void TForm1::ButtonTrainingClick()
         TrainStep();
         ++counter;
         if (counter % kStepsPerMessagePass == 0) {
+            if (observer_ != nullptr) {
+                observer_->MessagePass();
+            }
             // Every other handler, this one's stopping branch included, runs here.
             QCoreApplication::processEvents();
         }

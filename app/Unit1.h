@@ -1,13 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include <QtGui/QAction>
 #include <QtWidgets/QWidget>
 
 #include "brelvik/brelvik.h"
 #include "components.h"
+#include "training_observer.h"
 #include "ui_Unit1.h"
+
+namespace brelvik::app {
+class TInsideView;
+}
 
 // The demonstration window. Ten input boxes (CheckBox1 .. CheckBox10) are the
 // network's inputs; eleven output boxes (CheckBox11 .. CheckBox21, captioned
@@ -53,6 +60,21 @@ public:
     const brelvik::app::Components& components() const { return components_; }
     // False while a training run is going on and no stop has been asked for.
     bool stopped() const { return Stopped; }
+    // Training steps the network has taken since it was made.
+    std::int64_t stepsDone() const { return StepsDone; }
+
+    // While no run is going on: a new network exactly as at start-up, drawn
+    // from a fresh source of the window's own, which then also draws the
+    // patterns; the output boxes show the new network's answer. Returns
+    // false, changing nothing, while a run is going on.
+    bool StartOver();
+    // Tells `observer` (nullptr for none) of every run's course.
+    void setTrainingObserver(brelvik::app::TTrainingObserver* observer) { observer_ = observer; }
+    // Opens the inside view beside the window, or raises it when it is open
+    // (Ctrl+I, or "Inside view…" in the window's context menu).
+    void ShowInsideView();
+    // The inside view, once it has been opened.
+    brelvik::app::TInsideView* insideView() const { return insideView_.get(); }
 
 protected:
     // Every request to close the window asks a running training run to stop.
@@ -70,7 +92,13 @@ private:
 
     Ui::TForm1 ui;
     brelvik::app::Components components_{*this};
-    brelvik::RandomSource& random_;
+    // The given source, or after StartOver the window's own.
+    brelvik::RandomSource* random_;
+    std::optional<brelvik::RandomSource> ownRandom_;
     std::optional<brelvik::TBrelvik> Net;
     bool Stopped = true;
+    std::int64_t StepsDone = 0;
+    brelvik::app::TTrainingObserver* observer_ = nullptr;
+    QAction insideViewAction_;
+    std::unique_ptr<brelvik::app::TInsideView> insideView_;
 };

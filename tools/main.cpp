@@ -65,6 +65,19 @@ int main(int argc, char** argv)
                  "weights and patterns as every run of the window) and reports after every interval how\n"
                  "many of the 1024 input patterns the network counts correctly.",
                  "brelvik-trainer"};
+    app.footer(
+        "The first line names the variant trained: TBrelvik (long double intermediates) or, with\n"
+        "--double, TBrelvikDouble (double intermediates). Each progress line reads\n"
+        "\"step N shown S/1024 largest L/1024 mse E\" for the network after N steps:\n"
+        "  shown    patterns the window would show correctly: the output of the count above 0.9\n"
+        "           (ticked) and every other output below 0.1 (clear)\n"
+        "  largest  patterns whose largest output is the one at the count (a tie is wrong)\n"
+        "  mse      mean squared error of the 11 outputs against the one-hot count, over all\n"
+        "           1024 patterns\n"
+        "The summary gives these per count, then the saturated units of each layer: a unit is\n"
+        "saturated when its activation lies within 0.001 of 0 or of 1 on every pattern, so that\n"
+        "almost no error flows back through it and its incoming weights have stopped learning;\n"
+        "it is constant when it stays at the same end on every pattern, adding nothing but a bias.");
     app.add_option("--steps", options.steps, "Training steps to run")->transform(kStepCount)->capture_default_str();
     app.add_option("--every", options.every, "Steps between two progress lines")
         ->transform(kStepCount)

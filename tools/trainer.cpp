@@ -48,6 +48,7 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     if (!options.savePath.empty()) {
         save.emplace(options.savePath);
     }
+    out << "variant " << variant << '\n';
 
     TrainingRun<Intermediate> run;
     Score score = ScoreNetwork(run.Network());
@@ -98,9 +99,9 @@ int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& e
 {
     try {
         if (options.useDouble) {
-            Run<double>(options, out, err, "double intermediates");
+            Run<double>(options, out, err, "TBrelvikDouble (double intermediates)");
         } else {
-            Run<long double>(options, out, err, "long double intermediates");
+            Run<long double>(options, out, err, "TBrelvik (long double intermediates)");
         }
     } catch (const std::system_error& error) {
         err << "brelvik-trainer: " << error.what() << '\n';

@@ -25,7 +25,9 @@ struct TrainerOptions {
     bool progress = false;  // draw a progress bar on `err`
 };
 
-// Replays the window's training run for options.steps steps. After every
+// Writes a first line naming the variant ("variant TBrelvik (long double
+// intermediates)", or TBrelvikDouble with options.useDouble), then replays
+// the window's training run for options.steps steps. After every
 // options.every steps, and after the last, scores the network on every
 // pattern and writes a ReportLine to `out`, the standard output; at the end
 // writes the summary table, then the plot and the network if asked, each

@@ -1,6 +1,7 @@
 // Steps per second of the window's training step, driven on the real window
 // on the offscreen platform, and what one window step costs in headless steps
-// (TrainOn on DrawPattern) timed in the same run.
+// (TrainOn on DrawPattern) timed in the same run; the same with the inside
+// view open, and the cost of one refresh of the inside view.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -12,6 +13,8 @@
 
 #include "Unit1.h"
 #include "boxes.h"
+#include "curve_view.h"
+#include "inside_view.h"
 #include "training_run.h"
 
 namespace {
@@ -156,6 +159,66 @@ void LongRun(benchmark::State& state)
     headless.Report(state, seconds, StepsDone(window.source));
 }
 BENCHMARK(LongRun)->Unit(benchmark::kMillisecond);
+
+// LongRun with the inside view open: it scores the network and redraws at
+// most ten times a second and once when each run stops. `view_refreshes`
+// counts the refreshes per run.
+void LongRunWithInsideView(benchmark::State& state)
+{
+    constexpr int kPasses = 100;
+    const Headless headless(state, kPasses * 100);
+    ShownWindow window;
+    window.form.ShowInsideView();
+    QCoreApplication::processEvents();
+    auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
+    int passes = 0;
+    QTimer atEveryPass;
+    QObject::connect(&atEveryPass, &QTimer::timeout, button, [&passes, button] {
+        if (++passes == kPasses) {
+            button->click();
+        }
+    });
+    const std::size_t pointsBefore = window.form.insideView()->curve().points().size();
+    const auto start = ThreadCpuClock::now();
+    for (auto _ : state) {
+        passes = 0;
+        atEveryPass.start(0);
+        button->click();
+        atEveryPass.stop();
+    }
+    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    headless.Report(state, seconds, window.form.stepsDone());
+    state.counters["view_refreshes"] = benchmark::Counter(
+        double(window.form.insideView()->curve().points().size() - pointsBefore), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(LongRunWithInsideView)->Unit(benchmark::kMillisecond);
+
+// One refresh of the inside view and the repaint it brings: scoring the
+// network on all 1,024 patterns, the figures, and drawing the curve (of
+// `points` points, five minutes of a run at ten a second when 3,000),
+// the per-count bars and the network.
+void InsideViewRefresh(benchmark::State& state)
+{
+    ShownWindow window;
+    window.form.ShowInsideView();
+    brelvik::app::TInsideView& view = *window.form.insideView();
+    // Points a hundred steps apart, the curve of a run's first minutes.
+    for (std::int64_t point = 1; point < state.range(0); ++point) {
+        for (int step = 0; step < 100; ++step) {
+            window.form.SetRandomPattern(window.form.components());
+            window.form.TrainStep();
+        }
+        view.Refresh();
+    }
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        view.Refresh();
+        // The repaint that the refresh asked for, as a message pass handles it.
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(InsideViewRefresh)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void HeadlessStep(benchmark::State& state)
 {

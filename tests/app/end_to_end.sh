@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs the real program under Xvfb and uses it as a user would: finds its
-# window by title, checks its size, starts and stops a training run and closes
-# the window with mouse clicks, and expects the program to end with status 0.
+# window by title, checks its size, starts and stops a training run, opens the
+# inside view with Ctrl+I and finds it by title, and closes the window with
+# mouse clicks while a run is going on, and expects the program to end with
+# status 0.
 # Usage: end_to_end.sh PATH-TO-brelvik-demo
 set -eu
 
 if [ -z "${INSIDE_XVFB:-}" ]; then
-  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
+  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 program=$1
@@ -48,6 +50,15 @@ sleep 1
 stopped=$(( $(cpu_ticks) - stopped_start ))
 [ "$stopped" -le $(( idle + 10 )) ] || fail "training still running after the second click ($stopped ticks in 1 s)"
 
+# Ctrl+I opens the inside view; the program must not linger with it alone.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" ctrl+i
+view=$(timeout 10 xdotool search --sync --name '^Inside TBrelvik$' | head -n 1) ||
+  fail "no window titled 'Inside TBrelvik' after Ctrl+I"
+# Beside the window (which spans x 200 to 515), not over it.
+view_x=$(xdotool getwindowgeometry "$view" | sed -n 's/ *Position: \([0-9]*\),.*/\1/p')
+[ "$view_x" -gt 515 ] || fail "inside view at x $view_x, over the window"
+
 # A second run, closed while it is going on.
 click_at 158 44
 sleep 1
@@ -60,4 +71,4 @@ while kill -0 "$pid" 2>/dev/null; do
   elapsed=$((elapsed + 1))
 done
 wait "$pid" || fail "program ended with status $?"
-echo "end_to_end: window found, trained, stopped and closed; status 0"
+echo "end_to_end: window found, trained, stopped, inside view opened, closed; status 0"

@@ -76,13 +76,21 @@ Outcome RunTrainer(const std::string& arguments)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
-// What the trainer should print for a run, computed in this process: a
-// report line after every `every` steps and after the last, then the summary.
+// The first line of a run of each variant.
+template <typename Intermediate>
+constexpr const char* kVariantLine = std::is_same_v<Intermediate, double>
+                                         ? "variant TBrelvikDouble (double intermediates)"
+                                         : "variant TBrelvik (long double intermediates)";
+
+// What the trainer should print for a run, computed in this process: the
+// variant's line, a report line after every `every` steps and after the
+// last, then the summary.
 template <typename Intermediate>
 std::string ExpectedOutput(std::int64_t steps, std::int64_t every)
 {
     brelvik::training::TrainingRun<Intermediate> run;
     std::ostringstream text;
+    text << kVariantLine<Intermediate> << '\n';
     brelvik::training::Score score;
     for (std::int64_t step = 1; step <= steps; ++step) {
         run.Step();
@@ -103,14 +111,15 @@ TEST(TrainerProgram, ReportLinesFollowTheExactFormat)
     const std::regex format(R"(step ([1-9][0-9]*) shown ([0-9]+)/1024 largest ([0-9]+)/1024 mse ([0-9]\.[0-9]{10}))");
     const std::vector<std::string> lines = Lines(outcome.out);
     const std::vector<std::string> steps{"1000", "2000", "2500"};
-    ASSERT_LE(steps.size(), lines.size());
+    ASSERT_LE(steps.size() + 2, lines.size());
+    EXPECT_EQ(kVariantLine<long double>, lines[0]);
     for (std::size_t n = 0; n < steps.size(); ++n) {
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[n], match, format)) << lines[n];
+        ASSERT_TRUE(std::regex_match(lines[n + 1], match, format)) << lines[n + 1];
         EXPECT_EQ(steps[n], match[1].str());
-        EXPECT_LE(std::stoi(match[2].str()), std::stoi(match[3].str())) << lines[n];
+        EXPECT_LE(std::stoi(match[2].str()), std::stoi(match[3].str())) << lines[n + 1];
     }
-    EXPECT_EQ("count  patterns  shown  largest", lines[steps.size()]);
+    EXPECT_EQ("count  patterns  shown  largest", lines[steps.size() + 1]);
 }
 
 struct RunCase {
@@ -137,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, TrainerRuns,
                          testing::Values(RunCase{"Extended", "--steps 3000 --every 1000", false, 3000, 1000},
                                          RunCase{"Double", "--double --steps 3000 --every 1000", true, 3000, 1000},
                                          RunCase{"LastStepOffInterval", "--every 700 --steps 2000", false, 2000, 700},
-                                         RunCase{"IntervalPastTheEnd", "--steps 5 --every 9", true, 5, 9},
+                                         RunCase{"IntervalPastTheEnd", "--double --steps 5 --every 9", true, 5, 9},
                                          RunCase{"LeadingZerosAreDecimal", "--steps 010 --every 04", false, 10, 4}),
                          [](const testing::TestParamInfo<RunCase>& param) { return std::string(param.param.name); });
 
@@ -220,6 +229,22 @@ TEST(TrainerProgram, HelpPrintsTheUsageAndSucceeds)
     EXPECT_EQ("", outcome.err);
     for (const char* option : {"Usage: brelvik-trainer", "--steps", "--every", "--svg", "--save", "--double"}) {
         EXPECT_NE(std::string::npos, outcome.out.find(option)) << option;
+    }
+}
+
+// The words of the output, each explained in the help by a line of its own
+// that starts with the word or by the sentence that defines it.
+TEST(TrainerProgram, HelpExplainsTheWordsOfTheOutput)
+{
+    const Outcome outcome = RunTrainer("--help");
+    ASSERT_EQ(0, outcome.status);
+    for (const char* explanation :
+         {"\n  shown    patterns the window would show correctly",
+          "\n  largest  patterns whose largest output is the one at the count",
+          "\n  mse      mean squared error", "saturated when its activation lies within 0.001 of 0 or of 1",
+          "it is constant when it stays at the same end on every pattern", "The first line names the variant",
+          "TBrelvikDouble"}) {
+        EXPECT_NE(std::string::npos, outcome.out.find(explanation)) << explanation;
     }
 }
 

@@ -17,10 +17,6 @@ constexpr double kRight = kWidth - 90;
 constexpr double kTop = 50;
 constexpr double kBottom = kHeight - 60;
 
-constexpr const char* kShownColour = "#1f77b4";
-constexpr const char* kLargestColour = "#2ca02c";
-constexpr const char* kMseColour = "#d62728";
-
 std::string Number(double value)
 {
     char text[32];
@@ -33,21 +29,6 @@ std::string Label(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", value);
     return text;
-}
-
-// The smallest of 1, 2 and 5 times a power of ten that is at least `value`.
-double NiceCeiling(double value)
-{
-    if (!(value > 0.0)) {
-        return 1.0;
-    }
-    const double power = std::pow(10.0, std::floor(std::log10(value)));
-    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-        if (factor * power >= value * (1.0 - 1e-12)) {
-            return factor * power;
-        }
-    }
-    return 10.0 * power;
 }
 
 // Maps a value of [0, top] onto the plot's vertical extent.
@@ -82,6 +63,20 @@ void Polyline(std::ostream& out, std::span<const CurvePoint> points, double last
 }
 
 }  // namespace
+
+double NiceCeiling(double value)
+{
+    if (!(value > 0.0)) {
+        return 1.0;
+    }
+    const double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (factor * power >= value * (1.0 - 1e-12)) {
+            return factor * power;
+        }
+    }
+    return 10.0 * power;
+}
 
 void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns,
                         std::string_view title)

@@ -1,0 +1,224 @@
+#include "inside_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtGui/QScreen>
+#include <QtGui/QShowEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include "Unit1.h"
+#include "application.h"
+#include "boxes.h"
+#include "count_view.h"
+#include "curve_view.h"
+#include "network_view.h"
+#include "scoring.h"
+#include "training_run.h"
+
+namespace brelvik::app {
+namespace {
+
+// Shortest time between two refreshes during a run: scoring all patterns
+// costs about a millisecond, so a fast run is not slowed by it.
+constexpr qint64 kRefreshMilliseconds = 100;
+// Gap between the window and the view on screen.
+constexpr int kGap = 8;
+
+QLabel* NewLabel(QWidget& parent, const QString& name)
+{
+    auto* label = new QLabel(&parent);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area)
+{
+    int x = beside.right() + 1 + kGap;
+    if (x + size.width() > area.right() + 1) {
+        x = beside.left() - kGap - size.width();
+        if (x < area.left()) {
+            x = std::max(area.left(), area.right() + 1 - size.width());
+        }
+    }
+    const int y = std::max(area.top(), std::min(beside.top(), area.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+TInsideView::TInsideView(TForm1& form) : form_(form)
+{
+    setWindowTitle(QStringLiteral("Inside TBrelvik"));
+    setObjectName(QStringLiteral("InsideView"));
+    // Closing the demonstration window ends the program, this one open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setMinimumSize(600, 440);
+    resize(720, 520);
+
+    step_ = NewLabel(*this, QStringLiteral("Step"));
+    rate_ = NewLabel(*this, QStringLiteral("Rate"));
+    running_ = NewLabel(*this, QStringLiteral("Running"));
+    figures_ = NewLabel(*this, QStringLiteral("Figures"));
+    figures_->setAccessibleName(QStringLiteral("Scores on all 1024 patterns"));
+    startOver_ = new QPushButton(QStringLiteral("Start over"), this);
+    startOver_->setObjectName(QStringLiteral("StartOver"));
+    startOver_->setToolTip(QStringLiteral("A new network with the initial weights and the patterns from the "
+                                          "start, as if the program had just been started"));
+    curve_ = new TCurveView(1 << training::kInputs, this);
+    counts_ = new TCountView(this);
+    network_ = new TNetworkView(this);
+
+    auto* state = new QHBoxLayout;
+    state->addWidget(step_);
+    state->addSpacing(16);
+    state->addWidget(running_);
+    state->addSpacing(16);
+    state->addWidget(rate_);
+    state->addStretch();
+    state->addWidget(startOver_);
+    auto* left = new QVBoxLayout;
+    left->addWidget(figures_);
+    left->addWidget(curve_, 3);
+    left->addWidget(counts_, 1);
+    auto* panes = new QHBoxLayout;
+    panes->addLayout(left, 3);
+    panes->addWidget(network_, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(state);
+    layout->addLayout(panes, 1);
+
+    connect(startOver_, &QPushButton::clicked, this, Guarded([this] { StartOver(); }));
+}
+
+TInsideView::~TInsideView()
+{
+    if (following_) {
+        form_.setTrainingObserver(nullptr);
+    }
+}
+
+void TInsideView::Open()
+{
+    if (!placed_) {
+        const QRect frame = form_.frameGeometry();
+        const QRect client = form_.geometry();
+        const QSize decoration(frame.width() - client.width(), frame.height() - client.height());
+        const QRect area = form_.screen()->availableGeometry();
+        const QSize inner = size().boundedTo(area.size() - decoration).expandedTo(minimumSize());
+        resize(inner);
+        move(PlaceBeside(frame, inner + decoration, area));
+        placed_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TInsideView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (following_) {
+        return;
+    }
+    following_ = true;
+    form_.setTrainingObserver(this);
+    // Connected after the window's own handler, so the recall display has run.
+    for (int n = 1; n <= int(recalls_.size()); ++n) {
+        recalls_[std::size_t(n - 1)] = connect(&FindBox(form_.components(), n), &QCheckBox::stateChanged, this,
+                                               Guarded([this] { ShowRecall(); }));
+    }
+    if (!form_.stopped()) {
+        RunStarted();
+    }
+    Refresh();
+}
+
+void TInsideView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!following_ || event->spontaneous()) {
+        return;
+    }
+    following_ = false;
+    form_.setTrainingObserver(nullptr);
+    for (QMetaObject::Connection& recall : recalls_) {
+        disconnect(recall);
+    }
+}
+
+void TInsideView::Refresh()
+{
+    const training::Score score = training::ScoreNetwork(form_.network());
+    const std::int64_t step = form_.stepsDone();
+    curve_->AddPoint({step, score.shown, score.largest, score.mse});
+    counts_->SetScores(score.perCount);
+    network_->SetNetwork(form_.network());
+    step_->setText(QStringLiteral("Step %1").arg(step));
+    figures_->setText(QString::fromStdString(training::ReportLine(step, score)));
+    ShowRunState();
+    sinceRefresh_.start();
+}
+
+void TInsideView::RunStarted()
+{
+    runFirstStep_ = form_.stepsDone();
+    runClock_.start();
+    ShowRunState();
+}
+
+void TInsideView::MessagePass()
+{
+    if (sinceRefresh_.isValid() && sinceRefresh_.elapsed() < kRefreshMilliseconds) {
+        return;
+    }
+    Refresh();
+}
+
+void TInsideView::RunStopped()
+{
+    lastRunRate_ = RunRate();
+    Refresh();
+}
+
+double TInsideView::RunRate() const
+{
+    const double seconds = double(runClock_.nsecsElapsed()) * 1e-9;
+    return seconds > 0.0 ? double(form_.stepsDone() - runFirstStep_) / seconds : 0.0;
+}
+
+void TInsideView::ShowRunState()
+{
+    const bool running = !form_.stopped();
+    running_->setText(running ? QStringLiteral("Training run going on") : QStringLiteral("No training run"));
+    if (running) {
+        rate_->setText(QStringLiteral("%1 steps/s in this run").arg(std::llround(RunRate())));
+    } else if (lastRunRate_ >= 0.0) {
+        rate_->setText(QStringLiteral("%1 steps/s in the last run").arg(std::llround(lastRunRate_)));
+    } else {
+        rate_->setText(QStringLiteral("No run yet"));
+    }
+    startOver_->setEnabled(!running);
+}
+
+void TInsideView::ShowRecall()
+{
+    if (form_.stopped()) {
+        network_->SetNetwork(form_.network());
+    }
+}
+
+void TInsideView::StartOver()
+{
+    if (form_.StartOver()) {
+        curve_->Clear();
+        lastRunRate_ = -1.0;
+        Refresh();
+    }
+}
+
+}  // namespace brelvik::app

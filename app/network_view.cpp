@@ -1,0 +1,236 @@
+#include "network_view.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <QtGui/QHelpEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QToolTip>
+
+namespace brelvik::app {
+namespace {
+
+// The columns' centres as shares of the view's width.
+constexpr double kColumns[] = {0.16, 0.5, 0.84};
+const QColor kPositive(0x1f, 0x77, 0xb4);
+const QColor kNegative(0xd6, 0x27, 0x28);
+
+// The shortest decimal text that reads back as `value`.
+QString Exact(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, result.ptr - text);
+}
+
+QString LayerName(TNetworkView::Layer layer)
+{
+    switch (layer) {
+    case TNetworkView::Layer::Input:
+        return QStringLiteral("Input");
+    case TNetworkView::Layer::Hidden:
+        return QStringLiteral("Hidden");
+    case TNetworkView::Layer::Output:
+        break;
+    }
+    return QStringLiteral("Output");
+}
+
+// A unit's name as the window numbers it: inputs as their boxes (from 1),
+// hidden units from 1, outputs by the count they stand for (from 0).
+QString UnitName(TNetworkView::Layer layer, int index)
+{
+    return LayerName(layer) + u' ' + QString::number(layer == TNetworkView::Layer::Output ? index : index + 1);
+}
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length = QPointF::dotProduct(ab, ab);
+    const double t = length > 0.0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+}  // namespace
+
+TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("Network for the pattern on the input boxes"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TNetworkView::SetNetwork(const TBrelvik& net)
+{
+    inputs_.assign(net.Inputs().begin(), net.Inputs().end());
+    hidden_.assign(net.Hidden().begin(), net.Hidden().end());
+    outputs_.assign(net.Outputs().begin(), net.Outputs().end());
+    hiddenThresholds_.assign(net.HiddenThresholds().begin(), net.HiddenThresholds().end());
+    outputThresholds_.assign(net.OutputThresholds().begin(), net.OutputThresholds().end());
+    inputHidden_.assign(net.InputHiddenWeights().begin(), net.InputHiddenWeights().end());
+    hiddenOutput_.assign(net.HiddenOutputWeights().begin(), net.HiddenOutputWeights().end());
+    largestWeight_ = 0.0;
+    for (const double weight : inputHidden_) {
+        largestWeight_ = std::max(largestWeight_, std::fabs(weight));
+    }
+    for (const double weight : hiddenOutput_) {
+        largestWeight_ = std::max(largestWeight_, std::fabs(weight));
+    }
+    QStringList answers;
+    for (std::size_t k = 0; k < outputs_.size(); ++k) {
+        answers << QStringLiteral("%1: %2").arg(k).arg(outputs_[k], 0, 'f', 3);
+    }
+    setAccessibleDescription(QStringLiteral("Outputs for the pattern on the input boxes, ") +
+                             answers.join(QStringLiteral(", ")) + u'.');
+    update();
+}
+
+const std::vector<double>& TNetworkView::Activations(Layer layer) const
+{
+    switch (layer) {
+    case Layer::Input:
+        return inputs_;
+    case Layer::Hidden:
+        return hidden_;
+    case Layer::Output:
+        break;
+    }
+    return outputs_;
+}
+
+double TNetworkView::Radius() const
+{
+    std::size_t most = std::max({inputs_.size(), hidden_.size(), outputs_.size(), std::size_t{1}});
+    const double spacing = (height() - fontMetrics().height() * 2.0) / double(most);
+    return std::clamp(std::min(spacing * 0.36, width() * 0.045), 3.0, 14.0);
+}
+
+QPointF TNetworkView::UnitCentre(Layer layer, int index) const
+{
+    const std::size_t units = std::max<std::size_t>(Activations(layer).size(), 1);
+    const double top = fontMetrics().height() * 1.5;
+    const double spacing = (height() - top - fontMetrics().height() * 0.5) / double(units);
+    return {width() * kColumns[int(layer)], top + spacing * (index + 0.5)};
+}
+
+double TNetworkView::Width(double weight) const
+{
+    return 0.4 + 3.6 * (largestWeight_ > 0.0 ? std::fabs(weight) / largestWeight_ : 0.0);
+}
+
+template <typename Visit>
+void TNetworkView::ForEachConnection(Visit visit) const
+{
+    const int hidden = int(hidden_.size());
+    const int outputs = int(outputs_.size());
+    for (int i = 0; i < int(inputs_.size()); ++i) {
+        for (int j = 0; j < hidden; ++j) {
+            visit(Connection{Layer::Input, i, j, inputHidden_[std::size_t(i * hidden + j)]});
+        }
+    }
+    for (int j = 0; j < hidden; ++j) {
+        for (int k = 0; k < outputs; ++k) {
+            visit(Connection{Layer::Hidden, j, k, hiddenOutput_[std::size_t(j * outputs + k)]});
+        }
+    }
+}
+
+QString TNetworkView::TextAt(QPointF position) const
+{
+    const double radius = Radius();
+    for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
+        const std::vector<double>& activations = Activations(layer);
+        for (int n = 0; n < int(activations.size()); ++n) {
+            const QPointF offset = position - UnitCentre(layer, n);
+            if (std::hypot(offset.x(), offset.y()) > radius) {
+                continue;
+            }
+            QString text = UnitName(layer, n) + QStringLiteral(": activation ") + Exact(activations[std::size_t(n)]);
+            if (layer == Layer::Hidden) {
+                text += QStringLiteral(", threshold ") + Exact(hiddenThresholds_[std::size_t(n)]);
+            } else if (layer == Layer::Output) {
+                text += QStringLiteral(", threshold ") + Exact(outputThresholds_[std::size_t(n)]);
+            }
+            return text;
+        }
+    }
+    // The nearest connection within reach of the pointer.
+    double nearest = 0.0;
+    const Connection* found = nullptr;
+    Connection best{};
+    ForEachConnection([&](const Connection& connection) {
+        const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
+        const double distance = DistanceToSegment(position, UnitCentre(connection.from, connection.sender),
+                                                  UnitCentre(to, connection.receiver));
+        const double reach = std::max(4.0, Width(connection.weight) / 2.0 + 2.0);
+        if (distance <= reach && (found == nullptr || distance < nearest)) {
+            nearest = distance;
+            best = connection;
+            found = &best;
+        }
+    });
+    if (found == nullptr) {
+        return {};
+    }
+    const Layer to = best.from == Layer::Input ? Layer::Hidden : Layer::Output;
+    return UnitName(best.from, best.sender) + QStringLiteral(" \u2192 ") + UnitName(to, best.receiver) +
+           QStringLiteral(": weight ") + Exact(best.weight);
+}
+
+bool TNetworkView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = TextAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TNetworkView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    painter.setPen(palette().text().color());
+    const int line = fontMetrics().height();
+    for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
+        const double centre = width() * kColumns[int(layer)];
+        painter.drawText(QRectF(centre - 50, 0, 100, line), Qt::AlignHCenter, LayerName(layer));
+    }
+    // Connections without antialiasing, which would double the cost of a
+    // refresh; the units with it.
+    ForEachConnection([&](const Connection& connection) {
+        const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
+        painter.setPen(QPen(connection.weight < 0.0 ? kNegative : kPositive, Width(connection.weight)));
+        painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
+    });
+    const double radius = Radius();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().text().color(), 1));
+    for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
+        const std::vector<double>& activations = Activations(layer);
+        for (int n = 0; n < int(activations.size()); ++n) {
+            const int shade = int(std::lround(255.0 * (1.0 - std::clamp(activations[std::size_t(n)], 0.0, 1.0))));
+            painter.setBrush(QColor(shade, shade, shade));
+            const QPointF centre = UnitCentre(layer, n);
+            painter.drawEllipse(centre, radius, radius);
+            // Inputs are numbered as their boxes on the left, outputs by their count on the right.
+            if (layer == Layer::Input) {
+                painter.drawText(QRectF(centre.x() - radius - 34, centre.y() - line / 2.0, 30, line),
+                                 Qt::AlignRight | Qt::AlignVCenter, QString::number(n + 1));
+            } else if (layer == Layer::Output) {
+                painter.drawText(QRectF(centre.x() + radius + 4, centre.y() - line / 2.0, 30, line),
+                                 Qt::AlignLeft | Qt::AlignVCenter, QString::number(n));
+            }
+        }
+    }
+}
+
+}  // namespace brelvik::app

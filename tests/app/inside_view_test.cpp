@@ -1,0 +1,333 @@
+// The inside view beside the real window, offscreen: how it opens, the
+// figures it shows against the counting task's own scoring and the trainer's
+// report, the values on hover, Start over, and the program's end.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolTip>
+
+#include "count_view.h"
+#include "curve_view.h"
+#include "inside_view.h"
+#include "network_view.h"
+#include "scoring.h"
+#include "training_run.h"
+#include "window_fixture.h"
+
+namespace {
+
+using brelvik::app::PlaceBeside;
+using brelvik::app::TInsideView;
+using brelvik::app::TNetworkView;
+using window_test::AtNextMessagePass;
+using window_test::Click;
+using window_test::DrawsFrom;
+using window_test::WindowTest;
+
+// The network after `steps` steps of the training run from start-up.
+brelvik::TBrelvik TrainedFromStart(std::int64_t steps)
+{
+    brelvik::training::TrainingRun<long double> run;
+    for (std::int64_t step = 0; step < steps; ++step) {
+        run.Step();
+    }
+    return run.Network();
+}
+
+std::vector<double> Values(std::span<const double> values)
+{
+    return {values.begin(), values.end()};
+}
+
+void ExpectSameNetwork(const brelvik::TBrelvik& expected, const brelvik::TBrelvik& actual)
+{
+    EXPECT_EQ(Values(expected.HiddenThresholds()), Values(actual.HiddenThresholds()));
+    EXPECT_EQ(Values(expected.OutputThresholds()), Values(actual.OutputThresholds()));
+    EXPECT_EQ(Values(expected.InputHiddenWeights()), Values(actual.InputHiddenWeights()));
+    EXPECT_EQ(Values(expected.HiddenOutputWeights()), Values(actual.HiddenOutputWeights()));
+}
+
+class InsideViewTest : public WindowTest {
+protected:
+    ~InsideViewTest() override
+    {
+        if (form.insideView() != nullptr) {
+            form.insideView()->close();
+        }
+    }
+
+    TInsideView& OpenByShortcut()
+    {
+        QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
+        EXPECT_NE(nullptr, form.insideView());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.insideView()));
+        return *form.insideView();
+    }
+
+    QString Label(const char* name) { return View().findChild<QLabel*>(QLatin1StringView(name))->text(); }
+    TInsideView& View() { return *form.insideView(); }
+
+    // Starts a run and stops it at the first message pass after `milliseconds`.
+    void RunFor(qint64 milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::function<void()> pass = [&] {
+            if (clock.elapsed() >= milliseconds) {
+                Click(TrainingButton());
+            } else {
+                AtNextMessagePass(pass);
+            }
+        };
+        AtNextMessagePass(pass);
+        Click(TrainingButton());
+        ASSERT_TRUE(form.stopped());
+    }
+
+    // What Qt shows when the pointer rests at `position` over `widget`.
+    static QString HoverText(QWidget& widget, QPointF position)
+    {
+        const QPoint at = position.toPoint();
+        QHelpEvent hover(QEvent::ToolTip, at, widget.mapToGlobal(at));
+        QApplication::sendEvent(&widget, &hover);
+        // Where there is nothing to show, the event passes on to the parent.
+        const QString text = hover.isAccepted() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return text;
+    }
+};
+
+TEST_F(InsideViewTest, OpensByTheShortcutAndByTheContextMenuBesideTheWindowOnScreen)
+{
+    TInsideView& view = OpenByShortcut();
+    EXPECT_EQ("Inside TBrelvik", view.windowTitle());
+    EXPECT_FALSE(view.isModal());
+    EXPECT_FALSE(view.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(view.frameGeometry()));
+    EXPECT_GE(view.width(), view.minimumWidth());
+    EXPECT_LT(view.minimumWidth(), view.maximumWidth());
+    EXPECT_EQ(QSize(316, 336), form.size());
+    view.close();
+
+    // A right click on the window opens its menu; its one entry opens the view again.
+    QString entry;
+    QTimer menuWatch;
+    QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        menuWatch.stop();
+        QAction* action = menu->actions().value(0);
+        entry = action->text();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+    menuWatch.start(10);
+    // Through the window system's route, on which Qt turns a right click into a context menu event.
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, QPoint(150, 200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isVisible(); }, 2000));
+    menuWatch.stop();
+    EXPECT_EQ(QString::fromUtf8("Inside view\u2026"), entry);
+    EXPECT_EQ(&view, form.insideView());
+    EXPECT_TRUE(view.isVisible());
+}
+
+struct Placement {
+    const char* name;
+    QRect beside;
+    QSize size;
+    QPoint expected;
+};
+
+TEST(PlaceBeside, RightThenLeftThenAsFarRightAsTheScreenAllows)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const Placement cases[] = {
+        {"fits on the right", {200, 108, 316, 336}, {720, 520}, {524, 108}},
+        {"fits only on the left", {700, 108, 316, 336}, {600, 440}, {92, 108}},
+        {"fits on neither side", {200, 108, 316, 336}, {900, 520}, {380, 108}},
+        {"moved up onto the screen", {200, 500, 316, 336}, {720, 520}, {524, 280}},
+        {"larger than the screen", {200, 108, 316, 336}, {1400, 900}, {0, 0}},
+    };
+    for (const Placement& placement : cases) {
+        EXPECT_EQ(placement.expected, PlaceBeside(placement.beside, placement.size, screen)) << placement.name;
+    }
+}
+
+TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
+{
+    TInsideView& view = OpenByShortcut();
+    QElapsedTimer clock;
+    clock.start();
+    RunFor(600);
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    const std::int64_t steps = form.stepsDone();
+    ASSERT_GE(steps, 100);
+    ASSERT_EQ(steps, (DrawsFrom(source) - window_test::kCreationDraws) / 10);
+
+    const brelvik::training::Score score = brelvik::training::ScoreNetwork(TrainedFromStart(steps));
+    const auto& points = view.curve().points();
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(steps, points.back().step);
+    EXPECT_EQ(score.shown, points.back().shown);
+    EXPECT_EQ(score.largest, points.back().largest);
+    EXPECT_EQ(score.mse, points.back().mse);
+    // One point on opening, at most one per tenth of a second of the run, one at its stop.
+    EXPECT_LE(points.size(), std::size_t(seconds * 10.0) + 2);
+    EXPECT_GE(points.size(), 2u);
+    for (std::size_t n = 1; n < points.size(); ++n) {
+        EXPECT_LT(points[n - 1].step, points[n].step);
+    }
+
+    // The figures as text, the report line word for word.
+    EXPECT_EQ(QString::fromStdString(brelvik::training::ReportLine(steps, score)), Label("Figures"));
+    EXPECT_EQ(QStringLiteral("Step %1").arg(steps), Label("Step"));
+    EXPECT_EQ("No training run", Label("Running"));
+    EXPECT_TRUE(Label("Rate").endsWith(" steps/s in the last run")) << Label("Rate").toStdString();
+    EXPECT_TRUE(view.curve().accessibleDescription().contains(QStringLiteral("At step %1:").arg(steps)));
+#ifdef BRELVIK_TRAINER
+    // The trainer run as a program to the same step: its report line after the variant's.
+    const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
+                                " --every " + std::to_string(steps);
+    FILE* trainer = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, trainer);
+    std::array<char, 256> line{};
+    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+    while (std::fgetc(trainer) != EOF) {
+    }
+    EXPECT_EQ(0, pclose(trainer));
+    EXPECT_EQ(QString::fromLatin1(line.data()).trimmed(), Label("Figures"));
+#endif
+}
+
+TEST_F(InsideViewTest, PerCountFiguresAreTheScoringsOfTheWindowsNetwork)
+{
+    TInsideView& view = OpenByShortcut();
+    RunFor(0);
+    const brelvik::training::Score score = brelvik::training::ScoreNetwork(form.network());
+    const auto& shown = view.counts().scores();
+    ASSERT_EQ(11u, shown.size());
+    const int binomial[] = {1, 10, 45, 120, 210, 252, 210, 120, 45, 10, 1};
+    int anyShown = 0;
+    for (std::size_t count = 0; count < shown.size(); ++count) {
+        EXPECT_EQ(binomial[count], shown[count].patterns) << count;
+        EXPECT_EQ(score.perCount[count].shown, shown[count].shown) << count;
+        EXPECT_TRUE(view.counts().accessibleDescription().contains(
+            QStringLiteral("count %1: %2 of %3").arg(count).arg(shown[count].shown).arg(binomial[count])))
+            << count;
+        anyShown += shown[count].shown;
+    }
+    EXPECT_EQ(score.shown, anyShown);
+}
+
+TEST_F(InsideViewTest, HoverShowsTheNetworksExactValues)
+{
+    TInsideView& view = OpenByShortcut();
+    RunFor(0);
+    Click(Box(3));
+    TNetworkView& network = view.network();
+    const brelvik::TBrelvik& net = form.network();
+    const auto exact = [](double value) {
+        std::ostringstream text;
+        text.precision(17);
+        text << value;
+        return std::stod(text.str());
+    };
+    struct Hover {
+        QPointF at;
+        std::string prefix;
+        std::vector<double> values;
+    };
+    const auto mid = [&](TNetworkView::Layer a, int i, TNetworkView::Layer b, int j) {
+        return (network.UnitCentre(a, i) + network.UnitCentre(b, j)) / 2.0;
+    };
+    using Layer = TNetworkView::Layer;
+    const Hover hovers[] = {
+        {network.UnitCentre(Layer::Input, 2), "Input 3: activation ", {1.0}},
+        {network.UnitCentre(Layer::Hidden, 4), "Hidden 5: activation ", {net.Hidden()[4], net.HiddenThresholds()[4]}},
+        {network.UnitCentre(Layer::Output, 7), "Output 7: activation ", {net.Outputs()[7], net.OutputThresholds()[7]}},
+        {mid(Layer::Input, 0, Layer::Hidden, 0), "Input 1 \u2192 Hidden 1: weight ", {net.InputHiddenWeights()[0]}},
+        {mid(Layer::Hidden, 9, Layer::Output, 10), "Hidden 10 \u2192 Output 10: weight ",
+         {net.HiddenOutputWeights()[9 * 11 + 10]}},
+    };
+    for (const Hover& hover : hovers) {
+        const std::string text = HoverText(network, hover.at).toStdString();
+        SCOPED_TRACE(text);
+        ASSERT_EQ(0u, text.find(hover.prefix));
+        // Every number in the text reads back as the network's value, bit for bit.
+        std::vector<double> read;
+        const char* cursor = text.c_str() + hover.prefix.size();
+        for (std::size_t n = 0; n < hover.values.size(); ++n) {
+            char* end = nullptr;
+            read.push_back(std::strtod(cursor, &end));
+            cursor = end;
+            if (n + 1 < hover.values.size()) {
+                cursor = std::strstr(cursor, "threshold ") + 10;
+            }
+        }
+        EXPECT_EQ(hover.values, read);
+        EXPECT_EQ(hover.values[0], exact(hover.values[0]));
+    }
+    EXPECT_EQ("", HoverText(network, QPointF(2, 2)).toStdString());
+}
+
+TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
+{
+    TInsideView& view = OpenByShortcut();
+    RunFor(0);
+    // No start over while a run is going on.
+    bool enabledDuringRun = true;
+    bool acceptedDuringRun = true;
+    AtNextMessagePass([&] {
+        enabledDuringRun = view.startOverButton().isEnabled();
+        acceptedDuringRun = form.StartOver();
+        Click(TrainingButton());
+    });
+    Click(TrainingButton());
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_FALSE(acceptedDuringRun);
+    ASSERT_TRUE(view.startOverButton().isEnabled());
+
+    const std::int64_t drawsBefore = DrawsFrom(source);
+    Click(view.startOverButton());
+    EXPECT_EQ(0, form.stepsDone());
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    ASSERT_EQ(1u, view.curve().points().size());
+    EXPECT_EQ(0, view.curve().points().front().step);
+
+    RunFor(0);
+    RunFor(0);
+    const std::int64_t steps = form.stepsDone();
+    EXPECT_GE(steps, 200);
+    ExpectSameNetwork(TrainedFromStart(steps), form.network());
+    // The window's own fresh source drew the new network and its patterns.
+    EXPECT_EQ(drawsBefore, DrawsFrom(source));
+    EXPECT_EQ(steps, view.curve().points().back().step);
+}
+
+TEST_F(InsideViewTest, ClosingTheWindowWithTheViewOpenEndsTheProgram)
+{
+    ASSERT_TRUE(OpenByShortcut().isVisible());
+    QApplication::setQuitOnLastWindowClosed(true);
+    // Ends the loop with another status should it outlive the window.
+    QTimer::singleShot(10'000, qApp, [] { QCoreApplication::exit(3); });
+    AtNextMessagePass([&] { form.close(); });
+    const int status = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    EXPECT_EQ(0, status);
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
