@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QCursor>
 
 #include "training_run.h"
@@ -60,6 +61,32 @@ TEST_F(TrainingRunTest, FirstPatternsAndStepAreTheWorkedOnes)
     EXPECT_EQ((std::vector<int>{1, 4, 6, 10}), TickedInputBoxes(form));
     EXPECT_EQ(Qt::Checked, Box(15).checkState());
 }
+
+// The pattern's input boxes set beforehand with the network kept unaware;
+// the network's inputs after the first pattern.
+struct RecallCase {
+    const char* name;
+    std::vector<int> ticked;
+    std::vector<double> inputs;
+};
+
+class PatternRecallTest : public WindowTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(PatternRecallTest, ChangedInputBoxRunsTheRecallDisplayUnchangedDoesNot)
+{
+    for (int n : GetParam().ticked) {
+        const QSignalBlocker blocker(Box(n));
+        Box(n).setCheckState(Qt::Checked);
+    }
+    form.SetRandomPattern(form.components());
+    EXPECT_TRUE(std::ranges::equal(GetParam().inputs, form.network().Inputs()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstPattern, PatternRecallTest,
+    ::testing::Values(RecallCase{"BoxesChange", {}, {0, 0, 1, 1, 1, 0, 1, 1, 1, 0}},
+                      RecallCase{"BoxesShowItAlready", {3, 4, 5, 7, 8, 9}, std::vector<double>(10, 0.0)}),
+    [](const ::testing::TestParamInfo<RecallCase>& c) { return c.param.name; });
 
 TEST_F(TrainingRunTest, EveryStepShowsItsCountOnExactlyOneOutputBox)
 {
