@@ -7,6 +7,7 @@
 
 #include "brelvik/brelvik.h"
 #include "components.h"
+#include "native_window_watch.h"
 #include "ui_Unit1.h"
 
 // The demonstration window. Ten input boxes (CheckBox1 .. CheckBox10) are the
@@ -73,4 +74,6 @@ private:
     brelvik::RandomSource& random_;
     std::optional<brelvik::TBrelvik> Net;
     bool Stopped = true;
+    // A native window destroyed from outside closes the window.
+    brelvik::app::NativeWindowWatch nativeWindowWatch_{*this};
 };
