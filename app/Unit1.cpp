@@ -132,8 +132,11 @@ void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
         QCheckBox& box = brelvik::app::FindBox(owner, n);
         const bool ticked = random_->Next() > 0.5;
         count += ticked ? 1 : 0;
-        // A changed input box runs the recall display at once.
-        brelvik::app::SetBoxState(box, ticked ? Qt::Checked : Qt::Unchecked);
+        // A changed input box runs the recall display at once, as its click
+        // would; called directly, its error ends the run.
+        if (brelvik::app::SetBoxState(box, ticked ? Qt::Checked : Qt::Unchecked)) {
+            CheckBox1Click();
+        }
     }
     for (int m = 0; m < kOutputs; ++m) {
         brelvik::app::SetBoxState(brelvik::app::FindBox(owner, m + kFirstOutputBox),

@@ -10,6 +10,7 @@
 #include "brelvik/brelvik.h"
 #include "components.h"
 #include "training_observer.h"
+#include "native_window_watch.h"
 #include "ui_Unit1.h"
 
 namespace brelvik::app {
@@ -101,4 +102,6 @@ private:
     brelvik::app::TTrainingObserver* observer_ = nullptr;
     QAction insideViewAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;
+    // A native window destroyed from outside closes the window.
+    brelvik::app::NativeWindowWatch nativeWindowWatch_{*this};
 };

@@ -1,6 +1,5 @@
 #include "boxes.h"
 
-#include "application.h"
 #include "components.h"
 
 #include <charconv>
@@ -9,6 +8,7 @@
 
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QObject>
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QtWidgets/QCheckBox>
@@ -99,14 +99,14 @@ QCheckBox& FindBox(const Components& components, int number)
     return *box;
 }
 
-void SetBoxState(QCheckBox& box, Qt::CheckState state)
+bool SetBoxState(QCheckBox& box, Qt::CheckState state)
 {
-    if (box.checkState() != state) {
-        // The box's handler runs inside Qt's setCheckState; its error comes out here.
-        ErrorBridge bridge;
-        box.setCheckState(state);
-        bridge.Reraise();
+    if (box.checkState() == state) {
+        return false;
     }
+    const QSignalBlocker blocker(box);
+    box.setCheckState(state);
+    return true;
 }
 
 }  // namespace brelvik::app

@@ -23,7 +23,9 @@ public:
 QCheckBox& FindBox(const Components& components, int number);
 
 // Sets `box` to `state` unless it shows that state already, so that an
-// unchanged box raises no event and asks for no repaint.
-void SetBoxState(QCheckBox& box, Qt::CheckState state);
+// unchanged box asks for no repaint. The box's signals are blocked meanwhile:
+// no handler runs, and the caller runs the one that the change calls for.
+// Returns whether the state changed.
+bool SetBoxState(QCheckBox& box, Qt::CheckState state);
 
 }  // namespace brelvik::app

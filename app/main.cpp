@@ -1,11 +1,13 @@
 #include <memory>
 
+#include <QtWidgets/QApplication>
+
 #include "Unit1.h"
 #include "application.h"
 
 int main(int argc, char* argv[])
 {
-    brelvik::app::TApplication application(argc, argv);
+    QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("brelvik-demo"));
     std::unique_ptr<TForm1> Form1;
     if (!brelvik::app::RunShowingErrors([&] { Form1 = std::make_unique<TForm1>(); })) {

@@ -62,6 +62,9 @@ TEST_F(ErrorDuringRunTest, RunStaysMarkedActiveUntilTheNextTrainingClick)
 
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ("No check box named CheckBox21.", seen.text.toStdString());
+    // The first pattern's first change (box 3) runs the recall display, which
+    // fails: the run ends there, three draws into its first step.
+    EXPECT_EQ(window_test::kCreationDraws + 3, window_test::DrawsFrom(source));
     EXPECT_FALSE(form.stopped());
     EXPECT_EQ("Stop training", TrainingButton().text());
     ASSERT_NE(nullptr, QApplication::overrideCursor());

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
+#include <QtWidgets/QApplication>
 
-#include "application.h"
-
-// One application object for every test, the program's own, so that errors
-// raised by handlers reach the same display as in the program.
+// One application object for every test, as in the program.
 int main(int argc, char** argv)
 {
     // Listing the tests at build time happens outside ctest's environment.
@@ -11,7 +9,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ::testing::InitGoogleTest(&argc, argv);
-    brelvik::app::TApplication application(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include <xcb/xcb.h>
+
+#include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QCursor>
 
 #include "training_run.h"
@@ -60,6 +65,32 @@ TEST_F(TrainingRunTest, FirstPatternsAndStepAreTheWorkedOnes)
     EXPECT_EQ((std::vector<int>{1, 4, 6, 10}), TickedInputBoxes(form));
     EXPECT_EQ(Qt::Checked, Box(15).checkState());
 }
+
+// The pattern's input boxes set beforehand with the network kept unaware;
+// the network's inputs after the first pattern.
+struct RecallCase {
+    const char* name;
+    std::vector<int> ticked;
+    std::vector<double> inputs;
+};
+
+class PatternRecallTest : public WindowTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(PatternRecallTest, ChangedInputBoxRunsTheRecallDisplayUnchangedDoesNot)
+{
+    for (int n : GetParam().ticked) {
+        const QSignalBlocker blocker(Box(n));
+        Box(n).setCheckState(Qt::Checked);
+    }
+    form.SetRandomPattern(form.components());
+    EXPECT_TRUE(std::ranges::equal(GetParam().inputs, form.network().Inputs()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstPattern, PatternRecallTest,
+    ::testing::Values(RecallCase{"BoxesChange", {}, {0, 0, 1, 1, 1, 0, 1, 1, 1, 0}},
+                      RecallCase{"BoxesShowItAlready", {3, 4, 5, 7, 8, 9}, std::vector<double>(10, 0.0)}),
+    [](const ::testing::TestParamInfo<RecallCase>& c) { return c.param.name; });
 
 TEST_F(TrainingRunTest, EveryStepShowsItsCountOnExactlyOneOutputBox)
 {
@@ -144,6 +175,52 @@ TEST_F(TrainingRunTest, TwoClicksInOnePassStartANestedRun)
     EXPECT_EQ("Start training", TrainingButton().text());
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
+
+// Hands the native event filters the X server's report that native window
+// `id` was destroyed, as Qt's xcb platform does for every event; `sent` marks
+// the report as one that a client sent.
+void ReportDestroyed(WId id, bool sent = false)
+{
+    xcb_destroy_notify_event_t event{};
+    event.response_type = std::uint8_t(XCB_DESTROY_NOTIFY | (sent ? 0x80 : 0));
+    event.event = event.window = xcb_window_t(id);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
+}
+
+struct DestroyReport {
+    const char* name;
+    bool otherWindow;
+    bool sent;
+    bool closes;
+};
+
+class DestroyReportDuringRunTest : public WindowTest, public ::testing::WithParamInterface<DestroyReport> {};
+
+// Only the server's report that the window's own native window is gone
+// closes it (and so ends the run); otherwise the run goes on until a click.
+TEST_P(DestroyReportDuringRunTest, OnlyTheWindowsOwnDestructionClosesIt)
+{
+    ASSERT_NE(0U, form.internalWinId());
+    AtNextMessagePass([&] {
+        ReportDestroyed(form.internalWinId() + (GetParam().otherWindow ? 1 : 0), GetParam().sent);
+        if (!form.stopped()) {
+            Click(TrainingButton());
+        }
+    });
+    Click(TrainingButton());
+    EXPECT_TRUE(form.stopped());
+    EXPECT_EQ(!GetParam().closes, form.isVisible());
+    // A close leaves the run's caption; only the stopping click restores it.
+    EXPECT_EQ(GetParam().closes ? "Stop training" : "Start training", TrainingButton().text());
+    EXPECT_EQ(100, StepsDone());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NativeWindow, DestroyReportDuringRunTest,
+    ::testing::Values(DestroyReport{"Own", false, false, true}, DestroyReport{"Other", true, false, false},
+                      DestroyReport{"SentByAClient", false, true, false}),
+    [](const ::testing::TestParamInfo<DestroyReport>& report) { return report.param.name; });
 
 struct CloseRequest {
     const char* name;
