@@ -7,3 +7,12 @@
 # tests/fuzz) take them from here. The order matters: -fno-fast-math resets
 # the contraction mode, so -ffp-contract=off comes after it.
 set(BRELVIK_EXACT_ARITHMETIC_FLAGS -fno-fast-math -ffp-contract=off)
+# On x86 doubles are computed in SSE2 registers, which round every result to
+# a double, never in the x87 unit, which keeps them at 64 significant bits
+# until they happen to be stored: that is 32-bit x86's default arithmetic,
+# and x86-64's with -mfpmath=387. long double arithmetic stays the x87's on
+# every x86 target. (In script mode the processor is unknown and nothing is
+# added: those builds run on the x86-64 host, whose default is SSE2.)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86|x86_64|AMD64|amd64)$")
+  list(APPEND BRELVIK_EXACT_ARITHMETIC_FLAGS -msse2 -mfpmath=sse)
+endif()

@@ -86,6 +86,8 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     app.add_option("--save", options.savePath, "Write the trained network to FILE as text (brelvik::LoadNetwork reads it)")->type_name("FILE");
     app.add_flag("--double", options.useDouble, "Train the network with double intermediates");
+    app.add_flag("--fingerprint", options.fingerprint,
+                 "End with a hash of every value of the trained network, to compare builds and machines");
 
     try {
         app.parse(argc, argv);

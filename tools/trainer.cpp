@@ -1,12 +1,14 @@
 #include "trainer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <system_error>
 #include <vector>
 
 #include "atomic_file.h"
+#include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
 #include "learning_curve.h"
 #include "progress_bar.h"
@@ -74,6 +76,12 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     }
     bar.reset();
     WriteSummary(out, score);
+    if (options.fingerprint) {
+        char line[40];
+        std::snprintf(line, sizeof line, "fingerprint %016llx\n",
+                      static_cast<unsigned long long>(Fingerprint(run.Network())));
+        out << line;
+    }
     Flush(out);
 
     if (svg) {

@@ -22,6 +22,7 @@ struct TrainerOptions {
     std::string svgPath;   // learning-curve plot; empty for none
     std::string savePath;  // trained network; empty for none, never the svg's file
     bool useDouble = false;
+    bool fingerprint = false;  // end with the network's Fingerprint (brelvik/fingerprint.h)
     bool progress = false;  // draw a progress bar on `err`
 };
 
@@ -30,7 +31,9 @@ struct TrainerOptions {
 // the window's training run for options.steps steps. After every
 // options.every steps, and after the last, scores the network on every
 // pattern and writes a ReportLine to `out`, the standard output; at the end
-// writes the summary table, then the plot and the network if asked, each
+// writes the summary table and, if asked, a line "fingerprint " and the
+// network's Fingerprint in 16 hexadecimal digits; then the plot and the
+// network if asked, each
 // replacing its file only once both are written in full (AtomicFile).
 // Returns the exit status: 0, or 1 with a one-line message on `err` when a
 // file cannot be written or `out` fails, which ends the run at once and

@@ -22,6 +22,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "portable_exp.h"
 
@@ -140,11 +141,21 @@ constexpr std::uint64_t kGuard = 16;
     return (power.value + power.value * (power.tail + p)) * scale;
 }
 
+// The fast path reads the guard bits from the x87 format's 64-bit
+// significand, held in the first eight bytes of the value. Any other long
+// double (aarch64's 128-bit one, a 64-bit one) takes the C library's path
+// every time.
+#if defined(__i386__) || defined(__x86_64__)
+inline constexpr bool kX87Format = std::numeric_limits<long double>::digits == 64;
+#else
+inline constexpr bool kX87Format = false;
+#endif
+
 // Sets result to double(1 / (1 + expl(-x))) and returns true, or returns
 // false for the caller to compute it.
 [[gnu::always_inline]] inline bool TrySigmoid(double x, double& result)
 {
-    if (!(x > -kFastLimit && x < kFastLimit)) {
+    if (!kX87Format || !(x > -kFastLimit && x < kFastLimit)) {
         return false;
     }
     const long double q = 1.0L / (1.0L + Exp(-x));

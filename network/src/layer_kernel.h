@@ -2,10 +2,11 @@
 
 // The seam between the algorithm and its machinery. brelvik.cpp states the
 // forward pass and the training step phase by phase; the kernels declared
-// here run the loops of a phase fast. baseline_kernels.cpp runs on any x86-64
+// here run the loops of a phase fast. baseline_kernels.cpp runs on any
 // processor: it visits a weight matrix a few rows (sending units) at a time,
 // keeping one running value per receiving unit, and with double
-// intermediates puts two units in the lanes of one SSE2 register.
+// intermediates puts two units in the lanes of one two-double register
+// (SSE2's on x86, NEON's on aarch64).
 // wide_kernels.cpp puts eight units in an AVX-512 register.
 //
 // Whatever the machinery, every kernel gives exactly the bits of the plain
@@ -16,6 +17,8 @@
 // sending unit r to receiving unit c is at weights[r * cols + c].
 
 #include <cstddef>
+
+#include "exact_arithmetic.h"
 
 namespace brelvik {
 

@@ -155,16 +155,20 @@ constexpr double kOverflowEdge = 0x1.62e42fefa39efp+9;
 // Smallest x for which e^x rounds to more than zero (e^x > 2^-1075).
 constexpr double kUnderflowEdge = -0x1.74910d52d3051p+9;
 
+// An index is below kTableSize (TableIndex), so it fits a std::size_t of any width.
 inline void Look(std::uint64_t index, double& tail, std::uint64_t& bits)
 {
-    tail = kTable[index].tail;
-    bits = kTable[index].bits;
+    const TableEntry& entry = kTable[std::size_t(index)];
+    tail = entry.tail;
+    bits = entry.bits;
 }
 
 inline void Look(PairBits index, Pair& tail, PairBits& bits)
 {
-    tail = Pair{kTable[index[0]].tail, kTable[index[1]].tail};
-    bits = PairBits{kTable[index[0]].bits, kTable[index[1]].bits};
+    const TableEntry& first = kTable[std::size_t(index[0])];
+    const TableEntry& second = kTable[std::size_t(index[1])];
+    tail = Pair{first.tail, second.tail};
+    bits = PairBits{first.bits, second.bits};
 }
 
 // The reduced form of e^x = 2^e s_j (1 + sum), for |x| below 746.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
 #include "scoring.h"
 #include "training_run.h"
@@ -210,6 +212,23 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
     // The two variants part in the last bits, so this also shows that the
     // program trained the variant it was asked for.
     EXPECT_NE(Values(otherVariant.Network().InputHiddenWeights()), Values(saved.InputHiddenWeights()));
+}
+
+// --fingerprint ends the output with the trained network's fingerprint.
+TYPED_TEST(TrainerSave, FingerprintIsTheInProcessRunsAfterTheSummary)
+{
+    constexpr bool kDouble = std::is_same_v<TypeParam, double>;
+    const Outcome outcome = RunTrainer(std::string(kDouble ? "--double " : "") + "--steps 1500 --every 1000 --fingerprint");
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+
+    brelvik::training::TrainingRun<TypeParam> run;
+    for (int step = 0; step < 1500; ++step) {
+        run.Step();
+    }
+    char fingerprint[40];
+    std::snprintf(fingerprint, sizeof fingerprint, "fingerprint %016llx\n",
+                  static_cast<unsigned long long>(brelvik::Fingerprint(run.Network())));
+    EXPECT_EQ(ExpectedOutput<TypeParam>(1500, 1000) + fingerprint, outcome.out);
 }
 
 TEST(TrainerProgram, UnwritableFileFailsBeforeTraining)

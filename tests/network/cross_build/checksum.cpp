@@ -1,47 +1,16 @@
-// Trains fixed networks and prints one checksum of every array per network,
-// so that builds with different compilers, optimisation levels and
-// instruction sets can be compared bit for bit.
-#include <bit>
+// Trains fixed networks and prints the fingerprint of each (a hash of every
+// array, brelvik/fingerprint.h), so that builds with different compilers,
+// optimisation levels, instruction sets and processors can be compared bit
+// for bit.
 #include <cstdint>
 #include <cstdio>
-#include <span>
 
 #include "brelvik/brelvik.h"
+#include "brelvik/fingerprint.h"
 
 namespace {
 
 using brelvik::RandomSource;
-
-// FNV-1a over the bit patterns of the values.
-class Checksum {
-public:
-    void Add(std::span<const double> values) noexcept
-    {
-        for (const double value : values) {
-            std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-            for (int byte = 0; byte < 8; ++byte) {
-                hash_ = (hash_ ^ (bits & 0xffu)) * 0x100000001b3u;
-                bits >>= 8;
-            }
-        }
-    }
-    std::uint64_t Value() const noexcept { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xcbf29ce484222325u;
-};
-
-template <typename Net>
-std::uint64_t ChecksumOf(const Net& net)
-{
-    Checksum sum;
-    for (const auto values : {net.Inputs(), net.Hidden(), net.Outputs(), net.HiddenThresholds(),
-                              net.OutputThresholds(), net.InputHiddenWeights(), net.HiddenOutputWeights(),
-                              net.Targets(), net.HiddenDeltas(), net.OutputDeltas()}) {
-        sum.Add(values);
-    }
-    return sum.Value();
-}
 
 // The window's counting task: ten inputs on when their value is above 0.5,
 // target one-hot at the count.
@@ -63,7 +32,7 @@ std::uint64_t Counting(int steps)
         }
         net.BackPropagate();
     }
-    return ChecksumOf(net);
+    return brelvik::Fingerprint(net);
 }
 
 // Sizes that leave a tail after every block of rows and vector lanes, with
@@ -84,7 +53,7 @@ std::uint64_t OddSizes(int steps)
         }
         net.BackPropagate();
     }
-    return ChecksumOf(net);
+    return brelvik::Fingerprint(net);
 }
 
 }  // namespace
