@@ -22,6 +22,7 @@ set(programs_files
 set(development_files
   usr/include/brelvik/brelvik.h
   usr/include/brelvik/errors.h
+  usr/include/brelvik/fingerprint.h
   usr/include/brelvik/random_source.h
   usr/include/brelvik/storage.h
   usr/include/brelvik/version.h
