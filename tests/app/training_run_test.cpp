@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <vector>
 
 #include <QtGui/QCursor>
 
 #include "network_state.h"
+#include "training_run.h"
 #include "window_fixture.h"
 
 namespace {
