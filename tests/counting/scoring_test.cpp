@@ -1,6 +1,7 @@
 // Scoring a network on every input pattern of the counting task.
 #include <array>
 #include <cmath>
+#include <ios>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
@@ -195,7 +196,7 @@ TYPED_TEST(ScoredRun, GivesThePinnedScoreForEveryCount)
         EXPECT_EQ(pinned.shown[count], this->score.perCount[count].shown) << "count " << count;
         EXPECT_EQ(pinned.largest[count], this->score.perCount[count].largest) << "count " << count;
     }
-    EXPECT_EQ(pinned.mse, this->score.mse);
+    EXPECT_EQ(pinned.mse, this->score.mse) << std::hexfloat << this->score.mse;
 }
 
 TEST(ReportLine, WritesTheProgressLine)
