@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "allocation_count.h"
+#include "allocation_counter.h"
 #include "brelvik/brelvik.h"
 #include "fann_network.h"
 #include "patterns.h"
@@ -25,9 +25,9 @@
 namespace {
 
 using brelvik::RandomSource;
-using brelvik::bench::AllocationCount;
 using brelvik::bench::FannNetwork;
 using brelvik::bench::Patterns;
+using brelvik::test::AllocationCounter;
 
 constexpr double kLearningRate = 0.2;
 
@@ -72,13 +72,13 @@ void Propagate(benchmark::State& state)
     Net net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
     Patterns patterns(sizes.inputs, sizes.outputs, source);
     LoadInputs(net, patterns.Inputs(0));
-    const std::int64_t before = AllocationCount();
+    const AllocationCounter counter;
     for (auto _ : state) {
         net.Propagate();
         benchmark::DoNotOptimize(net.Outputs().data());
         benchmark::ClobberMemory();
     }
-    CheckNoAllocation(state, AllocationCount() - before);
+    CheckNoAllocation(state, counter.Allocations());
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -105,7 +105,7 @@ void TrainingStep(benchmark::State& state)
     Net net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
     Patterns patterns(sizes.inputs, sizes.outputs, source);
     std::size_t p = 0;
-    const std::int64_t before = AllocationCount();
+    const AllocationCounter counter;
     for (auto _ : state) {
         LoadInputs(net, patterns.Inputs(p));
         net.Propagate();
@@ -116,7 +116,7 @@ void TrainingStep(benchmark::State& state)
         net.BackPropagate();
         p = p + 1 == patterns.Size() ? 0 : p + 1;
     }
-    CheckNoAllocation(state, AllocationCount() - before);
+    CheckNoAllocation(state, counter.Allocations());
     benchmark::DoNotOptimize(net.HiddenThresholds().data());
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,6 +1,9 @@
 #include "patterns.h"
 
 #include <algorithm>
+#include <span>
+
+#include "counting_task.h"
 
 namespace brelvik::bench {
 
@@ -8,15 +11,11 @@ Patterns::Patterns(std::int64_t inputs, std::int64_t outputs, RandomSource& sour
     : inputCount_(inputs), outputCount_(outputs)
 {
     const std::int64_t count = std::max<std::int64_t>(16, 16'384 / std::max<std::int64_t>(inputs, 1));
-    inputs_.reserve(std::size_t(count * inputs));
+    inputs_.assign(std::size_t(count * inputs), 0.0);
     targets_.assign(std::size_t(count * outputs), 0.0);
     for (std::int64_t p = 0; p < count; ++p) {
-        std::int64_t on = 0;
-        for (std::int64_t i = 0; i < inputs; ++i) {
-            const bool ticked = source.Next() > 0.5;
-            inputs_.push_back(ticked ? 1.0 : 0.0);
-            on += ticked ? 1 : 0;
-        }
+        const std::int64_t on =
+            test::DrawCountingInputs(source, std::span(inputs_).subspan(std::size_t(p * inputs), std::size_t(inputs)));
         const std::int64_t hot = on % outputs;
         targets_[std::size_t(p * outputs + hot)] = 1.0;
         hot_.push_back(hot);

@@ -20,6 +20,7 @@
 #include "count_view.h"
 #include "curve_view.h"
 #include "inside_view.h"
+#include "network_state.h"
 #include "network_view.h"
 #include "scoring.h"
 #include "training_run.h"
@@ -30,33 +31,12 @@ namespace {
 using brelvik::app::PlaceBeside;
 using brelvik::app::TInsideView;
 using brelvik::app::TNetworkView;
+using brelvik::test::ExpectSameNetwork;
 using window_test::AtNextMessagePass;
 using window_test::Click;
 using window_test::DrawsFrom;
+using window_test::TrainedFromStart;
 using window_test::WindowTest;
-
-// The network after `steps` steps of the training run from start-up.
-brelvik::TBrelvik TrainedFromStart(std::int64_t steps)
-{
-    brelvik::training::TrainingRun<long double> run;
-    for (std::int64_t step = 0; step < steps; ++step) {
-        run.Step();
-    }
-    return run.Network();
-}
-
-std::vector<double> Values(std::span<const double> values)
-{
-    return {values.begin(), values.end()};
-}
-
-void ExpectSameNetwork(const brelvik::TBrelvik& expected, const brelvik::TBrelvik& actual)
-{
-    EXPECT_EQ(Values(expected.HiddenThresholds()), Values(actual.HiddenThresholds()));
-    EXPECT_EQ(Values(expected.OutputThresholds()), Values(actual.OutputThresholds()));
-    EXPECT_EQ(Values(expected.InputHiddenWeights()), Values(actual.InputHiddenWeights()));
-    EXPECT_EQ(Values(expected.HiddenOutputWeights()), Values(actual.HiddenOutputWeights()));
-}
 
 class InsideViewTest : public WindowTest {
 protected:
@@ -303,7 +283,8 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     const std::int64_t drawsBefore = DrawsFrom(source);
     Click(view.startOverButton());
     EXPECT_EQ(0, form.stepsDone());
-    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    // The recall display has since run on the fresh network.
+    ExpectSameNetwork(TrainedFromStart(0), form.network(), brelvik::test::Arrays::kLearned);
     ASSERT_EQ(1u, view.curve().points().size());
     EXPECT_EQ(0, view.curve().points().front().step);
 

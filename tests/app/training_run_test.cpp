@@ -8,13 +8,16 @@
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QCursor>
 
+#include "network_state.h"
 #include "training_run.h"
 #include "window_fixture.h"
 
 namespace {
 
+using brelvik::test::ExpectSameNetwork;
 using window_test::AtNextMessagePass;
 using window_test::Click;
+using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
 using TrainingRunTest = WindowTest;
@@ -28,25 +31,6 @@ std::vector<int> TickedInputBoxes(TForm1& form)
         }
     }
     return ticked;
-}
-
-// The network after `steps` steps of the headless trainer from a fresh source.
-brelvik::TBrelvik TrainedHeadless(std::int64_t steps)
-{
-    brelvik::RandomSource source;
-    brelvik::TBrelvik net(10, 10, 11, 0.2, source);
-    for (std::int64_t step = 0; step < steps; ++step) {
-        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
-    }
-    return net;
-}
-
-void ExpectSameNetwork(const brelvik::TBrelvik& expected, const brelvik::TBrelvik& actual)
-{
-    EXPECT_TRUE(std::ranges::equal(expected.HiddenThresholds(), actual.HiddenThresholds()));
-    EXPECT_TRUE(std::ranges::equal(expected.OutputThresholds(), actual.OutputThresholds()));
-    EXPECT_TRUE(std::ranges::equal(expected.InputHiddenWeights(), actual.InputHiddenWeights()));
-    EXPECT_TRUE(std::ranges::equal(expected.HiddenOutputWeights(), actual.HiddenOutputWeights()));
 }
 
 TEST_F(TrainingRunTest, FirstPatternsAndStepAreTheWorkedOnes)
@@ -127,7 +111,7 @@ TEST_F(TrainingRunTest, ClickStartsAndClickStopsAfterWholeHundredsOfSteps)
     const std::int64_t steps = StepsDone();
     EXPECT_GE(steps, 100);
     EXPECT_EQ(0, steps % 100);
-    ExpectSameNetwork(TrainedHeadless(steps), form.network());
+    ExpectSameNetwork(TrainedFromStart(steps), form.network());
 }
 
 TEST_F(TrainingRunTest, SecondRunGoesOnFromTheFirst)
@@ -137,7 +121,7 @@ TEST_F(TrainingRunTest, SecondRunGoesOnFromTheFirst)
         Click(TrainingButton());
     }
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
-    ExpectSameNetwork(TrainedHeadless(StepsDone()), form.network());
+    ExpectSameNetwork(TrainedFromStart(StepsDone()), form.network());
 }
 
 TEST_F(TrainingRunTest, InputClickDuringRunIsOverwrittenByTheNextPattern)
@@ -149,7 +133,7 @@ TEST_F(TrainingRunTest, InputClickDuringRunIsOverwrittenByTheNextPattern)
     Click(TrainingButton());
     EXPECT_TRUE(form.stopped());
     EXPECT_EQ(0, StepsDone() % 100);
-    ExpectSameNetwork(TrainedHeadless(StepsDone()), form.network());
+    ExpectSameNetwork(TrainedFromStart(StepsDone()), form.network());
 }
 
 TEST_F(TrainingRunTest, TwoClicksInOnePassStartANestedRun)

@@ -14,6 +14,7 @@
 #include "Unit1.h"
 #include "boxes.h"
 #include "brelvik/random_source.h"
+#include "training_run.h"
 
 namespace window_test {
 
@@ -30,6 +31,17 @@ inline std::int64_t DrawsFrom(const brelvik::RandomSource& source)
         ++draws;
     }
     return draws;
+}
+
+// The network after `steps` steps of the training run from start-up, which
+// the window's own run follows.
+inline brelvik::TBrelvik TrainedFromStart(std::int64_t steps)
+{
+    brelvik::training::TrainingRun<long double> run;
+    for (std::int64_t step = 0; step < steps; ++step) {
+        run.Step();
+    }
+    return run.Network();
 }
 
 inline void Click(QWidget& widget)

@@ -2,13 +2,12 @@
 // global operator new.
 #include <array>
 #include <cstdint>
-#include <typeinfo>
 
 #include <gtest/gtest.h>
 
 #include "allocation_counter.h"
 #include "brelvik/brelvik.h"
-#include "counting_task.h"
+#include "out_of_memory.h"
 #include "variants.h"
 
 namespace {
@@ -62,19 +61,10 @@ TYPED_TEST(Allocation, OutOfMemoryAtAnyBlockReleasesTheBlocksObtained)
 {
     for (int failing = 1; failing <= 10; ++failing) {
         SCOPED_TRACE(testing::Message() << "block " << failing << " fails");
-        AllocationCounter counter;
-        bool raised = false;
-        try {
-            counter.FailAllocation(failing);
+        brelvik::test::ExpectOutOfMemoryKeepingNoBlock(failing, [] {
             RandomSource source;
             const TypeParam net(10, 10, 11, 0.2, source);
-        } catch (const brelvik::Error& error) {
-            raised = true;
-            EXPECT_EQ(typeid(brelvik::OutOfMemory), typeid(error));
-            EXPECT_STREQ("Speicher reicht nicht aus", error.what());
-        }
-        EXPECT_TRUE(raised);
-        EXPECT_EQ(0, counter.LiveBlocks());
+        });
     }
 }
 

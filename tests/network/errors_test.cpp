@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_counter.h"
 #include "brelvik/brelvik.h"
 #include "expect_error.h"
 #include "network_state.h"
@@ -65,44 +64,6 @@ TEST(Errors, AccessorIndexOutsideTheLayerIsARangeErrorAndChangesNothing)
                      typeid(brelvik::RangeError), kRange});
     }
     brelvik::test::ExpectSameNetwork(before, net);
-}
-
-TEST(Errors, ArrayOfExactlyTwentyMillionElementsIsAllowed)
-{
-    RandomSource source;
-    const TBrelvikDouble net(625, 32000, 0, 0.2, source);
-    ASSERT_EQ(20'000'000u, net.InputHiddenWeights().size());
-    // 32000 hidden thresholds, then every weight.
-    RandomSource expected;
-    for (int n = 0; n < 32000 + 20'000'000 - 1; ++n) {
-        expected.Next();
-    }
-    EXPECT_EQ(expected.Next() - 0.5, net.InputHiddenWeights().back());
-    EXPECT_EQ(expected.State(), source.State());
-}
-
-TEST(Errors, ResetRaisesRangeErrorAtElementTwentyMillionAndReleasesTheBlocks)
-{
-    // 16383 x 16385 = 268,435,455 weights: the block of 2 GB is allowed, the
-    // array's index range is not.
-    RandomSource source;
-    const brelvik::test::AllocationCounter counter;
-    bool raised = false;
-    try {
-        const TBrelvik net(16383, 16385, 1, 0.2, source);
-    } catch (const brelvik::RangeError& error) {
-        raised = true;
-        EXPECT_STREQ(kRange.c_str(), error.what());
-    }
-    EXPECT_TRUE(raised);
-    // Drawn: 16385 hidden thresholds, 1 output threshold, weights 0 .. 19,999,999.
-    RandomSource expected;
-    for (int n = 0; n < 16385 + 1 + 20'000'000; ++n) {
-        expected.Next();
-    }
-    EXPECT_EQ(expected.State(), source.State());
-    EXPECT_EQ(16383u * 16385u * sizeof(double), counter.LargestBlock());
-    EXPECT_EQ(0, counter.LiveBlocks());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "brelvik/storage.h"
 #include "counting_task.h"
 #include "network_state.h"
+#include "out_of_memory.h"
 #include "variants.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using brelvik::RandomSource;
 using brelvik::test::AllocationCounter;
 using brelvik::test::ArrayBits;
+using brelvik::test::ExpectOutOfMemoryKeepingNoBlock;
 
 template <typename Net>
 class FaultInjection : public testing::Test {
@@ -30,33 +32,7 @@ protected:
 };
 
 using brelvik::test::Variants;
-
-template <typename Net>
-struct IntermediateOf;
-template <typename I>
-struct IntermediateOf<brelvik::TBrelvikOf<I>> {
-    using type = I;
-};
 TYPED_TEST_SUITE(FaultInjection, Variants);
-
-// Runs `action` with its `failing`-th allocation failing: OutOfMemory with its
-// message reaches the caller and no block stays obtained.
-template <typename Action>
-void ExpectOutOfMemoryKeepingNoBlock(int failing, Action action)
-{
-    bool raised = false;
-    AllocationCounter counter;
-    counter.FailAllocation(failing);
-    try {
-        action();
-    } catch (const brelvik::OutOfMemory& error) {
-        raised = true;
-        EXPECT_STREQ("Speicher reicht nicht aus", error.what());
-    }
-    const std::int64_t live = counter.LiveBlocks();
-    EXPECT_TRUE(raised);
-    EXPECT_EQ(0, live);
-}
 
 TYPED_TEST(FaultInjection, CopyFailingAtAnyBlockRaisesOutOfMemoryAndKeepsNoBlock)
 {
@@ -93,7 +69,7 @@ TYPED_TEST(FaultInjection, LoadFailingAtAnyAllocationRaisesOutOfMemory)
         AllocationCounter counter;
         counter.FailAllocation(failing);
         try {
-            const TypeParam loaded = brelvik::LoadNetwork<typename IntermediateOf<TypeParam>::type>(in);
+            const TypeParam loaded = brelvik::LoadNetwork<typename brelvik::test::IntermediateOf<TypeParam>::type>(in);
             loadedWithoutFailure = counter.Allocations() < failing;
         } catch (const brelvik::OutOfMemory&) {
         } catch (const brelvik::Error& error) {

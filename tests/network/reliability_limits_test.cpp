@@ -3,6 +3,7 @@
 // allowed and the next product two sizes can form, 1064 x 18797 = 20,000,008
 // (20,000,001 to 20,000,007 have no factorisation into two sizes up to
 // 32767), is not. And where the extended sigmoid's result reaches 0.0.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "allocation_counter.h"
 #include "brelvik/brelvik.h"
+#include "expect_error.h"
 
 namespace {
 
@@ -29,46 +31,65 @@ RandomSource After(std::int64_t draws)
     return source;
 }
 
-TEST(Limits, HiddenToOutputMatrixOfExactlyTwentyMillionWeightsIsAllowed)
-{
-    RandomSource source;
-    const TBrelvikDouble net(0, 625, 32000, 0.2, source);
-    ASSERT_EQ(20'000'000u, net.HiddenOutputWeights().size());
-    // 625 hidden and 32000 output thresholds, then every weight.
-    RandomSource expected = After(625 + 32000 + 20'000'000 - 1);
-    EXPECT_EQ(expected.Next() - 0.5, net.HiddenOutputWeights().back());
-    EXPECT_EQ(expected.State(), source.State());
-}
-
-struct OversizedCase {
-    std::string matrix;
+// A network whose one weight matrix lies at or beyond the limit, and the
+// thresholds drawn before that matrix's weights.
+struct MatrixLimitCase {
+    std::string name;
+    bool extended;  // TBrelvik, else TBrelvikDouble
     std::int16_t inputs, hidden, outputs;
+    bool inputToHidden;  // the matrix at the limit; else hidden-to-output
     std::int64_t drawnBeforeTheMatrix;
 };
 
-TEST(Limits, SmallestProductAboveTwentyMillionIsARangeErrorAtElementTwentyMillion)
+constexpr std::int64_t kMaxElements = 20'000'000;
+
+// An allowed matrix holds every weight, the last one drawn last; a larger one
+// is a RangeError at element 20,000,000. Either way the matrix was obtained
+// as one block and no block stays obtained.
+template <typename Net>
+void ExpectMatrixLimit(const MatrixLimitCase& limit)
 {
-    const OversizedCase cases[] = {
-        {"InputHiddenWeights", 1064, 18797, 0, 18797},
-        {"HiddenOutputWeights", 0, 1064, 18797, 1064 + 18797},
+    const std::int64_t elements =
+        limit.inputToHidden ? limit.inputs * limit.hidden : limit.hidden * limit.outputs;
+    RandomSource source;
+    const AllocationCounter counter;
+    if (elements <= kMaxElements) {
+        const Net net(limit.inputs, limit.hidden, limit.outputs, 0.2, source);
+        const auto matrix = limit.inputToHidden ? net.InputHiddenWeights() : net.HiddenOutputWeights();
+        ASSERT_EQ(std::size_t(elements), matrix.size());
+        RandomSource expected = After(limit.drawnBeforeTheMatrix + elements - 1);
+        EXPECT_EQ(expected.Next() - 0.5, matrix.back());
+    } else {
+        brelvik::test::ExpectError({limit.name,
+                                    [&] { const Net net(limit.inputs, limit.hidden, limit.outputs, 0.2, source); },
+                                    typeid(brelvik::RangeError), "Bereichsüberschreitung"});
+    }
+    EXPECT_EQ(0, counter.LiveBlocks());
+    EXPECT_EQ(std::size_t(elements) * sizeof(double), counter.LargestBlock());
+    // Elements 0 .. 19,999,999 at the most were drawn.
+    EXPECT_EQ(After(limit.drawnBeforeTheMatrix + std::min(elements, kMaxElements)).State(), source.State());
+}
+
+TEST(Limits, WeightMatrixOfTwentyMillionIsAllowedAndElementTwentyMillionIsARangeError)
+{
+    const MatrixLimitCase cases[] = {
+        // The hidden thresholds, then every weight.
+        {"InputHiddenWeights of exactly 20,000,000", false, 625, 32000, 0, true, 32000},
+        // The hidden and the output thresholds, then every weight.
+        {"HiddenOutputWeights of exactly 20,000,000", false, 0, 625, 32000, false, 625 + 32000},
+        {"InputHiddenWeights of 20,000,008", false, 1064, 18797, 0, true, 18797},
+        {"HiddenOutputWeights of 20,000,008", false, 0, 1064, 18797, false, 1064 + 18797},
+        // 16383 x 16385 = 268,435,455 weights: the block of 2 GB is allowed,
+        // the array's index range is not.
+        {"InputHiddenWeights of 268,435,455", true, 16383, 16385, 1, true, 16385 + 1},
     };
-    for (const auto& [matrix, inputs, hidden, outputs, drawnBefore] : cases) {
-        SCOPED_TRACE(matrix);
-        RandomSource source;
-        bool raised = false;
-        const AllocationCounter counter;
-        try {
-            const TBrelvikDouble net(inputs, hidden, outputs, 0.2, source);
-        } catch (const brelvik::RangeError& error) {
-            raised = true;
-            EXPECT_STREQ("Bereichsüberschreitung", error.what());
+    for (const MatrixLimitCase& limit : cases) {
+        SCOPED_TRACE(limit.name);
+        if (limit.extended) {
+            ExpectMatrixLimit<TBrelvik>(limit);
+        } else {
+            ExpectMatrixLimit<TBrelvikDouble>(limit);
         }
-        const std::int64_t live = counter.LiveBlocks();
-        EXPECT_TRUE(raised);
-        EXPECT_EQ(0, live);
-        EXPECT_EQ(20'000'008u * sizeof(double), counter.LargestBlock());
-        // Elements 0 .. 19,999,999 were drawn; element 20,000,000 was refused.
-        EXPECT_EQ(After(drawnBefore + 20'000'000).State(), source.State());
     }
 }
 

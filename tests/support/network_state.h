@@ -66,9 +66,13 @@ std::array<std::vector<std::uint64_t>, 10> ArrayBits(const Net& net)
     return bits;
 }
 
-// Sizes, rate and every array equal bit for bit.
+// Which arrays ExpectSameNetwork compares: all ten, or only what training
+// learns (the thresholds and the weights), which a recall leaves alone.
+enum class Arrays { kAll, kLearned };
+
+// Sizes, rate and every array (or every learned array) equal bit for bit.
 template <typename Net>
-void ExpectSameNetwork(const Net& expected, const Net& actual)
+void ExpectSameNetwork(const Net& expected, const Net& actual, Arrays compared = Arrays::kAll)
 {
     EXPECT_EQ(expected.NumInputs(), actual.NumInputs());
     EXPECT_EQ(expected.NumHidden(), actual.NumHidden());
@@ -77,7 +81,11 @@ void ExpectSameNetwork(const Net& expected, const Net& actual)
     const auto expectedArrays = ArraysOf(expected);
     const auto actualArrays = ArraysOf(actual);
     for (std::size_t field = 0; field < expectedArrays.size(); ++field) {
-        EXPECT_EQ(Bits(expectedArrays[field].values), Bits(actualArrays[field].values)) << expectedArrays[field].name;
+        const std::string_view name = expectedArrays[field].name;
+        if (compared == Arrays::kLearned && !name.ends_with("Thresholds") && !name.ends_with("Weights")) {
+            continue;
+        }
+        EXPECT_EQ(Bits(expectedArrays[field].values), Bits(actualArrays[field].values)) << name;
     }
 }
 

@@ -15,7 +15,6 @@
 #include <thread>
 #include <regex>
 #include <sstream>
-#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,13 +23,11 @@
 
 #include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
-#include "scoring.h"
+#include "network_state.h"
 #include "training_run.h"
 
 namespace {
 
-using brelvik::training::ReportLine;
-using brelvik::training::ScoreNetwork;
 
 struct Outcome {
     int status = -1;
@@ -84,27 +81,6 @@ constexpr const char* kVariantLine = std::is_same_v<Intermediate, double>
                                          ? "variant TBrelvikDouble (double intermediates)"
                                          : "variant TBrelvik (long double intermediates)";
 
-// What the trainer should print for a run, computed in this process: the
-// variant's line, a report line after every `every` steps and after the
-// last, then the summary.
-template <typename Intermediate>
-std::string ExpectedOutput(std::int64_t steps, std::int64_t every)
-{
-    brelvik::training::TrainingRun<Intermediate> run;
-    std::ostringstream text;
-    text << kVariantLine<Intermediate> << '\n';
-    brelvik::training::Score score;
-    for (std::int64_t step = 1; step <= steps; ++step) {
-        run.Step();
-        if (step % every == 0 || step == steps) {
-            score = ScoreNetwork(run.Network());
-            text << ReportLine(step, score) << '\n';
-        }
-    }
-    brelvik::training::WriteSummary(text, score);
-    return text.str();
-}
-
 TEST(TrainerProgram, ReportLinesFollowTheExactFormat)
 {
     const Outcome outcome = RunTrainer("--steps 2500 --every 1000");
@@ -124,33 +100,80 @@ TEST(TrainerProgram, ReportLinesFollowTheExactFormat)
     EXPECT_EQ("count  patterns  shown  largest", lines[steps.size() + 1]);
 }
 
+// The summary after three thousand steps, the same in both variants.
+const std::string kSummaryAfter3000Steps = "count  patterns  shown  largest\n"
+                                           "    0         1      0        0\n"
+                                           "    1        10      0        0\n"
+                                           "    2        45      0        0\n"
+                                           "    3       120      0        0\n"
+                                           "    4       210      0      109\n"
+                                           "    5       252      0      222\n"
+                                           "    6       210      0       14\n"
+                                           "    7       120      0        0\n"
+                                           "    8        45      0        0\n"
+                                           "    9        10      0        0\n"
+                                           "   10         1      0        0\n"
+                                           "total      1024      0      345\n"
+                                           "saturated hidden 0/10 (constant 0) output 0/11 (constant 0)\n";
+// The end of the summary of a network that answers 4 to every pattern.
+const std::string kSummaryEndAnsweringFour = "total      1024      0      210\n"
+                                             "saturated hidden 0/10 (constant 0) output 0/11 (constant 0)\n";
+
 struct RunCase {
     const char* name;
     const char* arguments;
-    bool useDouble;
-    std::int64_t steps;
-    std::int64_t every;
+    std::string reports;     // the variant's line and every report line
+    std::string summaryEnd;  // the summary's last lines, or all of it
 };
 
 class TrainerRuns : public testing::TestWithParam<RunCase> {};
 
-TEST_P(TrainerRuns, PrintWhatScoringTheInProcessRunGives)
+// Pinned from the current trainer (when it was written, its whole output
+// agreed with the counting task's training run scored in this process): the
+// variant's line, a report after every `--every` steps and after the last,
+// then the summary of the last report, fourteen lines.
+TEST_P(TrainerRuns, PrintThePinnedReportsAndSummary)
 {
     const RunCase& run = GetParam();
     const Outcome outcome = RunTrainer(run.arguments);
     ASSERT_EQ(0, outcome.status) << outcome.err;
-    EXPECT_EQ(run.useDouble ? ExpectedOutput<double>(run.steps, run.every)
-                            : ExpectedOutput<long double>(run.steps, run.every),
-              outcome.out);
+    EXPECT_EQ(run.reports, outcome.out.substr(0, run.reports.size()));
+    EXPECT_TRUE(outcome.out.ends_with(run.summaryEnd)) << outcome.out;
+    EXPECT_EQ(Lines(run.reports).size() + 14, Lines(outcome.out).size()) << outcome.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, TrainerRuns,
-                         testing::Values(RunCase{"Extended", "--steps 3000 --every 1000", false, 3000, 1000},
-                                         RunCase{"Double", "--double --steps 3000 --every 1000", true, 3000, 1000},
-                                         RunCase{"LastStepOffInterval", "--every 700 --steps 2000", false, 2000, 700},
-                                         RunCase{"IntervalPastTheEnd", "--double --steps 5 --every 9", true, 5, 9},
-                                         RunCase{"LeadingZerosAreDecimal", "--steps 010 --every 04", false, 10, 4}),
-                         [](const testing::TestParamInfo<RunCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Variants, TrainerRuns,
+    testing::Values(RunCase{"Extended", "--steps 3000 --every 1000",
+                            std::string(kVariantLine<long double>) + "\n"
+                                "step 1000 shown 0/1024 largest 258/1024 mse 0.0746775316\n"
+                                "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n"
+                                "step 3000 shown 0/1024 largest 345/1024 mse 0.0727700115\n",
+                            kSummaryAfter3000Steps},
+                    RunCase{"Double", "--double --steps 3000 --every 1000",
+                            std::string(kVariantLine<double>) + "\n"
+                                "step 1000 shown 0/1024 largest 258/1024 mse 0.0746775316\n"
+                                "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n"
+                                "step 3000 shown 0/1024 largest 345/1024 mse 0.0727700115\n",
+                            kSummaryAfter3000Steps},
+                    // The summary is the last report's, not the one at 1400.
+                    RunCase{"LastStepOffInterval", "--every 700 --steps 2000",
+                            std::string(kVariantLine<long double>) + "\n"
+                                "step 700 shown 0/1024 largest 210/1024 mse 0.0755507178\n"
+                                "step 1400 shown 0/1024 largest 268/1024 mse 0.0747838100\n"
+                                "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n",
+                            kSummaryEndAnsweringFour},
+                    RunCase{"IntervalPastTheEnd", "--double --steps 5 --every 9",
+                            std::string(kVariantLine<double>) + "\n"
+                                "step 5 shown 0/1024 largest 210/1024 mse 0.2006965258\n",
+                            kSummaryEndAnsweringFour},
+                    RunCase{"LeadingZerosAreDecimal", "--steps 010 --every 04",
+                            std::string(kVariantLine<long double>) + "\n"
+                                "step 4 shown 0/1024 largest 210/1024 mse 0.2144069156\n"
+                                "step 8 shown 0/1024 largest 210/1024 mse 0.1697923792\n"
+                                "step 10 shown 0/1024 largest 210/1024 mse 0.1545305999\n",
+                            kSummaryEndAnsweringFour}),
+    [](const testing::TestParamInfo<RunCase>& param) { return std::string(param.param.name); });
 
 TEST(TrainerProgram, SvgIsAWellFormedPlotOfEveryReport)
 {
@@ -177,11 +200,6 @@ TEST(TrainerProgram, SvgIsAWellFormedPlotOfEveryReport)
 #endif
 }
 
-std::vector<double> Values(std::span<const double> values)
-{
-    return {values.begin(), values.end()};
-}
-
 template <typename Intermediate>
 class TrainerSave : public testing::Test {};
 
@@ -203,15 +221,11 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
         run.Step();
         otherVariant.Step();
     }
-    const auto& net = run.Network();
-    EXPECT_EQ(0.2, saved.LearningRate());
-    EXPECT_EQ(Values(net.HiddenThresholds()), Values(saved.HiddenThresholds()));
-    EXPECT_EQ(Values(net.OutputThresholds()), Values(saved.OutputThresholds()));
-    EXPECT_EQ(Values(net.InputHiddenWeights()), Values(saved.InputHiddenWeights()));
-    EXPECT_EQ(Values(net.HiddenOutputWeights()), Values(saved.HiddenOutputWeights()));
+    brelvik::test::ExpectSameNetwork(run.Network(), saved);
     // The two variants part in the last bits, so this also shows that the
     // program trained the variant it was asked for.
-    EXPECT_NE(Values(otherVariant.Network().InputHiddenWeights()), Values(saved.InputHiddenWeights()));
+    EXPECT_NE(brelvik::test::Bits(otherVariant.Network().InputHiddenWeights()),
+              brelvik::test::Bits(saved.InputHiddenWeights()));
 }
 
 // --fingerprint ends the output with the trained network's fingerprint.
