@@ -3,12 +3,16 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFont>
+#include <QtGui/QIcon>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 
 #include "application.h"
 #include "boxes.h"
 #include "inside_view.h"
+#include "output_look.h"
+#include "placement.h"
 
 namespace {
 
@@ -36,7 +40,17 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
-    move(200, 108);
+    setWindowIcon(QIcon(QStringLiteral(":/brelvik-demo.svg")));
+    // At 200, 108, unless a small or scaled screen would cut the window off there.
+    move(brelvik::app::PlaceOnScreen({200, 108}, frameGeometry().size(), screen()->availableGeometry()));
+    brelvik::app::MakeOutputsReadable(*ui.GroupBoxOutput);
+    // Names for screen readers; the input boxes' captions are cut off, the output boxes' are bare numbers.
+    for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
+        brelvik::app::FindBox(components_, n).setAccessibleName(QStringLiteral("Input %1").arg(n));
+    }
+    for (int k = 0; k < kOutputs; ++k) {
+        brelvik::app::FindBox(components_, k + kFirstOutputBox).setAccessibleName(QStringLiteral("Output %1").arg(k));
+    }
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
         connect(&brelvik::app::FindBox(components_, n), &QCheckBox::stateChanged, this,
                 brelvik::app::Guarded([this] { CheckBox1Click(); }));

@@ -16,6 +16,7 @@
 #include "count_view.h"
 #include "curve_view.h"
 #include "network_view.h"
+#include "placement.h"
 #include "scoring.h"
 #include "training_run.h"
 
@@ -47,14 +48,14 @@ QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area)
             x = std::max(area.left(), area.right() + 1 - size.width());
         }
     }
-    const int y = std::max(area.top(), std::min(beside.top(), area.bottom() + 1 - size.height()));
-    return {x, y};
+    return {x, PlaceOnScreen({x, beside.top()}, size, area).y()};
 }
 
 TInsideView::TInsideView(TForm1& form) : form_(form)
 {
     setWindowTitle(QStringLiteral("Inside TBrelvik"));
     setObjectName(QStringLiteral("InsideView"));
+    setWindowIcon(form.windowIcon());
     // Closing the demonstration window ends the program, this one open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(600, 440);
@@ -160,6 +161,8 @@ void TInsideView::Refresh()
     network_->SetNetwork(form_.network());
     step_->setText(QStringLiteral("Step %1").arg(step));
     figures_->setText(QString::fromStdString(training::ReportLine(step, score)));
+    // A label with a name of its own gives screen readers that name only: the figures go in its description.
+    figures_->setAccessibleDescription(figures_->text());
     ShowRunState();
     sinceRefresh_.start();
 }

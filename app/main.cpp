@@ -1,13 +1,19 @@
 #include <memory>
+#include <optional>
 
 #include <QtWidgets/QApplication>
 
 #include "Unit1.h"
 #include "application.h"
+#include "platform_start.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    std::optional<QApplication> application;
+    {
+        const brelvik::app::PlatformStart start("brelvik-demo");
+        application.emplace(argc, argv);
+    }
     QGuiApplication::setDesktopFileName(QStringLiteral("brelvik-demo"));
     std::unique_ptr<TForm1> Form1;
     if (!brelvik::app::RunShowingErrors([&] { Form1 = std::make_unique<TForm1>(); })) {

@@ -41,8 +41,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${BRELVIK_DEB_PROGRAMS})
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION science)
-# Qt's libraries only recommend the platform plugins, without which the window cannot open.
-set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS qt6-qpa-plugins)
+# Qt loads these as plugins, so dpkg-shlibdeps does not see them: the platform
+# plugins, without which the window cannot open, and Qt SVG's icon engine,
+# which draws the window's icon.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "The programs: brelvik-demo, a window that shows a three-layer network
 learning, live, to tell how many of ten check boxes are ticked, and
 brelvik-trainer, which replays the window's training run in a terminal and

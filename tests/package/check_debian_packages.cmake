@@ -35,7 +35,7 @@ set(development_files
   usr/share/doc/libbrelvik-dev/changelog.gz
   usr/share/doc/libbrelvik-dev/copyright)
 # Each package's own dependencies (a name may carry a version); none but these.
-set(programs_depends libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins)
+set(programs_depends libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6)
 set(development_depends)
 
 foreach(package programs development)

@@ -1,0 +1,55 @@
+#!/bin/sh
+# How the real program starts: where no display can be opened it says so in
+# one line on stderr and ends with status 1; on a small screen, scaled by 2 as
+# a desktop may scale it, its window is moved just far enough to lie on the
+# screen, and unscaled it opens at 200, 108.
+# Usage: start_up.sh PATH-TO-brelvik-demo
+set -eu
+
+program=$1
+fail() { echo "start_up: $*" >&2; exit 1; }
+
+if [ -z "${INSIDE_XVFB:-}" ]; then
+  out=$(mktemp)
+  err=$(mktemp)
+  trap 'rm -f "$out" "$err"' EXIT
+  # Each: the environment, then what the one line names.
+  while IFS='|' read -r settings reason; do
+    status=0
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $settings "$program" >"$out" 2>"$err" || status=$?
+    [ "$status" -eq 1 ] || fail "[$settings] status $status, expected 1"
+    [ "$(wc -l <"$err")" -eq 1 ] || fail "[$settings] stderr holds $(wc -l <"$err") lines: $(cat "$err")"
+    grep -q "^brelvik-demo: no display can be opened: .*$reason" "$err" ||
+      fail "[$settings] stderr reads: $(cat "$err")"
+    [ ! -s "$out" ] || fail "[$settings] wrote to stdout: $(cat "$out")"
+  done <<'CASES'
+QT_QPA_PLATFORM=xcb DISPLAY=:65535|display :65535
+QT_QPA_PLATFORM=xcb|connect to display
+DISPLAY=:65535|display :65535
+QT_QPA_PLATFORM=no-such-platform|no-such-platform
+CASES
+  rm -f "$out" "$err"
+  trap - EXIT
+  INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+unset QT_QPA_PLATFORM
+# Starts the program at scale factor $1, checks where its window lies on the
+# screen (in the screen's pixels: "x,y wxh") against $2, and closes it.
+check_placement() {
+  QT_SCALE_FACTOR=$1 "$program" &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --name '^Demo for TBrelvik$' | head -n 1) ||
+    { kill "$pid"; fail "no window at scale $1"; }
+  sleep 0.5
+  placed=$(xdotool getwindowgeometry "$window" |
+    sed -n -e 's/ *Position: \([0-9,-]*\).*/\1/p' -e 's/ *Geometry: //p' | paste -sd ' ')
+  xdotool windowclose "$window"
+  wait "$pid" || fail "program ended with status $? at scale $1"
+  [ "$placed" = "$2" ] || fail "window at scale $1 lies at $placed, expected $2"
+}
+# Unscaled it fits at 200, 108; scaled by 2 it would end at 1032, 888.
+check_placement 1 "200,108 316x336"
+check_placement 2 "392,96 632x672"
+echo "start_up: one line and status 1 without a display; the window on a 1024 x 768 screen at scales 1 and 2"
