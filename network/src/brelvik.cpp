@@ -253,23 +253,26 @@ template <typename T>
 //     values[c] := Sigmoid(s_c - thresholds[c]).
 // The kernel forms every s_c and the activations of the leading units whose
 // arguments are in its fast range; the units after them are finished here in
-// ascending order. An argument that is not finite comes from a sum beyond
-// the double range (or from a value that is not finite) and raises
-// FloatOverflow, as one below the exponential's range does.
+// ascending order. Returns false, leaving the layer's values unspecified, at
+// the first unit whose argument overflows: one below the exponential's range
+// (where Sigmoid raises FloatOverflow), or one that is not finite, which
+// comes from a sum beyond the double range (or from a value that is not
+// finite).
 template <typename T>
-void ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                  const double* thresholds, double* values)
+[[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                                const double* thresholds, double* values)
 {
     static const LayerKernel kernel = ChooseLayerKernel<T>();
     const std::size_t finished = kernel(x, weights, rows, cols, thresholds, values);
     assert(finished <= cols);
     for (std::size_t c = finished; c < cols; ++c) {
         const double argument = double(T(values[c]) - T(thresholds[c]));
-        if (!std::isfinite(argument)) {
-            throw FloatOverflow();
+        if (!(std::isfinite(argument) && -argument <= kLargestExponent)) {
+            return false;
         }
         values[c] = Sigmoid<T>(argument);
     }
+    return true;
 }
 
 // thresholds[u] := deltas[u] * eta + thresholds[u]. A threshold is
@@ -380,18 +383,23 @@ void TBrelvikOf<T>::Propagate()
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
-    // Both layers are formed in the working halves and stored only when both
-    // are done, so that an error leaves Hidden and Outputs as they were.
-    double* newHidden = Working(kHidden);
-    double* newOutputs = Working(kOutputs);
+    // The activations of the last pass are kept in the working halves, to be
+    // put back if a unit overflows. (Copying values stored long ago costs
+    // less than forming the layers there and copying them over, which would
+    // read the kernels' stores back at once.)
+    std::copy_n(Data(kHidden), hidden, Working(kHidden));
+    std::copy_n(Data(kOutputs), outputs, Working(kOutputs));
 
-    // Hidden layer, from the inputs.
-    ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), newHidden);
-    // Output layer, from the finished hidden layer.
-    ForwardLayer<T>(newHidden, Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds), newOutputs);
-
-    std::copy_n(newHidden, hidden, Data(kHidden));
-    std::copy_n(newOutputs, outputs, Data(kOutputs));
+    // Hidden layer, from the inputs; then the output layer, from the finished
+    // hidden layer.
+    if (!ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds),
+                         Data(kHidden)) ||
+        !ForwardLayer<T>(Data(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
+                         Data(kOutputs))) [[unlikely]] {
+        std::copy_n(Working(kHidden), hidden, Data(kHidden));
+        std::copy_n(Working(kOutputs), outputs, Data(kOutputs));
+        throw FloatOverflow();
+    }
 }
 
 template <typename T>

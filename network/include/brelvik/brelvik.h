@@ -110,9 +110,8 @@ public:
     // Sigmoid does, or is not finite, which only a sum beyond the double
     // range gives (or a value that is not finite, read by LoadNetwork);
     // weights and inputs of ordinary size give neither. A Propagate that
-    // raises leaves Hidden and Outputs as they were: the activations are
-    // formed in storage obtained with the network and copied into Hidden and
-    // Outputs once both layers are done.
+    // raises leaves Hidden and Outputs as they were: it keeps their values in
+    // storage obtained with the network and puts them back.
     void Propagate();
 
     // Does one step of on-line gradient descent towards Targets, using the
@@ -189,9 +188,10 @@ private:
         return {blocks_[field].get(), Count(field)};
     }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
-    // The blocks of Hidden and Outputs are twice their arrays' length: the
-    // second half is where Propagate forms a layer's activations, and
-    // BackPropagate its error terms, before they are stored.
+    // The blocks of Hidden and Outputs are twice their arrays' length. In the
+    // second half Propagate keeps the activations of the last pass until the
+    // new ones are done, and BackPropagate forms its error terms before it
+    // stores them.
     double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
     static double Finite(double value)
     {
