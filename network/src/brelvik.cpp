@@ -224,6 +224,18 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 
 namespace {
 
+// Copies `count` values, inline: a small network's layers are a few
+// registers long, and a call to the C library's memmove would cost more than
+// the copy. (The empty asm keeps GCC from turning the loop into that call.)
+[[gnu::always_inline]] inline void CopyValues(const double* from, std::size_t count, double* to) noexcept
+{
+    for (std::size_t v = 0; v < count; ++v) {
+        double value = from[v];
+        asm("" : "+x"(value));
+        to[v] = value;
+    }
+}
+
 // Largest x for which the long double e^x is finite (x just below 16384 ln 2).
 constexpr double kLargestExponent = 0x1.62e42fefa39efp+13;
 
@@ -387,8 +399,8 @@ void TBrelvikOf<T>::Propagate()
     // put back if a unit overflows. (Copying values stored long ago costs
     // less than forming the layers there and copying them over, which would
     // read the kernels' stores back at once.)
-    std::copy_n(Data(kHidden), hidden, Working(kHidden));
-    std::copy_n(Data(kOutputs), outputs, Working(kOutputs));
+    CopyValues(Data(kHidden), hidden, Working(kHidden));
+    CopyValues(Data(kOutputs), outputs, Working(kOutputs));
 
     // Hidden layer, from the inputs; then the output layer, from the finished
     // hidden layer.
@@ -396,8 +408,8 @@ void TBrelvikOf<T>::Propagate()
                          Data(kHidden)) ||
         !ForwardLayer<T>(Data(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
                          Data(kOutputs))) [[unlikely]] {
-        std::copy_n(Working(kHidden), hidden, Data(kHidden));
-        std::copy_n(Working(kOutputs), outputs, Data(kOutputs));
+        CopyValues(Working(kHidden), hidden, Data(kHidden));
+        CopyValues(Working(kOutputs), outputs, Data(kOutputs));
         throw FloatOverflow();
     }
 }
@@ -498,7 +510,7 @@ void TBrelvikOf<T>::BackPropagate()
     UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, Data(kInputs));
     UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 
-    std::copy_n(outputDeltas, outputs, Data(kOutputDeltas));
+    CopyValues(outputDeltas, outputs, Data(kOutputDeltas));
     weightBound_ = std::isfinite(bound.weights) ? bound.weights : LargestWeight();
 }
 
