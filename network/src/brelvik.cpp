@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -224,15 +225,30 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 
 namespace {
 
-// Copies `count` values, inline: a small network's layers are a few
-// registers long, and a call to the C library's memmove would cost more than
-// the copy. (The empty asm keeps GCC from turning the loop into that call.)
+// Two values in the lanes of one SSE2 register, and a lane-wise condition.
+using PairMask = std::int64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* from) noexcept
+{
+    Pair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+// Copies `count` values, a pair at a time and inline: a small network's
+// layers are a few registers long, and a call to the C library's memmove
+// would cost more than the copy. (The empty asm keeps GCC from turning the
+// loop into that call.)
 [[gnu::always_inline]] inline void CopyValues(const double* from, std::size_t count, double* to) noexcept
 {
-    for (std::size_t v = 0; v < count; ++v) {
-        double value = from[v];
-        asm("" : "+x"(value));
-        to[v] = value;
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        Pair pair = LoadPair(from + v);
+        asm("" : "+x"(pair));
+        std::memcpy(to + v, &pair, sizeof pair);
+    }
+    if (v < count) {
+        to[v] = from[v];
     }
 }
 
@@ -328,36 +344,68 @@ void UpdateThresholds(double* thresholds, const double* deltas, std::size_t coun
 // formed once without storing it, to tell exactly whether every value is
 // finite, and only then taken.
 
-// The largest bit pattern among `values` under `mask`. With the sign masked
-// off, patterns order as magnitudes, infinity above every finite value and
-// NaN above infinity; unmasked, a pattern at most that of 1.0 is a value in
-// [+0, 1].
-std::uint64_t LargestPattern(const double* values, std::size_t count, std::uint64_t mask) noexcept
+// The largest magnitude of a weight or threshold in a block: magnitudes
+// order as bit patterns without the sign, infinity above every finite value
+// and NaN above infinity.
+std::uint64_t LargestMagnitudeBits(const double* values, std::size_t count) noexcept
 {
+    constexpr std::uint64_t kMagnitude = ~(std::uint64_t{1} << 63);
     std::uint64_t largest = 0;
     for (std::size_t v = 0; v < count; ++v) {
-        largest = std::max(largest, std::bit_cast<std::uint64_t>(values[v]) & mask);
+        largest = std::max(largest, std::bit_cast<std::uint64_t>(values[v]) & kMagnitude);
     }
     return largest;
 }
 
-constexpr std::uint64_t kMagnitude = ~(std::uint64_t{1} << 63);
-constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+// The scans of every step run a pair at a time, as they are on the ordinary
+// path of a small network's step.
 
-// The largest magnitude among `values`; infinity or NaN if one is not finite.
-double LargestMagnitude(const double* values, std::size_t count) noexcept
+// Whether every value lies in [0, 1] (not a NaN).
+bool AllInUnitRange(const double* values, std::size_t count) noexcept
 {
-    return std::bit_cast<double>(LargestPattern(values, count, kMagnitude));
+    PairMask inside = ~PairMask{};
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        const Pair pair = LoadPair(values + v);
+        inside &= (pair >= 0.0) & (pair <= 1.0);
+    }
+    return (inside[0] & inside[1]) != 0 && (v == count || (values[v] >= 0.0 && values[v] <= 1.0));
 }
 
-// The sum of the magnitudes; not finite if a value is not.
+// The largest magnitude among the values; infinity if one is not finite.
+double LargestMagnitude(const double* values, std::size_t count) noexcept
+{
+    constexpr double kLargestFinite = std::numeric_limits<double>::max();
+    Pair largest{};
+    PairMask finite = ~PairMask{};
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        const Pair pair = LoadPair(values + v);
+        const Pair magnitude = pair < 0.0 ? -pair : pair;
+        finite &= magnitude <= kLargestFinite;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    double result = std::max(largest[0], largest[1]);
+    bool allFinite = (finite[0] & finite[1]) != 0;
+    if (v < count) {
+        const double magnitude = std::fabs(values[v]);
+        allFinite = allFinite && magnitude <= kLargestFinite;
+        result = std::max(result, magnitude);
+    }
+    return allFinite ? result : std::numeric_limits<double>::infinity();
+}
+
+// The sum of the magnitudes, at least their largest; not finite if a value
+// is not.
 double MagnitudeSum(const double* values, std::size_t count) noexcept
 {
-    double sum = 0.0;
-    for (std::size_t v = 0; v < count; ++v) {
-        sum += std::fabs(values[v]);
+    Pair sum{};
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        const Pair pair = LoadPair(values + v);
+        sum += pair < 0.0 ? -pair : pair;
     }
-    return sum;
+    return sum[0] + sum[1] + (v < count ? std::fabs(values[v]) : 0.0);
 }
 
 constexpr double kFiniteBound = 0x1p1000;
@@ -419,7 +467,7 @@ double TBrelvikOf<T>::LargestWeight() const noexcept
 {
     std::uint64_t largest = 0;
     for (const Field field : {kHiddenThresholds, kOutputThresholds, kInputHiddenWeights, kHiddenOutputWeights}) {
-        largest = std::max(largest, LargestPattern(blocks_[field].get(), Count(field), kMagnitude));
+        largest = std::max(largest, LargestMagnitudeBits(blocks_[field].get(), Count(field)));
     }
     return std::bit_cast<double>(largest);
 }
@@ -480,8 +528,7 @@ void TBrelvikOf<T>::BackPropagate()
 
     // Whether the step stays finite, from magnitudes; failing that, from the
     // step itself. Nothing is stored before this.
-    const bool activationsInRange =
-        LargestPattern(Data(kHidden), hidden, kAllBits) <= std::bit_cast<std::uint64_t>(1.0);
+    const bool activationsInRange = AllInUnitRange(Data(kHidden), hidden);
     const double deltaSum = MagnitudeSum(outputDeltas, outputs);
     const double largestInput = LargestMagnitude(Data(kInputs), inputs);
     const double rate = std::fabs(learningRate_);
