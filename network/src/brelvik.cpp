@@ -281,7 +281,7 @@ template <typename T>
 //     values[c] := Sigmoid(s_c - thresholds[c]).
 // The kernel forms every s_c and the activations of the leading units whose
 // arguments are in its fast range; the units after them are finished here in
-// ascending order. Returns false, leaving the layer's values unspecified, at
+// ascending order. Returns false, leaving the layer's values half done, at
 // the first unit whose argument overflows: one below the exponential's range
 // (where Sigmoid raises FloatOverflow), or one that is not finite, which
 // comes from a sum beyond the double range (or from a value that is not
@@ -444,9 +444,8 @@ void TBrelvikOf<T>::Propagate()
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
     // The activations of the last pass are kept in the working halves, to be
-    // put back if a unit overflows. (Copying values stored long ago costs
-    // less than forming the layers there and copying them over, which would
-    // read the kernels' stores back at once.)
+    // put back if a unit overflows. (Forming the new ones there and copying
+    // them over instead would read the kernels' stores back at once.)
     CopyValues(Data(kHidden), hidden, Working(kHidden));
     CopyValues(Data(kOutputs), outputs, Working(kOutputs));
 

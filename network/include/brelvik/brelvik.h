@@ -120,8 +120,8 @@ public:
     // error terms from the weights as just updated, input-to-hidden weights
     // and hidden thresholds. Allocates nothing. Throws FloatOverflow, before
     // storing anything, when any of the error terms, weights or thresholds it
-    // would store is not finite (a rate of 1e308 gets there in a step or
-    // two); a BackPropagate that raises leaves every array as it was. Each
+    // would store is not finite (a rate of 1e308 gets there on the first
+    // step); a BackPropagate that raises leaves every array as it was. Each
     // step first bounds the magnitudes it can reach (from the error terms,
     // the inputs and a bound on the weights kept from step to step), and
     // only when that bound comes near the double range does it recompute the
