@@ -1,8 +1,11 @@
 #include "brelvik/brelvik.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -41,9 +44,15 @@ void TBrelvikOf<T>::BlockRelease::operator()(double* block) const noexcept
 template <typename T>
 TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
                           double LearningRate, Unfilled)
-    : numInputs_(NumInputs), numHidden_(NumHidden), numOutputs_(NumOutputs), learningRate_(LearningRate)
+    : numInputs_(NumInputs),
+      numHidden_(NumHidden),
+      numOutputs_(NumOutputs),
+      learningRate_(LearningRate),
+      weightBound_(std::numeric_limits<double>::infinity())
 {
-    if (NumInputs < 0 || NumHidden < 0 || NumOutputs < 0) {
+    // Checked before any block is obtained, so that a refused network has
+    // neither obtained memory nor drawn from a source.
+    if (NumInputs < 0 || NumHidden < 0 || NumOutputs < 0 || !std::isfinite(LearningRate)) {
         throw RangeError();
     }
     AllocateArrays();
@@ -71,6 +80,7 @@ TBrelvikOf<T>::TBrelvikOf(const TBrelvikOf& other)
         const auto from = other.View(Field(field));
         std::copy(from.begin(), from.end(), Data(Field(field)));
     }
+    weightBound_ = other.weightBound_;
 }
 
 template <typename T>
@@ -89,7 +99,8 @@ TBrelvikOf<T>::TBrelvikOf(TBrelvikOf&& other) noexcept
       numHidden_(std::exchange(other.numHidden_, 0)),
       numOutputs_(std::exchange(other.numOutputs_, 0)),
       learningRate_(other.learningRate_),
-      blocks_(std::move(other.blocks_))
+      blocks_(std::move(other.blocks_)),
+      weightBound_(other.weightBound_)
 {
 }
 
@@ -103,6 +114,7 @@ TBrelvikOf<T>& TBrelvikOf<T>::operator=(TBrelvikOf&& other) noexcept
         numOutputs_ = std::exchange(other.numOutputs_, 0);
         learningRate_ = other.learningRate_;
         blocks_ = std::move(other.blocks_);
+        weightBound_ = other.weightBound_;
     }
     return *this;
 }
@@ -135,8 +147,9 @@ std::size_t TBrelvikOf<T>::Count(Field field) const noexcept
     return 0;
 }
 
-// Obtains one block of count x 8 bytes per array, in field order. Sizes are
-// 32-bit signed products, so a block of 2^31 bytes or more overflows.
+// Obtains one block of count x 8 bytes per array, in field order, twice that
+// for Hidden and Outputs (see Working). Sizes are 32-bit signed products, so
+// a block of 2^31 bytes or more overflows.
 template <typename T>
 void TBrelvikOf<T>::AllocateArrays()
 {
@@ -148,6 +161,10 @@ void TBrelvikOf<T>::AllocateArrays()
             break;
         case kHiddenOutputWeights:
             count = CheckedProduct(numHidden_, numOutputs_);
+            break;
+        case kHidden:
+        case kOutputs:
+            count = CheckedProduct(std::int32_t(Count(Field(field))), 2);
             break;
         default:
             count = std::int32_t(Count(Field(field)));
@@ -196,6 +213,7 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
     drawInto(Data(kOutputThresholds), Count(kOutputThresholds));
     drawInto(Data(kInputHiddenWeights), Count(kInputHiddenWeights));
     drawInto(Data(kHiddenOutputWeights), Count(kHiddenOutputWeights));
+    weightBound_ = 0.5;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,6 +224,33 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 // document.
 
 namespace {
+
+// Two values in the lanes of one SSE2 register, and a lane-wise condition.
+using PairMask = std::int64_t __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* from) noexcept
+{
+    Pair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+// Copies `count` values, a pair at a time and inline: a small network's
+// layers are a few registers long, and a call to the C library's memmove
+// would cost more than the copy. (The empty asm keeps GCC from turning the
+// loop into that call.)
+[[gnu::always_inline]] inline void CopyValues(const double* from, std::size_t count, double* to) noexcept
+{
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        Pair pair = LoadPair(from + v);
+        asm("" : "+x"(pair));
+        std::memcpy(to + v, &pair, sizeof pair);
+    }
+    if (v < count) {
+        to[v] = from[v];
+    }
+}
 
 // Largest x for which the long double e^x is finite (x just below 16384 ln 2).
 constexpr double kLargestExponent = 0x1.62e42fefa39efp+13;
@@ -236,28 +281,152 @@ template <typename T>
 //     values[c] := Sigmoid(s_c - thresholds[c]).
 // The kernel forms every s_c and the activations of the leading units whose
 // arguments are in its fast range; the units after them are finished here in
-// ascending order, so that the first unit whose argument overflows raises
-// FloatOverflow, with the units before it finished.
+// ascending order. Returns false, leaving the layer's values half done, at
+// the first unit whose argument overflows: one below the exponential's range
+// (where Sigmoid raises FloatOverflow), or one that is not finite, which
+// comes from a sum beyond the double range (or from a value that is not
+// finite).
 template <typename T>
-void ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                  const double* thresholds, double* values)
+[[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                                const double* thresholds, double* values)
 {
     static const LayerKernel kernel = ChooseLayerKernel<T>();
     const std::size_t finished = kernel(x, weights, rows, cols, thresholds, values);
     assert(finished <= cols);
     for (std::size_t c = finished; c < cols; ++c) {
-        values[c] = Sigmoid<T>(double(T(values[c]) - T(thresholds[c])));
+        const double argument = double(T(values[c]) - T(thresholds[c]));
+        if (!(std::isfinite(argument) && -argument <= kLargestExponent)) {
+            return false;
+        }
+        values[c] = Sigmoid<T>(argument);
     }
+    return true;
 }
 
 // thresholds[u] := deltas[u] * eta + thresholds[u]. A threshold is
 // subtracted in the forward pass, so it moves with the error term.
 template <typename T>
+[[gnu::always_inline]] inline double MovedThreshold(double threshold, double delta, T eta)
+{
+    return double(T(delta) * eta + T(threshold));
+}
+
+template <typename T>
 void UpdateThresholds(double* thresholds, const double* deltas, std::size_t count, T eta)
 {
     for (std::size_t u = 0; u < count; ++u) {
-        thresholds[u] = double(T(deltas[u]) * eta + T(thresholds[u]));
+        thresholds[u] = MovedThreshold<T>(thresholds[u], deltas[u], eta);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Keeping the training step finite.
+//
+// A training step stores nothing until it knows that every value it stores
+// is finite. It knows this from magnitudes alone, in a few operations per
+// unit: with every weight and threshold at most B in magnitude, the output
+// error terms summing to at most D in magnitude, every activation in [0, 1],
+// every input at most X in magnitude and the rate at most E,
+//   - an output-layer weight or threshold moves by at most E D, so it ends at
+//     most W1 = B + E D;
+//   - a hidden error sum is at most D W1, and the error term a quarter of
+//     that (h (1 - h) <= 1/4), Dh = D W1 / 4;
+//   - an input-layer weight or hidden threshold moves by at most E Dh max(X, 1),
+//     so it ends at most W2 = B + E Dh max(X, 1).
+// Every product and partial sum the step forms is at most one of these. The
+// bounds are computed in double, so rounded, and with sums of up to 32767
+// terms the true values can exceed them by a factor of no more than
+// 1 + 2^-34; a bound below 2^1000 therefore means every value is finite. B
+// is carried from step to step as max(W1, W2) with room for that factor.
+// It only grows, so every few thousand steps (every few hundred for
+// networks of a thousand units) it reaches 2^1000 and is measured afresh
+// from the weights. When even the measured bound is too large, the step is
+// formed once without storing it, to tell exactly whether every value is
+// finite, and only then taken.
+
+// The largest magnitude of a weight or threshold in a block: magnitudes
+// order as bit patterns without the sign, infinity above every finite value
+// and NaN above infinity.
+std::uint64_t LargestMagnitudeBits(const double* values, std::size_t count) noexcept
+{
+    constexpr std::uint64_t kMagnitude = ~(std::uint64_t{1} << 63);
+    std::uint64_t largest = 0;
+    for (std::size_t v = 0; v < count; ++v) {
+        largest = std::max(largest, std::bit_cast<std::uint64_t>(values[v]) & kMagnitude);
+    }
+    return largest;
+}
+
+// The scans of every step run a pair at a time, as they are on the ordinary
+// path of a small network's step.
+
+// Whether every value lies in [0, 1] (not a NaN).
+bool AllInUnitRange(const double* values, std::size_t count) noexcept
+{
+    PairMask inside = ~PairMask{};
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        const Pair pair = LoadPair(values + v);
+        inside &= (pair >= 0.0) & (pair <= 1.0);
+    }
+    return (inside[0] & inside[1]) != 0 && (v == count || (values[v] >= 0.0 && values[v] <= 1.0));
+}
+
+// The largest magnitude among the values; infinity if one is not finite.
+double LargestMagnitude(const double* values, std::size_t count) noexcept
+{
+    constexpr double kLargestFinite = std::numeric_limits<double>::max();
+    Pair largest{};
+    PairMask finite = ~PairMask{};
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        const Pair pair = LoadPair(values + v);
+        const Pair magnitude = pair < 0.0 ? -pair : pair;
+        finite &= magnitude <= kLargestFinite;
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    double result = std::max(largest[0], largest[1]);
+    bool allFinite = (finite[0] & finite[1]) != 0;
+    if (v < count) {
+        const double magnitude = std::fabs(values[v]);
+        allFinite = allFinite && magnitude <= kLargestFinite;
+        result = std::max(result, magnitude);
+    }
+    return allFinite ? result : std::numeric_limits<double>::infinity();
+}
+
+// The sum of the magnitudes, at least their largest; not finite if a value
+// is not.
+double MagnitudeSum(const double* values, std::size_t count) noexcept
+{
+    Pair sum{};
+    std::size_t v = 0;
+    for (; v + 2 <= count; v += 2) {
+        const Pair pair = LoadPair(values + v);
+        sum += pair < 0.0 ? -pair : pair;
+    }
+    return sum[0] + sum[1] + (v < count ? std::fabs(values[v]) : 0.0);
+}
+
+constexpr double kFiniteBound = 0x1p1000;
+
+struct StepBound {
+    // Every value the step forms is finite.
+    bool finite;
+    // The magnitude no weight or threshold exceeds after the step.
+    double weights;
+};
+
+// The bounds above, from B = weights, D = outputDeltas, X = inputs, E = rate.
+// A NaN or an infinity among them gives a bound that is not finite.
+StepBound BoundStep(double weights, double outputDeltas, double inputs, double rate) noexcept
+{
+    const double outputLayer = weights + rate * outputDeltas;
+    const double hiddenSums = outputDeltas * outputLayer;
+    const double inputLayer = weights + rate * (hiddenSums * 0.25) * (inputs < 1.0 ? 1.0 : inputs);
+    // Each compared on its own, so that a NaN anywhere fails.
+    const bool finite = outputLayer <= kFiniteBound && hiddenSums <= kFiniteBound && inputLayer <= kFiniteBound;
+    return {finite, std::max(outputLayer, inputLayer) * (1.0 + 0x1p-30)};
 }
 
 }  // namespace
@@ -274,13 +443,72 @@ void TBrelvikOf<T>::Propagate()
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
+    // The activations of the last pass are kept in the working halves, to be
+    // put back if a unit overflows. (Forming the new ones there and copying
+    // them over instead would read the kernels' stores back at once.)
+    CopyValues(Data(kHidden), hidden, Working(kHidden));
+    CopyValues(Data(kOutputs), outputs, Working(kOutputs));
 
-    // Hidden layer, from the inputs.
-    ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds),
-                    Data(kHidden));
-    // Output layer, from the finished hidden layer.
-    ForwardLayer<T>(Data(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
-                    Data(kOutputs));
+    // Hidden layer, from the inputs; then the output layer, from the finished
+    // hidden layer.
+    if (!ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds),
+                         Data(kHidden)) ||
+        !ForwardLayer<T>(Data(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
+                         Data(kOutputs))) [[unlikely]] {
+        CopyValues(Working(kHidden), hidden, Data(kHidden));
+        CopyValues(Working(kOutputs), outputs, Data(kOutputs));
+        throw FloatOverflow();
+    }
+}
+
+template <typename T>
+double TBrelvikOf<T>::LargestWeight() const noexcept
+{
+    std::uint64_t largest = 0;
+    for (const Field field : {kHiddenThresholds, kOutputThresholds, kInputHiddenWeights, kHiddenOutputWeights}) {
+        largest = std::max(largest, LargestMagnitudeBits(blocks_[field].get(), Count(field)));
+    }
+    return std::bit_cast<double>(largest);
+}
+
+// The training step formed exactly as BackPropagate forms it (the kernels
+// give the bits of these plain loops), storing only the hidden error terms,
+// into `hiddenDeltas`: whether every value it would store is finite.
+template <typename T>
+bool TBrelvikOf<T>::StepStaysFinite(const double* outputDeltas, double* hiddenDeltas) const noexcept
+{
+    const std::size_t inputs = std::size_t(numInputs_);
+    const std::size_t hidden = std::size_t(numHidden_);
+    const std::size_t outputs = std::size_t(numOutputs_);
+    const T eta = T(learningRate_);
+    const double* x = blocks_[kInputs].get();
+    const double* h = blocks_[kHidden].get();
+    bool finite = LargestMagnitude(outputDeltas, outputs) <= std::numeric_limits<double>::max();
+    for (std::size_t j = 0; j < hidden; ++j) {
+        const double* weights = blocks_[kHiddenOutputWeights].get() + j * outputs;
+        double sum = 0.0;
+        for (std::size_t k = 0; k < outputs; ++k) {
+            const T delta = T(outputDeltas[k]);
+            const double w = double(T(weights[k]) - eta * delta * T(h[j]));
+            finite = finite && std::isfinite(w);
+            sum = double(delta * T(w) + T(sum));
+        }
+        hiddenDeltas[j] = double(T(sum) * T(h[j]) * (T(1.0) - T(h[j])));
+        finite = finite && std::isfinite(hiddenDeltas[j]);
+    }
+    for (std::size_t k = 0; k < outputs; ++k) {
+        finite = finite && std::isfinite(MovedThreshold<T>(blocks_[kOutputThresholds][k], outputDeltas[k], eta));
+    }
+    for (std::size_t i = 0; i < inputs; ++i) {
+        const double* weights = blocks_[kInputHiddenWeights].get() + i * hidden;
+        for (std::size_t j = 0; j < hidden; ++j) {
+            finite = finite && std::isfinite(double(T(weights[j]) - eta * T(hiddenDeltas[j]) * T(x[i])));
+        }
+    }
+    for (std::size_t j = 0; j < hidden; ++j) {
+        finite = finite && std::isfinite(MovedThreshold<T>(blocks_[kHiddenThresholds][j], hiddenDeltas[j], eta));
+    }
+    return finite;
 }
 
 template <typename T>
@@ -292,22 +520,44 @@ void TBrelvikOf<T>::BackPropagate()
     const T eta = T(learningRate_);
 
     // Output error terms: delta_k := (y_k - t_k) * y_k * (1 - y_k), y_k the
-    // output of the last Propagate and t_k its target.
-    FormOutputDeltas<T>(Data(kOutputs), Data(kTargets), outputs, Data(kOutputDeltas));
+    // output of the last Propagate and t_k its target. They are formed in the
+    // working half of Outputs and stored in OutputDeltas at the end.
+    double* outputDeltas = Working(kOutputs);
+    FormOutputDeltas<T>(Data(kOutputs), Data(kTargets), outputs, outputDeltas);
+
+    // Whether the step stays finite, from magnitudes; failing that, from the
+    // step itself. Nothing is stored before this.
+    const bool activationsInRange = AllInUnitRange(Data(kHidden), hidden);
+    const double deltaSum = MagnitudeSum(outputDeltas, outputs);
+    const double largestInput = LargestMagnitude(Data(kInputs), inputs);
+    const double rate = std::fabs(learningRate_);
+    StepBound bound = BoundStep(weightBound_, deltaSum, largestInput, rate);
+    if (!(bound.finite && activationsInRange)) [[unlikely]] {
+        bound = BoundStep(LargestWeight(), deltaSum, largestInput, rate);
+        if (!(bound.finite && activationsInRange)) {
+            if (!StepStaysFinite(outputDeltas, Working(kHidden))) {
+                throw FloatOverflow();
+            }
+            bound.weights = std::numeric_limits<double>::infinity();  // Measured after the step.
+        }
+    }
 
     // Hidden-to-output update with the hidden error sums: every weight from
     // hidden unit j to output k moves, w_jk := w_jk - eta * delta_k * h_j;
     // then, from the weights as already updated, s_j := 0.0, then
     // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
     // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds.
-    UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputDeltas), eta,
-                                 Data(kHidden), Data(kHiddenDeltas));
-    UpdateThresholds<T>(Data(kOutputThresholds), Data(kOutputDeltas), outputs, eta);
+    UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, Data(kHidden),
+                                 Data(kHiddenDeltas));
+    UpdateThresholds<T>(Data(kOutputThresholds), outputDeltas, outputs, eta);
 
     // Input-to-hidden update: every weight from input i to hidden unit j
     // moves, v_ij := v_ij - eta * delta_j * x_i. Then the hidden thresholds.
     UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, Data(kInputs));
     UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
+
+    CopyValues(outputDeltas, outputs, Data(kOutputDeltas));
+    weightBound_ = std::isfinite(bound.weights) ? bound.weights : LargestWeight();
 }
 
 template class TBrelvikOf<long double>;

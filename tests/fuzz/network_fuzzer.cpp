@@ -1,8 +1,9 @@
 // Drives the network's public interface with arbitrary sizes, rates, indices,
 // values and call sequences, and checks every outcome against what the class
 // promises: which error each call raises, what it stores, and what it leaves
-// alone. Any other exception, a broken promise or a sanitizer report is a
-// finding.
+// alone; that a call that raises leaves the network exactly as it was; and
+// that no network ever holds a value that is not finite. Any other exception,
+// a broken promise or a sanitizer report is a finding.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -89,10 +90,11 @@ double ConsumeValue(FuzzedDataProvider& data)
     }
 }
 
-// What construction with these sizes must do: 0 success, 1 RangeError, 2 IntegerOverflow.
-int ExpectedConstruction(std::int16_t inputs, std::int16_t hidden, std::int16_t outputs)
+// What construction with these sizes and this rate must do: 0 success, 1
+// RangeError, 2 IntegerOverflow.
+int ExpectedConstruction(std::int16_t inputs, std::int16_t hidden, std::int16_t outputs, double rate)
 {
-    if (inputs < 0 || hidden < 0 || outputs < 0) {
+    if (inputs < 0 || hidden < 0 || outputs < 0 || !std::isfinite(rate)) {
         return 1;
     }
     if (std::int64_t{inputs} * hidden >= kOverflowProduct || std::int64_t{hidden} * outputs >= kOverflowProduct) {
@@ -140,18 +142,44 @@ void RequireFresh(const Net& net, const RandomSource& before, const RandomSource
 }
 
 template <typename Net>
-void RequireSame(const Net& a, const Net& b)
+void RequireSame(const Net& a, const Net& b, const char* what = "a copy has the original's sizes, rate and values")
 {
     Require(a.NumInputs() == b.NumInputs() && a.NumHidden() == b.NumHidden() && a.NumOutputs() == b.NumOutputs() &&
-                SameBits(a.LearningRate(), b.LearningRate()),
-            "a copy has the original's sizes and rate");
-    Require(SameBits(a.Inputs(), b.Inputs()) && SameBits(a.Hidden(), b.Hidden()) &&
-                SameBits(a.Outputs(), b.Outputs()) && SameBits(a.HiddenThresholds(), b.HiddenThresholds()) &&
+                SameBits(a.LearningRate(), b.LearningRate()) && SameBits(a.Inputs(), b.Inputs()) &&
+                SameBits(a.Hidden(), b.Hidden()) && SameBits(a.Outputs(), b.Outputs()) &&
+                SameBits(a.HiddenThresholds(), b.HiddenThresholds()) &&
                 SameBits(a.OutputThresholds(), b.OutputThresholds()) &&
                 SameBits(a.InputHiddenWeights(), b.InputHiddenWeights()) &&
                 SameBits(a.HiddenOutputWeights(), b.HiddenOutputWeights()) && SameBits(a.Targets(), b.Targets()) &&
                 SameBits(a.HiddenDeltas(), b.HiddenDeltas()) && SameBits(a.OutputDeltas(), b.OutputDeltas()),
-            "a copy has the original's values");
+            what);
+}
+
+// No array of `net` holds a NaN or an infinity.
+template <typename Net>
+void RequireFinite(const Net& net)
+{
+    const auto finite = [](std::span<const double> values) {
+        return std::ranges::all_of(values, [](double v) { return std::isfinite(v); });
+    };
+    Require(std::isfinite(net.LearningRate()) && finite(net.Inputs()) && finite(net.Hidden()) &&
+                finite(net.Outputs()) && finite(net.HiddenThresholds()) && finite(net.OutputThresholds()) &&
+                finite(net.InputHiddenWeights()) && finite(net.HiddenOutputWeights()) && finite(net.Targets()) &&
+                finite(net.HiddenDeltas()) && finite(net.OutputDeltas()),
+            "a network holds finite values only");
+}
+
+// Runs `call` on `net`; if it raises, the network must be exactly as before.
+template <typename Net, typename Call>
+void Guarded(Net& net, Call&& call)
+{
+    const Net before(net);
+    try {
+        call();
+    } catch (const brelvik::Error&) {
+        RequireSame(before, net, "a call that raises leaves the network as it was");
+        throw;
+    }
 }
 
 template <typename Net>
@@ -161,6 +189,52 @@ void RequireEmpty(const Net& net)
                 net.InputHiddenWeights().empty() && net.HiddenOutputWeights().empty(),
             "a moved-from network has sizes 0");
 }
+
+// Whether every value one training step would store is finite, from the
+// step's plain loops in intermediate type T (the network promises their bits).
+template <typename T, typename Net>
+bool StepStaysFinite(const Net& net)
+{
+    const std::size_t inputs = net.Inputs().size();
+    const std::size_t hidden = net.Hidden().size();
+    const std::size_t outputs = net.Outputs().size();
+    const T eta = T(net.LearningRate());
+    bool finite = true;
+    std::vector<double> outputDeltas(outputs);
+    for (std::size_t k = 0; k < outputs; ++k) {
+        const T y = T(net.Outputs()[k]);
+        outputDeltas[k] = double((y - T(net.Targets()[k])) * y * (T(1.0) - y));
+        finite = finite && std::isfinite(outputDeltas[k]) &&
+                 std::isfinite(double(T(outputDeltas[k]) * eta + T(net.OutputThresholds()[k])));
+    }
+    std::vector<double> hiddenDeltas(hidden);
+    for (std::size_t j = 0; j < hidden; ++j) {
+        const T h = T(net.Hidden()[j]);
+        double sum = 0.0;
+        for (std::size_t k = 0; k < outputs; ++k) {
+            const double w = double(T(net.HiddenOutputWeights()[j * outputs + k]) - eta * T(outputDeltas[k]) * h);
+            finite = finite && std::isfinite(w);
+            sum = double(T(outputDeltas[k]) * T(w) + T(sum));
+        }
+        hiddenDeltas[j] = double(T(sum) * h * (T(1.0) - h));
+        finite = finite && std::isfinite(hiddenDeltas[j]) &&
+                 std::isfinite(double(T(hiddenDeltas[j]) * eta + T(net.HiddenThresholds()[j])));
+    }
+    for (std::size_t i = 0; i < inputs; ++i) {
+        for (std::size_t j = 0; j < hidden; ++j) {
+            finite = finite && std::isfinite(double(T(net.InputHiddenWeights()[i * hidden + j]) -
+                                                    eta * T(hiddenDeltas[j]) * T(net.Inputs()[i])));
+        }
+    }
+    return finite;
+}
+
+template <typename T>
+struct IntermediateOf;
+template <typename I>
+struct IntermediateOf<brelvik::TBrelvikOf<I>> {
+    using type = I;
+};
 
 template <typename Net>
 class Session {
@@ -196,7 +270,7 @@ private:
         }
         const double rate = ConsumeValue(data_);
         const RandomSource before = source_;
-        switch (ExpectedConstruction(inputs, hidden, outputs)) {
+        switch (ExpectedConstruction(inputs, hidden, outputs, rate)) {
         case 0:
             slot.emplace(inputs, hidden, outputs, rate, source_);
             Require(slot->NumInputs() == inputs && slot->NumHidden() == hidden && slot->NumOutputs() == outputs &&
@@ -206,29 +280,32 @@ private:
             break;
         case 1:
             RequireThrows<brelvik::RangeError>([&] { Net(inputs, hidden, outputs, rate, source_); },
-                                               "a negative size raises RangeError");
+                                               "a negative size or a rate that is not finite raises RangeError");
             break;
         default:
             RequireThrows<brelvik::IntegerOverflow>([&] { Net(inputs, hidden, outputs, rate, source_); },
                                                     "a block of 2^31 bytes or more raises IntegerOverflow");
             break;
         }
+        if (ExpectedConstruction(inputs, hidden, outputs, rate) != 0) {
+            Require(source_.State() == before.State(), "a refused construction draws nothing");
+        }
     }
 
-    // SetInput or SetTarget: stores in range, raises RangeError and changes nothing outside.
+    // SetInput or SetTarget: stores a finite value in range, raises
+    // RangeError for an index outside the layer or a value that is not finite.
     void Store(Net& net, bool input)
     {
         const auto index = data_.ConsumeIntegral<std::int16_t>();
         const double value = ConsumeValue(data_);
         const auto values = [&] { return input ? net.Inputs() : net.Targets(); };
-        const std::vector<double> before(values().begin(), values().end());
-        const auto store = [&] { input ? net.SetInput(index, value) : net.SetTarget(index, value); };
-        if (index >= 0 && std::size_t(index) < before.size()) {
+        const auto store = [&] { Guarded(net, [&] { input ? net.SetInput(index, value) : net.SetTarget(index, value); }); };
+        if (index >= 0 && std::size_t(index) < values().size() && std::isfinite(value)) {
             store();
             Require(SameBits(value, values()[std::size_t(index)]), "an accessor stores its value");
         } else {
-            RequireThrows<brelvik::RangeError>(store, "an index outside the layer raises RangeError");
-            Require(SameBits(before, values()), "a refused store changes nothing");
+            RequireThrows<brelvik::RangeError>(store, "an index outside the layer or a value that is not finite "
+                                                      "raises RangeError");
         }
     }
 
@@ -248,15 +325,33 @@ private:
         const std::vector<double> targets(net.Targets().begin(), net.Targets().end());
         const std::vector<double> weights(net.InputHiddenWeights().begin(), net.InputHiddenWeights().end());
         try {
-            net.Propagate();
+            Guarded(net, [&] { net.Propagate(); });
         } catch (const brelvik::FloatOverflow&) {
             return;
         }
-        const auto activation = [](double v) { return std::isnan(v) || (v >= 0.0 && v <= 1.0); };
+        const auto activation = [](double v) { return v >= 0.0 && v <= 1.0; };
         Require(std::ranges::all_of(net.Hidden(), activation) && std::ranges::all_of(net.Outputs(), activation),
                 "activations lie in [0, 1]");
         Require(SameBits(targets, net.Targets()) && SameBits(weights, net.InputHiddenWeights()),
                 "Propagate writes only the activations");
+    }
+
+    // Raises FloatOverflow exactly when a value it would store is not
+    // finite, and writes neither inputs, activations nor targets.
+    void BackPropagate(Net& net)
+    {
+        const Net before(net);
+        const bool finite = StepStaysFinite<typename IntermediateOf<Net>::type>(net);
+        try {
+            Guarded(net, [&] { net.BackPropagate(); });
+        } catch (const brelvik::FloatOverflow&) {
+            Require(!finite, "BackPropagate raises only for a value that would not be finite");
+            return;
+        }
+        Require(finite, "BackPropagate raises for a value that would not be finite");
+        Require(SameBits(before.Inputs(), net.Inputs()) && SameBits(before.Hidden(), net.Hidden()) &&
+                    SameBits(before.Outputs(), net.Outputs()) && SameBits(before.Targets(), net.Targets()),
+                "BackPropagate writes only error terms, weights and thresholds");
     }
 
     void Sigmoid()
@@ -308,7 +403,7 @@ private:
             Propagate(net);
             break;
         case 5:
-            net.BackPropagate();
+            BackPropagate(net);
             break;
         case 6: {
             const Net copy(net);
@@ -351,6 +446,11 @@ private:
         default:
             Sigmoid();
             break;
+        }
+        for (const auto& held : slots_) {
+            if (held) {
+                RequireFinite(*held);
+            }
         }
     }
 

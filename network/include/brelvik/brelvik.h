@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -33,8 +34,13 @@ TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 // GetOutput (recall) or SetTarget for every output and BackPropagate (training).
 //
 // Errors are the exceptions of errors.h; each operation below names those it
-// can raise, and the others raise none. A network is used from one thread at
-// a time.
+// can raise, and the others raise none. An operation that raises leaves the
+// network exactly as it was: every array, the sizes and the rate. No operation
+// stores a value that is not finite: a NaN or an infinity offered as an input,
+// a target or a rate is refused, and a result that would not be finite is an
+// error (only a network read by LoadNetwork can hold such values, and then
+// Propagate and BackPropagate raise FloatOverflow rather than spread them). A
+// network is used from one thread at a time.
 template <typename Intermediate>
 class TBrelvikOf {
 public:
@@ -43,10 +49,12 @@ public:
 
     // Stores the sizes and the rate, obtains the ten arrays and draws the
     // thresholds and weights from `source` (Reset). Throws RangeError for a
-    // negative size or an array of more than MaxElements elements (after
-    // drawing MaxElements of its values from `source`), IntegerOverflow when
-    // a block of 2^31 bytes or more would be needed, and OutOfMemory when a
-    // block cannot be obtained; no network is made and nothing leaks.
+    // negative size or a rate that is not finite (NaN or an infinity), both
+    // checked before any block is obtained or any value drawn, or for an array
+    // of more than MaxElements elements (after drawing MaxElements of its
+    // values from `source`), IntegerOverflow when a block of 2^31 bytes or
+    // more would be needed, and OutOfMemory when a block cannot be obtained;
+    // no network is made and nothing leaks.
     TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
                double LearningRate, RandomSource& source = RandomSource::Global());
     // Releases the ten arrays.
@@ -72,10 +80,20 @@ public:
     // only the constructor can meet: no network holds a larger array.
     void Reset(RandomSource& source = RandomSource::Global());
 
-    // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs.
-    void SetInput(std::int16_t Index, double Value) { Data(kInputs)[Checked(Index, numInputs_)] = Value; }
-    // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs.
-    void SetTarget(std::int16_t Index, double Value) { Data(kTargets)[Checked(Index, numOutputs_)] = Value; }
+    // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs,
+    // and then unless Value is finite.
+    void SetInput(std::int16_t Index, double Value)
+    {
+        const std::size_t index = Checked(Index, numInputs_);
+        Data(kInputs)[index] = Finite(Value);
+    }
+    // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs,
+    // and then unless Value is finite.
+    void SetTarget(std::int16_t Index, double Value)
+    {
+        const std::size_t index = Checked(Index, numOutputs_);
+        Data(kTargets)[index] = Finite(Value);
+    }
     // Returns Outputs[Index]. Throws RangeError unless 0 <= Index < NumOutputs.
     double GetOutput(std::int16_t Index) const { return blocks_[kOutputs][Checked(Index, numOutputs_)]; }
 
@@ -87,20 +105,27 @@ public:
 
     // Recomputes Hidden from Inputs, then Outputs from Hidden: first every
     // hidden unit in ascending order, then every output unit in ascending
-    // order. Allocates nothing. Throws FloatOverflow, as Sigmoid does, at the
-    // first unit in that order whose sigmoid argument (weighted sum minus
-    // threshold) is below about -11356.52, which weights and inputs of
-    // ordinary size never give; the units before it then hold their new
-    // activations, the rest of its layer unspecified values, and after a
-    // hidden unit's error Outputs are unchanged.
+    // order. Allocates nothing. Throws FloatOverflow when a unit's sigmoid
+    // argument (weighted sum minus threshold) is below about -11356.52, as
+    // Sigmoid does, or is not finite, which only a sum beyond the double
+    // range gives (or a value that is not finite, read by LoadNetwork);
+    // weights and inputs of ordinary size give neither. A Propagate that
+    // raises leaves Hidden and Outputs as they were: it keeps their values in
+    // storage obtained with the network and puts them back.
     void Propagate();
 
     // Does one step of on-line gradient descent towards Targets, using the
     // activations of the last Propagate (it does not recompute them): output
     // error terms, hidden-to-output weights and output thresholds, hidden
     // error terms from the weights as just updated, input-to-hidden weights
-    // and hidden thresholds. Allocates nothing and raises no error; values
-    // that overflow become infinities (nothing guards against divergence).
+    // and hidden thresholds. Allocates nothing. Throws FloatOverflow, before
+    // storing anything, when any of the error terms, weights or thresholds it
+    // would store is not finite (a rate of 1e308 gets there on the first
+    // step); a BackPropagate that raises leaves every array as it was. Each
+    // step first bounds the magnitudes it can reach (from the error terms,
+    // the inputs and a bound on the weights kept from step to step), and
+    // only when that bound comes near the double range does it recompute the
+    // step without storing it to tell whether it stays finite.
     void BackPropagate();
 
     std::int16_t NumInputs() const noexcept { return numInputs_; }
@@ -163,6 +188,24 @@ private:
         return {blocks_[field].get(), Count(field)};
     }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
+    // The blocks of Hidden and Outputs are twice their arrays' length. In the
+    // second half Propagate keeps the activations of the last pass until the
+    // new ones are done, and BackPropagate forms its error terms before it
+    // stores them.
+    double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
+    static double Finite(double value)
+    {
+        if (!std::isfinite(value)) [[unlikely]] {
+            throw RangeError();
+        }
+        return value;
+    }
+    // The largest magnitude of a weight or threshold (NaN or infinity if one
+    // is not finite).
+    double LargestWeight() const noexcept;
+    // Whether every value a training step would store is finite, found by
+    // forming the step without storing it.
+    bool StepStaysFinite(const double* outputDeltas, double* hiddenDeltas) const noexcept;
     // The accessors are inline, as they are called once per unit per pattern.
     static std::size_t Checked(std::int16_t index, std::int16_t size)
     {
@@ -179,6 +222,10 @@ private:
     std::int16_t numOutputs_;
     double learningRate_;
     std::array<Block, kFieldCount> blocks_{};
+    // At least the magnitude of every weight and threshold; +infinity when
+    // not known (after LoadNetwork), so that the next BackPropagate measures
+    // it.
+    double weightBound_;
 };
 
 extern template class TBrelvikOf<long double>;
