@@ -232,7 +232,10 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
 TYPED_TEST(TrainerSave, FingerprintIsTheInProcessRunsAfterTheSummary)
 {
     constexpr bool kDouble = std::is_same_v<TypeParam, double>;
-    const Outcome outcome = RunTrainer(std::string(kDouble ? "--double " : "") + "--steps 1500 --every 1000 --fingerprint");
+    const std::string options = std::string(kDouble ? "--double " : "") + "--steps 1500 --every 1000";
+    const Outcome plain = RunTrainer(options);
+    const Outcome outcome = RunTrainer(options + " --fingerprint");
+    ASSERT_EQ(0, plain.status) << plain.err;
     ASSERT_EQ(0, outcome.status) << outcome.err;
 
     brelvik::training::TrainingRun<TypeParam> run;
@@ -242,7 +245,7 @@ TYPED_TEST(TrainerSave, FingerprintIsTheInProcessRunsAfterTheSummary)
     char fingerprint[40];
     std::snprintf(fingerprint, sizeof fingerprint, "fingerprint %016llx\n",
                   static_cast<unsigned long long>(brelvik::Fingerprint(run.Network())));
-    EXPECT_EQ(ExpectedOutput<TypeParam>(1500, 1000) + fingerprint, outcome.out);
+    EXPECT_EQ(plain.out + fingerprint, outcome.out);
 }
 
 TEST(TrainerProgram, UnwritableFileFailsBeforeTraining)
