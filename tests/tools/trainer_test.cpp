@@ -72,7 +72,10 @@ Outcome RunTrainer(const std::string& arguments)
     const std::string command =
         std::string("'") + BRELVIK_TRAINER + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return outcome;
 }
 
 // The first line of a run of each variant.
@@ -198,6 +201,7 @@ TEST(TrainerProgram, SvgIsAWellFormedPlotOfEveryReport)
 #ifdef BRELVIK_XMLLINT
     EXPECT_EQ(0, std::system((std::string("'") + BRELVIK_XMLLINT + "' --noout '" + svg + "'").c_str()));
 #endif
+    std::filesystem::remove(svg);
 }
 
 template <typename Intermediate>
@@ -214,6 +218,7 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
     ASSERT_EQ(0, outcome.status) << outcome.err;
     std::ifstream file(path);
     const auto saved = brelvik::LoadNetwork<TypeParam>(file);
+    std::filesystem::remove(path);
 
     brelvik::training::TrainingRun<TypeParam> run;
     brelvik::training::TrainingRun<std::conditional_t<kDouble, long double, double>> otherVariant;
@@ -384,7 +389,12 @@ protected:
         std::ofstream(network_) << kOldNetwork;
         std::ofstream(plot_) << kOldPlot;
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::remove(outPath_);
+        std::filesystem::remove(errPath_);
+    }
 
     // Names in the folder besides the two output files.
     std::set<std::string> Others() const
