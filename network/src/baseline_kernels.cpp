@@ -10,6 +10,7 @@
 // the same IEEE operations as the scalar loops, so the lanes round exactly as
 // they do.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -133,35 +134,42 @@ void DescendAndDotRows(double* __restrict weights, const double* __restrict delt
     }
 }
 
+// The minus sigmoid arguments of the pair of units from u: the last unit of
+// an odd layer takes both lanes.
+Pair MinusArguments(const double* sums, const double* thresholds, std::size_t u, std::size_t cols)
+{
+    const std::size_t second = std::min(u + 1, cols - 1);
+    return -(Pair{sums[u], sums[second]} - Pair{thresholds[u], thresholds[second]});
+}
+
 // The baseline layer kernel (see LayerKernel). With double intermediates the
-// sigmoids too are taken two units at a time (the last unit of an odd layer
-// takes both lanes); with long double ones the kernel forms the sums only.
+// sigmoids too are taken two units at a time, once every pair is known to be
+// in range; with long double ones the kernel forms the sums only.
 template <typename T>
-std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                  const double* __restrict thresholds, double* __restrict values)
+bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+           const double* __restrict thresholds, double* sums, double* values)
 {
     if (rows == 0) {
-        std::fill_n(values, cols, 0.0);
+        std::fill_n(sums, cols, 0.0);
     }
     InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
-        AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, values, r == 0);
+        AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, sums, r == 0);
     });
-    std::size_t u = 0;
     if constexpr (kInPairs<T>) {
-        for (; u < cols; u += kPairWidth) {
-            const std::size_t second = std::min(u + 1, cols - 1);
-            const Pair s{values[u], values[second]};
-            const Pair t{thresholds[u], thresholds[second]};
-            const Pair minus = -(s - t);
-            if (!portable_exp::AllFast(minus)) {
-                return u;
+        for (std::size_t u = 0; u < cols; u += kPairWidth) {
+            if (!portable_exp::AllFast(MinusArguments(sums, thresholds, u, cols))) {
+                return false;
             }
-            const Pair y = 1.0 / (1.0 + portable_exp::FastExp(minus));
-            values[u] = y[0];
-            values[second] = y[1];
         }
+        for (std::size_t u = 0; u < cols; u += kPairWidth) {
+            const Pair y = 1.0 / (1.0 + portable_exp::FastExp(MinusArguments(sums, thresholds, u, cols)));
+            values[u] = y[0];
+            values[std::min(u + 1, cols - 1)] = y[1];
+        }
+        return true;
+    } else {
+        return false;
     }
-    return std::min(u, cols);
 }
 
 }  // namespace
@@ -181,19 +189,26 @@ LayerKernel ChooseLayerKernel() noexcept
 // UpdateHiddenOutputWeights reads them (a pair read from two single stores
 // waits for the stores to complete).
 template <typename T>
-void FormOutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas)
+double FormOutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas)
 {
     std::size_t k = 0;
+    double magnitudes = 0.0;
     if constexpr (kInPairs<T>) {
+        Pair pairMagnitudes{};
         for (; k + kPairWidth <= count; k += kPairWidth) {
             const Pair y = LoadPair(outputs + k);
-            StorePair(deltas + k, (y - LoadPair(targets + k)) * y * (1.0 - y));
+            const Pair delta = (y - LoadPair(targets + k)) * y * (1.0 - y);
+            StorePair(deltas + k, delta);
+            pairMagnitudes += Magnitude(delta);
         }
+        magnitudes = pairMagnitudes[0] + pairMagnitudes[1];
     }
     for (; k < count; ++k) {
         const T y = T(outputs[k]);
         deltas[k] = double((y - T(targets[k])) * y * (T(1.0) - y));
+        magnitudes += std::fabs(deltas[k]);
     }
+    return magnitudes;
 }
 
 // A block of hidden units at a time: each unit's outgoing weights are moved
@@ -232,8 +247,8 @@ void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t h
 
 template LayerKernel ChooseLayerKernel<long double>() noexcept;
 template LayerKernel ChooseLayerKernel<double>() noexcept;
-template void FormOutputDeltas<long double>(const double*, const double*, std::size_t, double*);
-template void FormOutputDeltas<double>(const double*, const double*, std::size_t, double*);
+template double FormOutputDeltas<long double>(const double*, const double*, std::size_t, double*);
+template double FormOutputDeltas<double>(const double*, const double*, std::size_t, double*);
 template void UpdateHiddenOutputWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
                                                      const double*, double*);
 template void UpdateHiddenOutputWeights<double>(double*, std::size_t, std::size_t, const double*, double,

@@ -225,9 +225,6 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 
 namespace {
 
-// Two values in the lanes of one SSE2 register, and a lane-wise condition.
-using PairMask = std::int64_t __attribute__((vector_size(16)));
-
 Pair LoadPair(const double* from) noexcept
 {
     Pair pair;
@@ -278,27 +275,31 @@ template <typename T>
 
 // One layer of the forward pass: for every receiving unit c,
 //     s_c := 0.0, then s_c := weights[r * cols + c] * x[r] + s_c for r ascending,
-//     values[c] := Sigmoid(s_c - thresholds[c]).
-// The kernel forms every s_c and the activations of the leading units whose
-// arguments are in its fast range; the units after them are finished here in
-// ascending order. Returns false, leaving the layer's values half done, at
-// the first unit whose argument overflows: one below the exponential's range
-// (where Sigmoid raises FloatOverflow), or one that is not finite, which
-// comes from a sum beyond the double range (or from a value that is not
-// finite).
+//     values[c] := Sigmoid(s_c - thresholds[c]),
+// all or nothing. The kernel forms every s_c in `sums` (working storage,
+// which may be `values`) and, when every argument is in its fast range,
+// every activation; otherwise the units are finished here in ascending
+// order. Returns false, leaving values as they were, when a unit's
+// argument overflows: one below the exponential's range (where Sigmoid
+// raises FloatOverflow), or one that is not finite, which comes from a sum
+// beyond the double range (or from a value that is not finite).
 template <typename T>
 [[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                                const double* thresholds, double* values)
+                                const double* thresholds, double* sums, double* values)
 {
     static const LayerKernel kernel = ChooseLayerKernel<T>();
-    const std::size_t finished = kernel(x, weights, rows, cols, thresholds, values);
-    assert(finished <= cols);
-    for (std::size_t c = finished; c < cols; ++c) {
-        const double argument = double(T(values[c]) - T(thresholds[c]));
+    if (kernel(x, weights, rows, cols, thresholds, sums, values)) {
+        return true;
+    }
+    for (std::size_t c = 0; c < cols; ++c) {
+        const double argument = double(T(sums[c]) - T(thresholds[c]));
         if (!(std::isfinite(argument) && -argument <= kLargestExponent)) {
             return false;
         }
-        values[c] = Sigmoid<T>(argument);
+        sums[c] = Sigmoid<T>(argument);
+    }
+    if (sums != values) {
+        CopyValues(sums, cols, values);
     }
     return true;
 }
@@ -343,6 +344,12 @@ void UpdateThresholds(double* thresholds, const double* deltas, std::size_t coun
 // from the weights. When even the measured bound is too large, the step is
 // formed once without storing it, to tell exactly whether every value is
 // finite, and only then taken.
+//
+// The inputs and activations need no check on this path: SetInput takes
+// only finite values, every Propagate leaves Hidden in [0, 1], and B is
+// carried only while both are known to hold. A network read by LoadNetwork,
+// whose arrays may hold anything, starts with B unknown (infinite), and a
+// step keeps the B it measures only where both hold.
 
 // The largest magnitude of a weight or threshold in a block: magnitudes
 // order as bit patterns without the sign, infinity above every finite value
@@ -357,55 +364,30 @@ std::uint64_t LargestMagnitudeBits(const double* values, std::size_t count) noex
     return largest;
 }
 
-// The scans of every step run a pair at a time, as they are on the ordinary
-// path of a small network's step.
-
 // Whether every value lies in [0, 1] (not a NaN).
 bool AllInUnitRange(const double* values, std::size_t count) noexcept
 {
-    PairMask inside = ~PairMask{};
-    std::size_t v = 0;
-    for (; v + 2 <= count; v += 2) {
-        const Pair pair = LoadPair(values + v);
-        inside &= (pair >= 0.0) & (pair <= 1.0);
-    }
-    return (inside[0] & inside[1]) != 0 && (v == count || (values[v] >= 0.0 && values[v] <= 1.0));
+    return std::all_of(values, values + count, [](double value) { return value >= 0.0 && value <= 1.0; });
 }
 
-// The largest magnitude among the values; infinity if one is not finite.
+// Whether every value is finite.
+bool AllFinite(const double* values, std::size_t count) noexcept
+{
+    return std::all_of(values, values + count, [](double value) { return std::isfinite(value); });
+}
+
+// The largest magnitude among finite values, a pair at a time: every step
+// takes it of the inputs.
 double LargestMagnitude(const double* values, std::size_t count) noexcept
 {
-    constexpr double kLargestFinite = std::numeric_limits<double>::max();
     Pair largest{};
-    PairMask finite = ~PairMask{};
     std::size_t v = 0;
     for (; v + 2 <= count; v += 2) {
-        const Pair pair = LoadPair(values + v);
-        const Pair magnitude = pair < 0.0 ? -pair : pair;
-        finite &= magnitude <= kLargestFinite;
+        const Pair magnitude = Magnitude(LoadPair(values + v));
         largest = magnitude > largest ? magnitude : largest;
     }
-    double result = std::max(largest[0], largest[1]);
-    bool allFinite = (finite[0] & finite[1]) != 0;
-    if (v < count) {
-        const double magnitude = std::fabs(values[v]);
-        allFinite = allFinite && magnitude <= kLargestFinite;
-        result = std::max(result, magnitude);
-    }
-    return allFinite ? result : std::numeric_limits<double>::infinity();
-}
-
-// The sum of the magnitudes, at least their largest; not finite if a value
-// is not.
-double MagnitudeSum(const double* values, std::size_t count) noexcept
-{
-    Pair sum{};
-    std::size_t v = 0;
-    for (; v + 2 <= count; v += 2) {
-        const Pair pair = LoadPair(values + v);
-        sum += pair < 0.0 ? -pair : pair;
-    }
-    return sum[0] + sum[1] + (v < count ? std::fabs(values[v]) : 0.0);
+    const double result = std::max(largest[0], largest[1]);
+    return v < count ? std::max(result, std::fabs(values[v])) : result;
 }
 
 constexpr double kFiniteBound = 0x1p1000;
@@ -443,22 +425,18 @@ void TBrelvikOf<T>::Propagate()
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
-    // The activations of the last pass are kept in the working halves, to be
-    // put back if a unit overflows. (Forming the new ones there and copying
-    // them over instead would read the kernels' stores back at once.)
-    CopyValues(Data(kHidden), hidden, Working(kHidden));
-    CopyValues(Data(kOutputs), outputs, Working(kOutputs));
-
     // Hidden layer, from the inputs; then the output layer, from the finished
-    // hidden layer.
+    // hidden layer. Each layer is stored whole or not at all, and the hidden
+    // layer is formed in the working half of Hidden, where the output layer
+    // reads it, and stored only once the output layer is done too: so a unit
+    // that overflows leaves both layers as they were.
     if (!ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds),
-                         Data(kHidden)) ||
-        !ForwardLayer<T>(Data(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
-                         Data(kOutputs))) [[unlikely]] {
-        CopyValues(Working(kHidden), hidden, Data(kHidden));
-        CopyValues(Working(kOutputs), outputs, Data(kOutputs));
+                         Working(kHidden), Working(kHidden)) ||
+        !ForwardLayer<T>(Working(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
+                         Working(kOutputs), Data(kOutputs))) [[unlikely]] {
         throw FloatOverflow();
     }
+    CopyValues(Working(kHidden), hidden, Data(kHidden));
 }
 
 template <typename T>
@@ -483,7 +461,7 @@ bool TBrelvikOf<T>::StepStaysFinite(const double* outputDeltas, double* hiddenDe
     const T eta = T(learningRate_);
     const double* x = blocks_[kInputs].get();
     const double* h = blocks_[kHidden].get();
-    bool finite = LargestMagnitude(outputDeltas, outputs) <= std::numeric_limits<double>::max();
+    bool finite = AllFinite(outputDeltas, outputs);
     for (std::size_t j = 0; j < hidden; ++j) {
         const double* weights = blocks_[kHiddenOutputWeights].get() + j * outputs;
         double sum = 0.0;
@@ -523,18 +501,20 @@ void TBrelvikOf<T>::BackPropagate()
     // output of the last Propagate and t_k its target. They are formed in the
     // working half of Outputs and stored in OutputDeltas at the end.
     double* outputDeltas = Working(kOutputs);
-    FormOutputDeltas<T>(Data(kOutputs), Data(kTargets), outputs, outputDeltas);
+    const double deltaSum = FormOutputDeltas<T>(Data(kOutputs), Data(kTargets), outputs, outputDeltas);
 
     // Whether the step stays finite, from magnitudes; failing that, from the
     // step itself. Nothing is stored before this.
-    const bool activationsInRange = AllInUnitRange(Data(kHidden), hidden);
-    const double deltaSum = MagnitudeSum(outputDeltas, outputs);
     const double largestInput = LargestMagnitude(Data(kInputs), inputs);
     const double rate = std::fabs(learningRate_);
     StepBound bound = BoundStep(weightBound_, deltaSum, largestInput, rate);
-    if (!(bound.finite && activationsInRange)) [[unlikely]] {
+    // Whether the inputs and activations are as the bound assumes, so that it
+    // can be kept after the step; only a network read by LoadNetwork can fail.
+    bool boundKeeps = true;
+    if (!bound.finite) [[unlikely]] {
+        boundKeeps = AllFinite(Data(kInputs), inputs) && AllInUnitRange(Data(kHidden), hidden);
         bound = BoundStep(LargestWeight(), deltaSum, largestInput, rate);
-        if (!(bound.finite && activationsInRange)) {
+        if (!(bound.finite && boundKeeps)) {
             if (!StepStaysFinite(outputDeltas, Working(kHidden))) {
                 throw FloatOverflow();
             }
@@ -557,7 +537,11 @@ void TBrelvikOf<T>::BackPropagate()
     UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 
     CopyValues(outputDeltas, outputs, Data(kOutputDeltas));
-    weightBound_ = std::isfinite(bound.weights) ? bound.weights : LargestWeight();
+    if (!boundKeeps) [[unlikely]] {
+        weightBound_ = std::numeric_limits<double>::infinity();
+    } else {
+        weightBound_ = std::isfinite(bound.weights) ? bound.weights : LargestWeight();
+    }
 }
 
 template class TBrelvikOf<long double>;

@@ -22,20 +22,23 @@
 
 namespace brelvik {
 
-// One layer of the forward pass:
-//     values[c] := Sigmoid(s_c - thresholds[c]),
-//     s_c := sum over r ascending of weights[r * cols + c] * x[r],
-// for the leading units whose sigmoid arguments lie inside the exponential's
-// fast range (where the sigmoid can neither overflow nor take the
-// exponential's slow path). The units after them are left holding s_c, for
-// the caller to finish one by one. Returns how many units it finished.
-using LayerKernel = std::size_t (*)(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                                    const double* thresholds, double* values);
+// One layer of the forward pass, all or nothing: forms every unit's sum
+//     sums[c] := sum over r ascending of weights[r * cols + c] * x[r],
+// and, if every unit's sigmoid argument sums[c] - thresholds[c] lies inside
+// the exponential's fast range (where the sigmoid can neither overflow nor
+// take the exponential's slow path), stores every activation,
+//     values[c] := Sigmoid(sums[c] - thresholds[c]),
+// and returns true. Otherwise it stores nothing in values and returns
+// false, leaving every sum in sums for the caller to finish one by one.
+// `sums` is working storage (its contents after a true return are
+// undefined) and may be `values` itself.
+using LayerKernel = bool (*)(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                             const double* thresholds, double* sums, double* values);
 
 // The layer kernel for intermediates of type T. For double it is the widest
 // kernel this processor runs (they all give the same bits); the long double
-// kernel forms the sums only. The choice is made anew on every call, so a
-// caller keeps it.
+// kernel forms the sums only and returns false. The choice is made anew on
+// every call, so a caller keeps it.
 template <typename T>
 LayerKernel ChooseLayerKernel() noexcept;
 
@@ -44,9 +47,10 @@ LayerKernel ChooseLayerKernel() noexcept;
 LayerKernel WideLayer() noexcept;
 
 // The output error terms: deltas[k] := (y - targets[k]) * y * (1 - y) with
-// y = outputs[k], for k < count.
+// y = outputs[k], for k < count. Returns the sum of their magnitudes, at
+// least the largest of them, or a value that is not finite if one is not.
 template <typename T>
-void FormOutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas);
+double FormOutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas);
 
 // The hidden-to-output update with the hidden error sums. For every hidden
 // unit j < hidden and output k < outputs:

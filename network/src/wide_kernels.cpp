@@ -216,46 +216,46 @@ bool AllFast(Register minus)
     return fast == 0xFF;
 }
 
-// Sigmoid of the Width units from values, if all their arguments lie inside
-// the exponential's fast range.
+// The minus sigmoid arguments of the Width units from sums, in the low lanes
+// of a register; the lanes past the piece hold 0.0, which is inside the
+// fast range.
 template <std::size_t Width>
-bool ActivatePiece(const TableRegisters& table, double* values, const double* thresholds)
+Register MinusArguments(const double* sums, const double* thresholds)
 {
-    // Lanes past the piece hold 0.0, which is inside the range.
-    const Register minus = Widen<Width>(-(Load<Width>(values) - Load<Width>(thresholds)));
-    if (!AllFast(minus)) {
-        return false;
-    }
-    Store<Width>(values, Narrow<Width>(FastSigmoid(table, minus)));
-    return true;
+    return Widen<Width>(-(Load<Width>(sums) - Load<Width>(thresholds)));
 }
 
-std::size_t PiecewiseLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                           const double* thresholds, double* values)
+bool PiecewiseLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                    const double* thresholds, double* sums, double* values)
 {
     if (rows == 0) {
-        std::fill_n(values, cols, 0.0);
+        std::fill_n(sums, cols, 0.0);
     }
-    // The sums, a few rows at a time: values[c] := start + weights[b][c] * x[b]
+    // The sums, a few rows at a time: sums[c] := start + weights[b][c] * x[b]
     // for b ascending, start 0.0 for the first block.
     InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
         InPieces(cols, [&]<std::size_t Width>(std::size_t c) {
-            Piece<Width> sum = r == 0 ? Piece<Width>{} : Load<Width>(values + c);
+            Piece<Width> sum = r == 0 ? Piece<Width>{} : Load<Width>(sums + c);
             for (std::size_t b = 0; b < Rows; ++b) {
                 sum = Load<Width>(weights + (r + b) * cols + c) * Broadcast<Width>(x[r + b]) + sum;
             }
-            Store<Width>(values + c, sum);
+            Store<Width>(sums + c, sum);
         });
     });
-    // The sigmoids, piece by piece as long as they are in range.
-    const TableRegisters table;
-    std::size_t finished = cols;
+    // Every argument in range first; then the sigmoids, piece by piece.
+    bool fast = true;
     InPieces(cols, [&]<std::size_t Width>(std::size_t u) {
-        if (finished == cols && !ActivatePiece<Width>(table, values + u, thresholds + u)) {
-            finished = u;
-        }
+        fast = fast && AllFast(MinusArguments<Width>(sums + u, thresholds + u));
     });
-    return finished;
+    if (!fast) {
+        return false;
+    }
+    const TableRegisters table;
+    InPieces(cols, [&]<std::size_t Width>(std::size_t u) {
+        const Register minus = MinusArguments<Width>(sums + u, thresholds + u);
+        Store<Width>(values + u, Narrow<Width>(FastSigmoid(table, minus)));
+    });
+    return true;
 }
 
 // A layer of at most two registers of units keeps its sums in registers
@@ -266,12 +266,12 @@ __mmask8 LeadingLanes(std::size_t count)
     return count >= kRegisterWidth ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
 }
 
-std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                        const double* thresholds, double* values)
+bool NarrowLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                 const double* thresholds, double* sums, double* values)
 {
     assert(cols <= 2 * kRegisterWidth);  // Units past the second register would be left unsummed.
     if (cols == 0) {
-        return 0;  // The layer's arrays may be null.
+        return true;  // The layer's arrays may be null.
     }
     // The second register starts 8 units on; without a second part it
     // points at the first and reads nothing.
@@ -285,30 +285,27 @@ std::size_t NarrowLayer(const double* x, const double* weights, std::size_t rows
         firstSums = _mm512_maskz_loadu_pd(firstLanes, weights + r * cols) * factor + firstSums;
         secondSums = _mm512_maskz_loadu_pd(secondLanes, weights + r * cols + second) * factor + secondSums;
     }
-    // The sigmoids of one register's units, if all lie in range.
+    // Unselected lanes hold 0.0, which is inside the range.
+    const Register firstMinus = -(firstSums - _mm512_maskz_loadu_pd(firstLanes, thresholds));
+    const Register secondMinus = -(secondSums - _mm512_maskz_loadu_pd(secondLanes, thresholds + second));
+    if (!(AllFast(firstMinus) && AllFast(secondMinus))) {
+        _mm512_mask_storeu_pd(sums, firstLanes, firstSums);
+        _mm512_mask_storeu_pd(sums + second, secondLanes, secondSums);
+        return false;
+    }
     const TableRegisters table;
-    const auto activate = [&](Register sums, std::size_t offset, __mmask8 lanes) {
-        // Unselected lanes hold 0.0, which is inside the range.
-        const Register minus = -(sums - _mm512_maskz_loadu_pd(lanes, thresholds + offset));
-        const bool fast = AllFast(minus);
-        _mm512_mask_storeu_pd(values + offset, lanes, fast ? FastSigmoid(table, minus) : sums);
-        return fast;
-    };
-    if (!activate(firstSums, 0, firstLanes)) {
-        _mm512_mask_storeu_pd(values + second, secondLanes, secondSums);
-        return 0;
+    _mm512_mask_storeu_pd(values, firstLanes, FastSigmoid(table, firstMinus));
+    if (second != 0) {
+        _mm512_mask_storeu_pd(values + second, secondLanes, FastSigmoid(table, secondMinus));
     }
-    if (second == 0) {
-        return cols;
-    }
-    return activate(secondSums, second, secondLanes) ? cols : second;
+    return true;
 }
 
-std::size_t Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                  const double* thresholds, double* values)
+bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
+           double* sums, double* values)
 {
-    return cols <= 2 * kRegisterWidth ? NarrowLayer(x, weights, rows, cols, thresholds, values)
-                              : PiecewiseLayer(x, weights, rows, cols, thresholds, values);
+    return cols <= 2 * kRegisterWidth ? NarrowLayer(x, weights, rows, cols, thresholds, sums, values)
+                                      : PiecewiseLayer(x, weights, rows, cols, thresholds, sums, values);
 }
 
 }  // namespace

@@ -110,8 +110,9 @@ public:
     // Sigmoid does, or is not finite, which only a sum beyond the double
     // range gives (or a value that is not finite, read by LoadNetwork);
     // weights and inputs of ordinary size give neither. A Propagate that
-    // raises leaves Hidden and Outputs as they were: it keeps their values in
-    // storage obtained with the network and puts them back.
+    // raises leaves Hidden and Outputs as they were: it forms the new values
+    // in storage obtained with the network and stores them only once every
+    // unit is done.
     void Propagate();
 
     // Does one step of on-line gradient descent towards Targets, using the
@@ -189,9 +190,8 @@ private:
     }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
     // The blocks of Hidden and Outputs are twice their arrays' length. In the
-    // second half Propagate keeps the activations of the last pass until the
-    // new ones are done, and BackPropagate forms its error terms before it
-    // stores them.
+    // second half Propagate forms a layer's sums and the new hidden
+    // activations before it stores them, and BackPropagate its error terms.
     double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
     static double Finite(double value)
     {
@@ -222,9 +222,10 @@ private:
     std::int16_t numOutputs_;
     double learningRate_;
     std::array<Block, kFieldCount> blocks_{};
-    // At least the magnitude of every weight and threshold; +infinity when
-    // not known (after LoadNetwork), so that the next BackPropagate measures
-    // it.
+    // At least the magnitude of every weight and threshold, kept only while
+    // every input is finite and Hidden lies in [0, 1]; +infinity when any of
+    // these is not known (after LoadNetwork), so that the next BackPropagate
+    // checks them.
     double weightBound_;
 };
 
