@@ -232,6 +232,11 @@ Pair LoadPair(const double* from) noexcept
     return pair;
 }
 
+void StorePair(double* to, Pair pair) noexcept
+{
+    std::memcpy(to, &pair, sizeof pair);
+}
+
 // Copies `count` values, a pair at a time and inline: a small network's
 // layers are a few registers long, and a call to the C library's memmove
 // would cost more than the copy. (The empty asm keeps GCC from turning the
@@ -239,10 +244,16 @@ Pair LoadPair(const double* from) noexcept
 [[gnu::always_inline]] inline void CopyValues(const double* from, std::size_t count, double* to) noexcept
 {
     std::size_t v = 0;
-    for (; v + 2 <= count; v += 2) {
-        Pair pair = LoadPair(from + v);
-        asm("" : "+x"(pair));
-        std::memcpy(to + v, &pair, sizeof pair);
+    for (; v + 4 <= count; v += 4) {
+        Pair first = LoadPair(from + v);
+        Pair second = LoadPair(from + v + 2);
+        asm("" : "+x"(first), "+x"(second));
+        StorePair(to + v, first);
+        StorePair(to + v + 2, second);
+    }
+    if (v + 2 <= count) {
+        StorePair(to + v, LoadPair(from + v));
+        v += 2;
     }
     if (v < count) {
         to[v] = from[v];
@@ -278,11 +289,12 @@ template <typename T>
 //     values[c] := Sigmoid(s_c - thresholds[c]),
 // all or nothing. The kernel forms every s_c in `sums` (working storage,
 // which may be `values`) and, when every argument is in its fast range,
-// every activation; otherwise the units are finished here in ascending
-// order. Returns false, leaving values as they were, when a unit's
-// argument overflows: one below the exponential's range (where Sigmoid
-// raises FloatOverflow), or one that is not finite, which comes from a sum
-// beyond the double range (or from a value that is not finite).
+// every activation; otherwise every argument is formed and checked here,
+// and then the units are finished in ascending order. Returns false, leaving values as
+// they were, when a unit's argument overflows: one below the exponential's
+// range (where Sigmoid raises FloatOverflow), or one that is not finite,
+// which comes from a sum beyond the double range (or from a value that is
+// not finite).
 template <typename T>
 [[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
                                 const double* thresholds, double* sums, double* values)
@@ -291,15 +303,16 @@ template <typename T>
     if (kernel(x, weights, rows, cols, thresholds, sums, values)) {
         return true;
     }
+    // The arguments replace the sums.
     for (std::size_t c = 0; c < cols; ++c) {
         const double argument = double(T(sums[c]) - T(thresholds[c]));
         if (!(std::isfinite(argument) && -argument <= kLargestExponent)) {
             return false;
         }
-        sums[c] = Sigmoid<T>(argument);
+        sums[c] = argument;
     }
-    if (sums != values) {
-        CopyValues(sums, cols, values);
+    for (std::size_t c = 0; c < cols; ++c) {
+        values[c] = Sigmoid<T>(sums[c]);
     }
     return true;
 }
@@ -312,10 +325,17 @@ template <typename T>
     return double(T(delta) * eta + T(threshold));
 }
 
+// With double intermediates, two units at a time.
 template <typename T>
 void UpdateThresholds(double* thresholds, const double* deltas, std::size_t count, T eta)
 {
-    for (std::size_t u = 0; u < count; ++u) {
+    std::size_t u = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        for (; u + 2 <= count; u += 2) {
+            StorePair(thresholds + u, LoadPair(deltas + u) * eta + LoadPair(thresholds + u));
+        }
+    }
+    for (; u < count; ++u) {
         thresholds[u] = MovedThreshold<T>(thresholds[u], deltas[u], eta);
     }
 }
