@@ -244,6 +244,71 @@ TYPED_TEST(NonFinite, StoredValuesThatAreNotFiniteStopTheStepNotSpread)
     }
 }
 
+// A training step keeps its bound on the weights only while every input is
+// finite and every activation lies in [0, 1], as SetInput and Propagate
+// leave them. A network read from text may hold other values: each step then
+// checks them, the first and every later one, and raises exactly when a
+// stored value would not be finite.
+TYPED_TEST(NonFinite, ALoadedNetworksInputsAndActivationsAreCheckedNotAssumed)
+{
+    // A 1-1-1 network with output 0.5, weights 0.5 and the input and hidden
+    // activation given. With target 0.5 the error terms are 0 and a step
+    // moves nothing; with target 0.4 the output error term is 0.025.
+    const auto make = [](double input, double hidden) {
+        return Read<TypeParam>("sizes 1 1 1\nrate 0.2\nInputs " + Text(input) + "\nHidden " + Text(hidden) +
+                               "\nOutputs 0.5\nHiddenThresholds 0\nOutputThresholds 0\nInputHiddenWeights 0.5\n"
+                               "HiddenOutputWeights 0.5\nTargets 0.5\nHiddenDeltas 0\nOutputDeltas 0\n");
+    };
+    struct Case {
+        const char* name;
+        double input;
+        double hidden;
+    };
+    // Each first step moves nothing and succeeds; each second one would
+    // store an infinity or a NaN, though the weights, error terms and rate
+    // alone bound it far inside the double range.
+    const Case cases[] = {
+        {"an activation of 1e160: the hidden error term would be about 1e476", 1.0, 1e160},
+        {"an activation of -1e160", 1.0, -1e160},
+        {"an input of NaN: every input-layer weight would be NaN", kNaN, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypeParam net = make(c.input, c.hidden);
+        if (std::isnan(c.input)) {
+            ExpectError({"BackPropagate", [&] { net.BackPropagate(); }, typeid(brelvik::FloatOverflow), kFloat});
+        } else {
+            net.BackPropagate();
+            EXPECT_EQ(0.5, net.HiddenOutputWeights()[0]);
+        }
+        net.SetTarget(0, 0.4);
+        const TypeParam before = net;
+        ExpectError({"BackPropagate", [&] { net.BackPropagate(); }, typeid(brelvik::FloatOverflow), kFloat});
+        ExpectSameNetwork(before, net);
+    }
+}
+
+// A 1-20-20 network, wider than the layers a kernel keeps in registers: input
+// 1, Hidden 0.25, Outputs 0.75, thresholds 0 and weights 0.01, except
+// weights of -1e5 into hidden unit `hugeHidden` and into output unit
+// `hugeOutput` (-1 for none).
+template <typename Net>
+Net WideNetwork(int hugeHidden, int hugeOutput)
+{
+    const auto values = [](int count, const char* value, int huge = -1) {
+        std::string text;
+        for (int v = 0; v < count; ++v) {
+            text += v % 20 == huge ? " -1e5" : value;
+        }
+        return text;
+    };
+    return Read<Net>("sizes 1 20 20\nrate 0.2\nInputs 1\nHidden" + values(20, " 0.25") + "\nOutputs" +
+                     values(20, " 0.75") + "\nHiddenThresholds" + values(20, " 0") + "\nOutputThresholds" +
+                     values(20, " 0") + "\nInputHiddenWeights" + values(20, " 0.01", hugeHidden) +
+                     "\nHiddenOutputWeights" + values(400, " 0.01", hugeOutput) + "\nTargets" + values(20, " 0") +
+                     "\nHiddenDeltas" + values(20, " 0") + "\nOutputDeltas" + values(20, " 0") + "\n");
+}
+
 // A forward pass that raises leaves Hidden and Outputs as they were, whichever
 // layer raises.
 TYPED_TEST(NonFinite, AFailedPropagateChangesNothing)
@@ -281,6 +346,8 @@ TYPED_TEST(NonFinite, AFailedPropagateChangesNothing)
                  "OutputThresholds 0\nInputHiddenWeights 1\nHiddenOutputWeights -1e5\nTargets 0\nHiddenDeltas 0.5\n"
                  "OutputDeltas 0.5\n");
          }},
+        {"layers of 20 units, the last hidden unit's sum at -1e5", [] { return WideNetwork<TypeParam>(19, -1); }},
+        {"layers of 20 units, the last output unit's sum below -1e5", [] { return WideNetwork<TypeParam>(-1, 19); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
