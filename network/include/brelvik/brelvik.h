@@ -125,8 +125,10 @@ public:
     // step); a BackPropagate that raises leaves every array as it was. Each
     // step first bounds the magnitudes it can reach (from the error terms,
     // the inputs and a bound on the weights kept from step to step), and
-    // only when that bound comes near the double range does it recompute the
-    // step without storing it to tell whether it stays finite.
+    // only when that bound comes near the double range, or after LoadNetwork
+    // (whose inputs and activations may be anything), does it check the
+    // inputs and activations and, if need be, recompute the step without
+    // storing it to tell whether it stays finite.
     void BackPropagate();
 
     std::int16_t NumInputs() const noexcept { return numInputs_; }
