@@ -117,34 +117,18 @@ void WholeRun(benchmark::State& state)
 }
 BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
 
-// Values that the 10-10-11 network's creation draws from a fresh source.
-constexpr std::int64_t kCreationDraws = 231;
+// Passes of the message loop after which LongRun's clicks stop a run.
+constexpr int kPassesPerRun = 100;
 
-// Training steps that a window made on a fresh `source` has done.
-std::int64_t StepsDone(const brelvik::RandomSource& source)
+// Runs one long run per iteration, started by a click and stopped by a click
+// at its hundredth message pass; returns the thread's processor seconds.
+double TimeLongRuns(benchmark::State& state, TForm1& form)
 {
-    brelvik::RandomSource fresh;
-    std::int64_t draws = 0;
-    while (fresh.State() != source.State()) {
-        fresh.Next();
-        ++draws;
-    }
-    return (draws - kCreationDraws) / 10;
-}
-
-// One long run per iteration, started by a click and stopped by a click at
-// its hundredth message pass: the pace of a run as the user watches it,
-// message passes and repaints included.
-void LongRun(benchmark::State& state)
-{
-    constexpr int kPasses = 100;
-    const Headless headless(state, kPasses * 100);
-    ShownWindow window;
-    auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
+    auto* button = form.findChild<QPushButton*>("ButtonTraining");
     int passes = 0;
     QTimer atEveryPass;
     QObject::connect(&atEveryPass, &QTimer::timeout, button, [&passes, button] {
-        if (++passes == kPasses) {
+        if (++passes == kPassesPerRun) {
             button->click();
         }
     });
@@ -155,8 +139,17 @@ void LongRun(benchmark::State& state)
         button->click();
         atEveryPass.stop();
     }
-    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
-    headless.Report(state, seconds, StepsDone(window.source));
+    return std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+}
+
+// The pace of a run as the user watches it, message passes and repaints
+// included.
+void LongRun(benchmark::State& state)
+{
+    const Headless headless(state, kPassesPerRun * 100);
+    ShownWindow window;
+    const double seconds = TimeLongRuns(state, window.form);
+    headless.Report(state, seconds, window.form.stepsDone());
 }
 BENCHMARK(LongRun)->Unit(benchmark::kMillisecond);
 
@@ -165,28 +158,12 @@ BENCHMARK(LongRun)->Unit(benchmark::kMillisecond);
 // counts the refreshes per run.
 void LongRunWithInsideView(benchmark::State& state)
 {
-    constexpr int kPasses = 100;
-    const Headless headless(state, kPasses * 100);
+    const Headless headless(state, kPassesPerRun * 100);
     ShownWindow window;
     window.form.ShowInsideView();
     QCoreApplication::processEvents();
-    auto* button = window.form.findChild<QPushButton*>("ButtonTraining");
-    int passes = 0;
-    QTimer atEveryPass;
-    QObject::connect(&atEveryPass, &QTimer::timeout, button, [&passes, button] {
-        if (++passes == kPasses) {
-            button->click();
-        }
-    });
     const std::size_t pointsBefore = window.form.insideView()->curve().points().size();
-    const auto start = ThreadCpuClock::now();
-    for (auto _ : state) {
-        passes = 0;
-        atEveryPass.start(0);
-        button->click();
-        atEveryPass.stop();
-    }
-    const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
+    const double seconds = TimeLongRuns(state, window.form);
     headless.Report(state, seconds, window.form.stepsDone());
     state.counters["view_refreshes"] = benchmark::Counter(
         double(window.form.insideView()->curve().points().size() - pointsBefore), benchmark::Counter::kAvgIterations);
