@@ -11,10 +11,10 @@
 // they do.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 #include "layer_kernel.h"
+#include "pair.h"
 #include "portable_exp.h"
 #include "row_blocks.h"
 
@@ -27,17 +27,6 @@ constexpr std::size_t kPairWidth = 2;
 template <typename T>
 constexpr bool kInPairs = std::is_same_v<T, double>;
 
-Pair LoadPair(const double* from)
-{
-    Pair pair;
-    std::memcpy(&pair, from, sizeof pair);
-    return pair;
-}
-
-void StorePair(double* to, Pair pair)
-{
-    std::memcpy(to, &pair, sizeof pair);
-}
 
 // For Rows rows of weights: sums[c] := start + weights[b * cols + c] * x[b]
 // for b ascending, rounded after every addition, where start is 0.0 for the

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -12,6 +11,7 @@
 
 #include "extended_sigmoid.h"
 #include "layer_kernel.h"
+#include "pair.h"
 #include "portable_exp.h"
 
 namespace brelvik {
@@ -225,19 +225,7 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
 
 namespace {
 
-Pair LoadPair(const double* from) noexcept
-{
-    Pair pair;
-    std::memcpy(&pair, from, sizeof pair);
-    return pair;
-}
-
-void StorePair(double* to, Pair pair) noexcept
-{
-    std::memcpy(to, &pair, sizeof pair);
-}
-
-// Copies `count` values, a pair at a time and inline: a small network's
+// Copies `count` values, two pairs a round and inline: a small network's
 // layers are a few registers long, and a call to the C library's memmove
 // would cost more than the copy. (The empty asm keeps GCC from turning the
 // loop into that call.)
@@ -290,11 +278,11 @@ template <typename T>
 // all or nothing. The kernel forms every s_c in `sums` (working storage,
 // which may be `values`) and, when every argument is in its fast range,
 // every activation; otherwise every argument is formed and checked here,
-// and then the units are finished in ascending order. Returns false, leaving values as
-// they were, when a unit's argument overflows: one below the exponential's
-// range (where Sigmoid raises FloatOverflow), or one that is not finite,
-// which comes from a sum beyond the double range (or from a value that is
-// not finite).
+// and then the units are finished in ascending order. Returns false,
+// leaving values as they were, when a unit's argument overflows: one below
+// the exponential's range (where Sigmoid raises FloatOverflow), or one that
+// is not finite, which comes from a sum beyond the double range (or from a
+// value that is not finite).
 template <typename T>
 [[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
                                 const double* thresholds, double* sums, double* values)

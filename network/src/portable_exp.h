@@ -23,22 +23,10 @@
 #include <limits>
 
 #include "isa_namespace.h"
+#include "pair.h"
 
 namespace brelvik {
 inline namespace BRELVIK_ISA {
-
-// Two doubles in the lanes of one SSE2 register, and their bit patterns.
-// Operations on a pair are the same IEEE operations as on two doubles, lane
-// by lane, so each lane rounds exactly as a scalar would.
-using Pair = double __attribute__((vector_size(16)));
-using PairBits = std::uint64_t __attribute__((vector_size(16)));
-
-// |x| of each lane, by clearing its sign bit: one instruction.
-inline Pair Magnitude(Pair pair)
-{
-    constexpr std::uint64_t kMagnitudeBits = ~(std::uint64_t{1} << 63);
-    return Pair(PairBits(pair) & kMagnitudeBits);
-}
 
 // 2^(j/64) as value (1 + tail): value is 2^(j/64) rounded to the precision of
 // Value (s_j above), tail its relative error (t_j).
