@@ -54,7 +54,7 @@ double HeadlessSeconds(std::int64_t steps)
     brelvik::TBrelvik net(10, 10, 11, 0.2, source);
     const auto start = ThreadCpuClock::now();
     for (std::int64_t step = 0; step < steps; ++step) {
-        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
+        brelvik::counting::TrainOn(net, brelvik::counting::DrawPattern(source));
     }
     benchmark::DoNotOptimize(net.OutputThresholds().data());
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
@@ -202,7 +202,7 @@ void HeadlessStep(benchmark::State& state)
     brelvik::RandomSource source;
     brelvik::TBrelvik net(10, 10, 11, 0.2, source);
     for (auto _ : state) {
-        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
+        brelvik::counting::TrainOn(net, brelvik::counting::DrawPattern(source));
     }
     benchmark::DoNotOptimize(net.OutputThresholds().data());
     state.SetItemsProcessed(state.iterations());
