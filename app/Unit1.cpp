@@ -10,16 +10,17 @@
 
 #include "application.h"
 #include "boxes.h"
+#include "counting_task.h"
 #include "inside_view.h"
 #include "output_look.h"
 #include "placement.h"
 
 namespace {
 
-constexpr std::int16_t kInputs = 10;
-constexpr std::int16_t kHidden = 10;
-constexpr std::int16_t kOutputs = 11;
-constexpr double kLearningRate = 0.2;
+using brelvik::counting::kHidden;
+using brelvik::counting::kInputs;
+using brelvik::counting::kLearningRate;
+using brelvik::counting::kOutputs;
 // Input i is box i + 1, output and target k box k + 11.
 constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
@@ -108,10 +109,10 @@ void TForm1::FormDestroy()
 
 Qt::CheckState TForm1::RecallState(double v)
 {
-    if (v < 0.1L) {
+    if (brelvik::counting::ShowsClear(v)) {
         return Qt::Unchecked;
     }
-    if (v > 0.9L) {
+    if (brelvik::counting::ShowsTicked(v)) {
         return Qt::Checked;
     }
     return Qt::PartiallyChecked;
@@ -144,7 +145,7 @@ void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
     int count = 0;
     for (int n = 1; n <= kInputs; ++n) {
         QCheckBox& box = brelvik::app::FindBox(owner, n);
-        const bool ticked = random_->Next() > 0.5;
+        const bool ticked = brelvik::counting::DrawTicked(*random_);
         count += ticked ? 1 : 0;
         // A changed input box runs the recall display at once, as its click
         // would; called directly, its error ends the run.

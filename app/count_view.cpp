@@ -12,7 +12,7 @@ TCountView::TCountView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TCountView::SetScores(const std::vector<training::CountScore>& scores)
+void TCountView::SetScores(const std::vector<counting::CountScore>& scores)
 {
     scores_ = scores;
     QStringList figures;
@@ -43,10 +43,10 @@ void TCountView::paintEvent(QPaintEvent*)
     if (barBottom - barTop < 4) {
         return;
     }
-    const QColor filled(QLatin1StringView(training::kShownColour));
+    const QColor filled(QLatin1StringView(counting::kShownColour));
     const QColor empty = palette().midlight().color();
     for (std::size_t count = 0; count < scores_.size(); ++count) {
-        const training::CountScore& score = scores_[count];
+        const counting::CountScore& score = scores_[count];
         const double left = column * double(count);
         const QRectF bar(left + column * 0.2, barTop, column * 0.6, barBottom - barTop);
         painter.fillRect(bar, empty);

@@ -15,8 +15,8 @@ class TCountView : public QWidget {
 public:
     explicit TCountView(QWidget* parent = nullptr);
 
-    void SetScores(const std::vector<training::CountScore>& scores);
-    const std::vector<training::CountScore>& scores() const { return scores_; }
+    void SetScores(const std::vector<counting::CountScore>& scores);
+    const std::vector<counting::CountScore>& scores() const { return scores_; }
 
     QSize sizeHint() const override { return {420, 140}; }
     QSize minimumSizeHint() const override { return {260, 110}; }
@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<training::CountScore> scores_;
+    std::vector<counting::CountScore> scores_;
 };
 
 }  // namespace brelvik::app

@@ -28,7 +28,7 @@ TCurveView::TCurveView(int patterns, QWidget* parent) : QWidget(parent), pattern
     Describe();
 }
 
-void TCurveView::AddPoint(const training::CurvePoint& point)
+void TCurveView::AddPoint(const counting::CurvePoint& point)
 {
     if (!points_.empty() && points_.back().step == point.step) {
         points_.back() = point;
@@ -54,7 +54,7 @@ void TCurveView::Describe()
         setAccessibleDescription(QStringLiteral("No points yet."));
         return;
     }
-    const training::CurvePoint& last = points_.back();
+    const counting::CurvePoint& last = points_.back();
     setAccessibleDescription(QStringLiteral("%1 points. At step %2: shown correctly %3 of %4, largest output "
                                             "correct %5 of %4, mean squared error %6.")
                                  .arg(points_.size())
@@ -74,11 +74,11 @@ void TCurveView::paintEvent(QPaintEvent*)
         return;
     }
     const QColor text = palette().text().color();
-    const QColor shownColour(QLatin1StringView(training::kShownColour));
-    const QColor largestColour(QLatin1StringView(training::kLargestColour));
-    const QColor mseColour(QLatin1StringView(training::kMseColour));
+    const QColor shownColour(QLatin1StringView(counting::kShownColour));
+    const QColor largestColour(QLatin1StringView(counting::kLargestColour));
+    const QColor mseColour(QLatin1StringView(counting::kMseColour));
     const double lastStep = points_.empty() ? 1.0 : double(std::max<std::int64_t>(points_.back().step, 1));
-    const double mseTop = training::NiceCeiling(largestMse_);
+    const double mseTop = counting::NiceCeiling(largestMse_);
     const auto x = [&](double step) { return plot.left() + plot.width() * step / lastStep; };
     const auto y = [&](double value, double top) { return plot.bottom() - plot.height() * value / top; };
 
@@ -97,7 +97,7 @@ void TCurveView::paintEvent(QPaintEvent*)
         const QRectF label(0, y(quarter, 4) - textHeight / 2.0, kLeftMargin - 6, textHeight);
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(patterns_ * quarter / 4));
     }
-    const double stepTick = training::NiceCeiling(lastStep / 5.0);
+    const double stepTick = counting::NiceCeiling(lastStep / 5.0);
     for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
         painter.drawLine(QPointF(x(step), plot.bottom()), QPointF(x(step), plot.bottom() + 4));
         painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter,
@@ -133,7 +133,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     QPolygonF largest;
     QPolygonF mse;
     for (std::size_t n = 0; n < points_.size(); ++n) {
-        const training::CurvePoint& point = points_[n];
+        const counting::CurvePoint& point = points_[n];
         const double px = x(double(point.step));
         if (n + 1 < points_.size() && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
             continue;
@@ -151,7 +151,7 @@ void TCurveView::paintEvent(QPaintEvent*)
         painter.drawPolyline(*line);
     }
     if (points_.size() == 1) {
-        const training::CurvePoint& point = points_.front();
+        const counting::CurvePoint& point = points_.front();
         for (const auto& [value, colour] : {std::pair{y(point.shown, patterns_), shownColour},
                                            std::pair{y(point.largest, patterns_), largestColour},
                                            std::pair{y(point.mse, mseTop), mseColour}}) {

@@ -18,10 +18,10 @@ public:
 
     // Adds a point after the last one (a point at the last one's step
     // replaces it) and repaints.
-    void AddPoint(const training::CurvePoint& point);
+    void AddPoint(const counting::CurvePoint& point);
     // Forgets every point.
     void Clear();
-    const std::vector<training::CurvePoint>& points() const { return points_; }
+    const std::vector<counting::CurvePoint>& points() const { return points_; }
 
     QSize sizeHint() const override { return {420, 260}; }
     QSize minimumSizeHint() const override { return {260, 160}; }
@@ -33,7 +33,7 @@ private:
     void Describe();
 
     int patterns_;
-    std::vector<training::CurvePoint> points_;
+    std::vector<counting::CurvePoint> points_;
     double largestMse_ = 0.0;
 };
 

@@ -70,7 +70,7 @@ TInsideView::TInsideView(TForm1& form) : form_(form)
     startOver_->setObjectName(QStringLiteral("StartOver"));
     startOver_->setToolTip(QStringLiteral("A new network with the initial weights and the patterns from the "
                                           "start, as if the program had just been started"));
-    curve_ = new TCurveView(1 << training::kInputs, this);
+    curve_ = new TCurveView(1 << counting::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
 
@@ -154,13 +154,13 @@ void TInsideView::hideEvent(QHideEvent* event)
 
 void TInsideView::Refresh()
 {
-    const training::Score score = training::ScoreNetwork(form_.network());
+    const counting::Score score = counting::ScoreNetwork(form_.network());
     const std::int64_t step = form_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
     network_->SetNetwork(form_.network());
     step_->setText(QStringLiteral("Step %1").arg(step));
-    figures_->setText(QString::fromStdString(training::ReportLine(step, score)));
+    figures_->setText(QString::fromStdString(counting::ReportLine(step, score)));
     // A label with a name of its own gives screen readers that name only: the figures go in its description.
     figures_->setAccessibleDescription(figures_->text());
     ShowRunState();

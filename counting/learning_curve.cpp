@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace brelvik::training {
+namespace brelvik::counting {
 namespace {
 
 // Canvas and plot area, in SVG user units.
@@ -145,4 +145,4 @@ void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, i
     out << "</svg>\n";
 }
 
-}  // namespace brelvik::training
+}  // namespace brelvik::counting

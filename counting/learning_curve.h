@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace brelvik::training {
+namespace brelvik::counting {
 
 // One reported point of a run.
 struct CurvePoint {
@@ -31,4 +31,4 @@ double NiceCeiling(double value);
 void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns,
                         std::string_view title);
 
-}  // namespace brelvik::training
+}  // namespace brelvik::counting

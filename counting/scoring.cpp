@@ -5,7 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
-namespace brelvik::training {
+namespace brelvik::counting {
 namespace {
 
 // Tracks, per unit, whether every activation seen so far lay near 0, near 1,
@@ -49,8 +49,7 @@ private:
 bool ShownCorrectly(std::span<const double> outputs, int count)
 {
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const long double v = outputs[k];
-        const bool right = int(k) == count ? v > kTickedAbove : v < kClearBelow;
+        const bool right = int(k) == count ? ShowsTicked(outputs[k]) : ShowsClear(outputs[k]);
         if (!right) {
             return false;
         }
@@ -144,4 +143,4 @@ void WriteSummary(std::ostream& out, const Score& score)
     out << row;
 }
 
-}  // namespace brelvik::training
+}  // namespace brelvik::counting

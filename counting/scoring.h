@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "brelvik/brelvik.h"
+#include "counting_task.h"
 
-namespace brelvik::training {
-
-// The window's recall display: an output is ticked above 0.9 and clear below
-// 0.1, both thresholds held at extended precision and compared with the
-// double output (so an output of exactly the double 0.9 is ticked and one of
-// exactly the double 0.1 is grey).
-inline constexpr long double kClearBelow = 0.1L;
-inline constexpr long double kTickedAbove = 0.9L;
+namespace brelvik::counting {
 
 // An activation at most this far from 0 or from 1 is saturated: its slope
 // y (1 - y) is below 0.001, so almost no error flows back through it.
@@ -82,4 +76,4 @@ std::string ReportLine(std::int64_t step, const Score& score);
 // with totals, then the saturated hidden and output units.
 void WriteSummary(std::ostream& out, const Score& score);
 
-}  // namespace brelvik::training
+}  // namespace brelvik::counting

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace brelvik::training {
+namespace brelvik::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -208,4 +208,4 @@ bool SameFile(const std::string& first, const std::string& second)
     return Resolved(first) == Resolved(second) || fs::equivalent(first, second, error);
 }
 
-}  // namespace brelvik::training
+}  // namespace brelvik::tools

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-namespace brelvik::training {
+namespace brelvik::tools {
 
 // An output file that replaces the file of its name only once it is written
 // in full, so that the name holds either the old contents or all of the new
@@ -62,4 +62,4 @@ private:
 // "." and ".." are resolved, or one existing file under two names.
 bool SameFile(const std::string& first, const std::string& second);
 
-}  // namespace brelvik::training
+}  // namespace brelvik::tools

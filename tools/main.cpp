@@ -42,7 +42,7 @@ std::string OneLine(std::string text)
 }
 
 // Why the output files given cannot be written as asked; empty if they can.
-std::string OutputFileProblem(const CLI::App& app, const brelvik::training::TrainerOptions& options)
+std::string OutputFileProblem(const CLI::App& app, const brelvik::tools::TrainerOptions& options)
 {
     for (const auto& [option, path] : {std::pair{"--svg", &options.svgPath}, std::pair{"--save", &options.savePath}}) {
         if (app.count(option) > 0 && path->empty()) {
@@ -50,7 +50,7 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::training::Trai
         }
     }
     if (!options.svgPath.empty() && !options.savePath.empty() &&
-        brelvik::training::SameFile(options.svgPath, options.savePath)) {
+        brelvik::tools::SameFile(options.svgPath, options.savePath)) {
         return "--svg and --save name the same file: " + options.savePath;
     }
     return {};
@@ -60,7 +60,7 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::training::Trai
 
 int main(int argc, char** argv)
 {
-    brelvik::training::TrainerOptions options;
+    brelvik::tools::TrainerOptions options;
     CLI::App app{"Replays the demonstration window's training run (10-10-11 network, rate 0.2, the same\n"
                  "weights and patterns as every run of the window) and reports after every interval how\n"
                  "many of the 1024 input patterns the network counts correctly.",
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
 
     options.progress = isatty(STDERR_FILENO) == 1;
     try {
-        return brelvik::training::RunTrainer(options, std::cout, std::cerr);
+        return brelvik::tools::RunTrainer(options, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n';
         return 1;

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace brelvik::training {
+namespace brelvik::tools {
 namespace {
 
 constexpr int kBarWidth = 40;
@@ -38,4 +38,4 @@ void ProgressBar::Clear()
     percent_ = -1;
 }
 
-}  // namespace brelvik::training
+}  // namespace brelvik::tools

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-namespace brelvik::training {
+namespace brelvik::tools {
 
 // A one-line bar of a run's progress, redrawn in place with a carriage return
 // whenever the whole percentage changes; the destructor blanks it.
@@ -25,4 +25,4 @@ private:
     int percent_ = -1;
 };
 
-}  // namespace brelvik::training
+}  // namespace brelvik::tools

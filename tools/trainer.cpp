@@ -15,7 +15,7 @@
 #include "scoring.h"
 #include "training_run.h"
 
-namespace brelvik::training {
+namespace brelvik::tools {
 namespace {
 
 // Flushes the standard output and fails at once if it cannot be written
@@ -32,7 +32,7 @@ void Flush(std::ostream& out)
     }
 }
 
-CurvePoint PointOf(std::int64_t step, const Score& score)
+counting::CurvePoint PointOf(std::int64_t step, const counting::Score& score)
 {
     return {step, score.shown, score.largest, score.mse};
 }
@@ -52,9 +52,9 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     }
     out << "variant " << variant << '\n';
 
-    TrainingRun<Intermediate> run;
-    Score score = ScoreNetwork(run.Network());
-    std::vector<CurvePoint> curve{PointOf(0, score)};
+    counting::TrainingRun<Intermediate> run;
+    counting::Score score = counting::ScoreNetwork(run.Network());
+    std::vector<counting::CurvePoint> curve{PointOf(0, score)};
     std::optional<ProgressBar> bar;
     if (options.progress) {
         bar.emplace(err, options.steps);
@@ -62,12 +62,12 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     for (std::int64_t step = 1; step <= options.steps; ++step) {
         run.Step();
         if (step % options.every == 0 || step == options.steps) {
-            score = ScoreNetwork(run.Network());
+            score = counting::ScoreNetwork(run.Network());
             curve.push_back(PointOf(step, score));
             if (bar) {
                 bar->Clear();
             }
-            out << ReportLine(step, score) << '\n';
+            out << counting::ReportLine(step, score) << '\n';
             Flush(out);
         }
         if (bar) {
@@ -75,7 +75,7 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
         }
     }
     bar.reset();
-    WriteSummary(out, score);
+    counting::WriteSummary(out, score);
     if (options.fingerprint) {
         char line[40];
         std::snprintf(line, sizeof line, "fingerprint %016llx\n",
@@ -85,8 +85,8 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     Flush(out);
 
     if (svg) {
-        WriteLearningCurve(svg->Stream(), curve, score.patterns,
-                           std::string("Counting ticked inputs: 10-10-11 network, rate 0.2, ") + variant);
+        counting::WriteLearningCurve(svg->Stream(), curve, score.patterns,
+                                     std::string("Counting ticked inputs: 10-10-11 network, rate 0.2, ") + variant);
         svg->Finish();
     }
     if (save) {
@@ -118,4 +118,4 @@ int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& e
     return 0;
 }
 
-}  // namespace brelvik::training
+}  // namespace brelvik::tools

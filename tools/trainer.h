@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace brelvik::training {
+namespace brelvik::tools {
 
 // Steps and reporting interval of a run when none are given. The window's run
 // settles early: both counts reach 1002 of 1024 patterns by step 220,000 and
@@ -40,4 +40,4 @@ struct TrainerOptions {
 // leaves the files as they were.
 int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace brelvik::training
+}  // namespace brelvik::tools

@@ -13,9 +13,9 @@
 
 #include "Unit1.h"
 #include "boxes.h"
+#include "counting_task.h"
 #include "curve_view.h"
 #include "inside_view.h"
-#include "training_run.h"
 
 namespace {
 
@@ -37,6 +37,13 @@ struct ThreadCpuClock {
     }
 };
 
+// The window's network, drawn from `source`.
+brelvik::TBrelvik CountingNetwork(brelvik::RandomSource& source)
+{
+    using namespace brelvik::counting;
+    return brelvik::TBrelvik(kInputs, kHidden, kOutputs, kLearningRate, source);
+}
+
 // A shown window on a network drawn from a fresh source of its own.
 struct ShownWindow {
     ShownWindow()
@@ -51,11 +58,9 @@ struct ShownWindow {
 double HeadlessSeconds(std::int64_t steps)
 {
     brelvik::RandomSource source;
-    brelvik::TBrelvik net(10, 10, 11, 0.2, source);
+    brelvik::TBrelvik net = CountingNetwork(source);
     const auto start = ThreadCpuClock::now();
-    for (std::int64_t step = 0; step < steps; ++step) {
-        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
-    }
+    brelvik::counting::Train(net, source, steps);
     benchmark::DoNotOptimize(net.OutputThresholds().data());
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
 }
@@ -200,9 +205,9 @@ BENCHMARK(InsideViewRefresh)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond);
 void HeadlessStep(benchmark::State& state)
 {
     brelvik::RandomSource source;
-    brelvik::TBrelvik net(10, 10, 11, 0.2, source);
+    brelvik::TBrelvik net = CountingNetwork(source);
     for (auto _ : state) {
-        brelvik::training::TrainOn(net, brelvik::training::DrawPattern(source));
+        brelvik::counting::TrainOn(net, brelvik::counting::DrawPattern(source));
     }
     benchmark::DoNotOptimize(net.OutputThresholds().data());
     state.SetItemsProcessed(state.iterations());

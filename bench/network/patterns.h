@@ -7,8 +7,8 @@
 
 namespace brelvik::bench {
 
-// Training patterns drawn as the window draws them: input i is 1.0 when its
-// RandomSource value is above 0.5, and the target is one-hot at the number of
+// Training patterns of any width, each input drawn as the counting task draws
+// its inputs (1.0 when ticked), and the target one-hot at the number of
 // inputs that are on. For networks without exactly one output per possible
 // count the hot output is that count modulo the number of outputs.
 class Patterns {

@@ -156,7 +156,7 @@ TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
     ASSERT_GE(steps, 100);
     ASSERT_EQ(steps, (DrawsFrom(source) - window_test::kCreationDraws) / 10);
 
-    const brelvik::training::Score score = brelvik::training::ScoreNetwork(TrainedFromStart(steps));
+    const brelvik::counting::Score score = brelvik::counting::ScoreNetwork(TrainedFromStart(steps));
     const auto& points = view.curve().points();
     ASSERT_FALSE(points.empty());
     EXPECT_EQ(steps, points.back().step);
@@ -171,7 +171,7 @@ TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
     }
 
     // The figures as text, the report line word for word.
-    EXPECT_EQ(QString::fromStdString(brelvik::training::ReportLine(steps, score)), Label("Figures"));
+    EXPECT_EQ(QString::fromStdString(brelvik::counting::ReportLine(steps, score)), Label("Figures"));
     EXPECT_EQ(QStringLiteral("Step %1").arg(steps), Label("Step"));
     EXPECT_EQ("No training run", Label("Running"));
     EXPECT_TRUE(Label("Rate").endsWith(" steps/s in the last run")) << Label("Rate").toStdString();
@@ -196,7 +196,7 @@ TEST_F(InsideViewTest, PerCountFiguresAreTheScoringsOfTheWindowsNetwork)
 {
     TInsideView& view = OpenByShortcut();
     RunFor(0);
-    const brelvik::training::Score score = brelvik::training::ScoreNetwork(form.network());
+    const brelvik::counting::Score score = brelvik::counting::ScoreNetwork(form.network());
     const auto& shown = view.counts().scores();
     ASSERT_EQ(11u, shown.size());
     const int binomial[] = {1, 10, 45, 120, 210, 252, 210, 120, 45, 10, 1};

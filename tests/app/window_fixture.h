@@ -37,7 +37,7 @@ inline std::int64_t DrawsFrom(const brelvik::RandomSource& source)
 // the window's own run follows.
 inline brelvik::TBrelvik TrainedFromStart(std::int64_t steps)
 {
-    brelvik::training::TrainingRun<long double> run;
+    brelvik::counting::TrainingRun<long double> run;
     for (std::int64_t step = 0; step < steps; ++step) {
         run.Step();
     }

@@ -15,11 +15,11 @@
 
 namespace {
 
-using brelvik::training::LargestIs;
-using brelvik::training::ReportLine;
-using brelvik::training::Score;
-using brelvik::training::ScoreNetwork;
-using brelvik::training::ShownCorrectly;
+using brelvik::counting::LargestIs;
+using brelvik::counting::ReportLine;
+using brelvik::counting::Score;
+using brelvik::counting::ScoreNetwork;
+using brelvik::counting::ShownCorrectly;
 
 // Eleven outputs, all clear except `value` at `at`.
 std::array<double, 11> OneOutput(int at, double value, double rest = 0.0)
@@ -144,7 +144,7 @@ protected:
         score = ScoreNetwork(run.Network());
     }
 
-    brelvik::training::TrainingRun<Intermediate> run;
+    brelvik::counting::TrainingRun<Intermediate> run;
     Score score;
 };
 

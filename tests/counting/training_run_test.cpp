@@ -11,9 +11,9 @@
 namespace {
 
 using brelvik::RandomSource;
-using brelvik::training::DrawPattern;
-using brelvik::training::Pattern;
-using brelvik::training::TrainingRun;
+using brelvik::counting::DrawPattern;
+using brelvik::counting::Pattern;
+using brelvik::counting::TrainingRun;
 
 // The ticked inputs of a pattern, numbered from 1 as the window's boxes are.
 std::vector<int> TickedBoxes(const Pattern& pattern)
@@ -94,7 +94,7 @@ TYPED_TEST(TrainingRunTest, FirstStepMovesTheThresholdsToTheWorkedValues)
     // The window's own route: its network, then TrainOn the first pattern.
     RandomSource source;
     brelvik::TBrelvikOf<TypeParam> net(10, 10, 11, 0.2, source);
-    brelvik::training::TrainOn(net, DrawPattern(source));
+    brelvik::counting::TrainOn(net, DrawPattern(source));
     EXPECT_EQ("-0.3884021613", TenDigits(net.OutputThresholds()[0]));
     EXPECT_EQ("-0.4974572084", TenDigits(net.HiddenThresholds()[0]));
 }

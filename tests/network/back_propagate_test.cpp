@@ -135,8 +135,8 @@ TEST(BackPropagateExtended, DiffersFromDoubleIntermediatesInTheLastBits)
     RandomSource same;
     brelvik::TBrelvik extended(10, 10, 11, 0.2, source);
     brelvik::TBrelvikDouble plain(10, 10, 11, 0.2, same);
-    brelvik::test::TrainCounting(extended, source, 1000);
-    brelvik::test::TrainCounting(plain, same, 1000);
+    brelvik::counting::Train(extended, source, 1000);
+    brelvik::counting::Train(plain, same, 1000);
     EXPECT_NE(Bits(extended.InputHiddenWeights()), Bits(plain.InputHiddenWeights()));
 }
 

@@ -50,16 +50,16 @@ void TrainOnDrawnPattern(Net& net, Reference& reference, RandomSource& values)
 
 TYPED_TEST(BitIdentity, TenThousandCountingStepsMatchThePlainLoops)
 {
-    using brelvik::test::kCountingHidden;
-    using brelvik::test::kCountingInputs;
-    using brelvik::test::kCountingOutputs;
+    using brelvik::counting::kHidden;
+    using brelvik::counting::kInputs;
+    using brelvik::counting::kOutputs;
     RandomSource source;
-    TypeParam net(kCountingInputs, kCountingHidden, kCountingOutputs, brelvik::test::kCountingRate, source);
+    TypeParam net(kInputs, kHidden, kOutputs, brelvik::counting::kLearningRate, source);
     typename TestFixture::Reference reference(net);
     RandomSource patterns = source;
     RandomSource referencePatterns = source;
-    brelvik::test::TrainCounting(net, patterns, 10'000);
-    brelvik::test::TrainCounting(reference, referencePatterns, 10'000);
+    brelvik::counting::Train(net, patterns, 10'000);
+    brelvik::counting::Train(reference, referencePatterns, 10'000);
     brelvik::test::ExpectMatchesReference(reference, net);
 }
 

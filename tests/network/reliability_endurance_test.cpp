@@ -51,7 +51,7 @@ TYPED_TEST(Endurance, CountingTaskStaysFiniteInEveryArrayAfterEveryStep)
     const double firstWeight = net.InputHiddenWeights()[0];
     const std::int64_t steps = EnduranceSteps();
     for (std::int64_t step = 1; step <= steps; ++step) {
-        brelvik::test::TrainCountingStep(net, source);
+        brelvik::counting::TrainOn(net, brelvik::counting::DrawPattern(source));
         const std::string broken = FirstNonFiniteArray(net);
         ASSERT_EQ("", broken) << "after step " << step;
     }

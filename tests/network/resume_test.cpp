@@ -28,20 +28,20 @@ TYPED_TEST(ResumedRun, EqualsTheUninterruptedRunBitForBit)
     constexpr int kStepsBefore = 700;
     constexpr int kStepsAfter = 700;
     RandomSource source;
-    TypeParam uninterrupted(brelvik::test::kCountingInputs, brelvik::test::kCountingHidden,
-                            brelvik::test::kCountingOutputs, brelvik::test::kCountingRate, source);
-    brelvik::test::TrainCounting(uninterrupted, source, kStepsBefore);
+    TypeParam uninterrupted(brelvik::counting::kInputs, brelvik::counting::kHidden,
+                            brelvik::counting::kOutputs, brelvik::counting::kLearningRate, source);
+    brelvik::counting::Train(uninterrupted, source, kStepsBefore);
 
     // What a resumed run keeps: the saved network and the source's state.
     std::stringstream saved;
     brelvik::SaveNetwork(saved, uninterrupted);
     const std::uint32_t state = source.State();
 
-    brelvik::test::TrainCounting(uninterrupted, source, kStepsAfter);
+    brelvik::counting::Train(uninterrupted, source, kStepsAfter);
 
     TypeParam resumed = brelvik::LoadNetwork<Intermediate>(saved);
     RandomSource restored(state);
-    brelvik::test::TrainCounting(resumed, restored, kStepsAfter);
+    brelvik::counting::Train(resumed, restored, kStepsAfter);
 
     brelvik::test::ExpectSameNetwork(uninterrupted, resumed);
     EXPECT_EQ(source.State(), restored.State());

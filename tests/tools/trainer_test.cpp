@@ -220,8 +220,8 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
     const auto saved = brelvik::LoadNetwork<TypeParam>(file);
     std::filesystem::remove(path);
 
-    brelvik::training::TrainingRun<TypeParam> run;
-    brelvik::training::TrainingRun<std::conditional_t<kDouble, long double, double>> otherVariant;
+    brelvik::counting::TrainingRun<TypeParam> run;
+    brelvik::counting::TrainingRun<std::conditional_t<kDouble, long double, double>> otherVariant;
     for (int step = 0; step < 1500; ++step) {
         run.Step();
         otherVariant.Step();
@@ -243,7 +243,7 @@ TYPED_TEST(TrainerSave, FingerprintIsTheInProcessRunsAfterTheSummary)
     ASSERT_EQ(0, plain.status) << plain.err;
     ASSERT_EQ(0, outcome.status) << outcome.err;
 
-    brelvik::training::TrainingRun<TypeParam> run;
+    brelvik::counting::TrainingRun<TypeParam> run;
     for (int step = 0; step < 1500; ++step) {
         run.Step();
     }
