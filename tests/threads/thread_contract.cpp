@@ -8,7 +8,8 @@
 //             step: no race, and the bits of the same steps taken in one
 //             thread in the order the lock gave them;
 //   readers   one network read by several threads at once (const calls
-//             only): no race, and every thread reads the same outputs;
+//             only: outputs, fingerprint, saving): no race, and every
+//             thread reads the same;
 //   unlocked  one network trained by two threads with no lock: a data race,
 //             which ThreadSanitizer must report (ctest expects the report).
 #include <cstdint>
@@ -137,13 +138,17 @@ bool Readers()
     const TBrelvikDouble& shared = net;
     const std::vector<double> expected(shared.Outputs().begin(), shared.Outputs().end());
     const std::uint64_t print = brelvik::Fingerprint(shared);
+    std::ostringstream saved;
+    brelvik::SaveNetwork(saved, shared);
     std::vector<int> agreeing(kThreads);
     {
         std::vector<std::jthread> threads;
         for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([t, &shared, &expected, print, &agreeing] {
+            threads.emplace_back([t, &shared, &expected, print, text = saved.str(), &agreeing] {
                 for (int read = 0; read < kSteps; ++read) {
-                    bool same = brelvik::Fingerprint(shared) == print;
+                    std::ostringstream again;
+                    brelvik::SaveNetwork(again, shared);
+                    bool same = brelvik::Fingerprint(shared) == print && again.str() == text;
                     for (std::int16_t k = 0; k < shared.NumOutputs(); ++k) {
                         same = same && shared.GetOutput(k) == expected[std::size_t(k)];
                     }
