@@ -11,8 +11,25 @@ set(BRELVIK_EXACT_ARITHMETIC_FLAGS -fno-fast-math -ffp-contract=off)
 # a double, never in the x87 unit, which keeps them at 64 significant bits
 # until they happen to be stored: that is 32-bit x86's default arithmetic,
 # and x86-64's with -mfpmath=387. long double arithmetic stays the x87's on
-# every x86 target. (In script mode the processor is unknown and nothing is
-# added: those builds run on the x86-64 host, whose default is SSE2.)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI][3-6]86|x86|X86|x86_64|AMD64|amd64)$")
-  list(APPEND BRELVIK_EXACT_ARITHMETIC_FLAGS -msse2 -mfpmath=sse)
+# every x86 target. Whether the compiler targets x86 is asked of the compiler
+# (its predefined macros, with CMAKE_CXX_FLAGS), not of
+# CMAKE_SYSTEM_PROCESSOR, which names the host's processor when a cross
+# compiler is given only as CMAKE_CXX_COMPILER. (In script mode nothing can be
+# compiled and nothing is added: those builds run on the x86-64 host, whose
+# default is SSE2.)
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  include(CheckCXXSourceCompiles)
+  include(CMakePushCheckState)
+  cmake_push_check_state(RESET)
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles([[
+#if !defined(__x86_64__) && !defined(__i386__)
+#error not an x86 target
+#endif
+int main() { return 0; }
+]] BRELVIK_TARGET_IS_X86)
+  cmake_pop_check_state()
+  if(BRELVIK_TARGET_IS_X86)
+    list(APPEND BRELVIK_EXACT_ARITHMETIC_FLAGS -msse2 -mfpmath=sse)
+  endif()
 endif()

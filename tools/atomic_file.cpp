@@ -21,12 +21,15 @@ namespace fs = std::filesystem;
 
 // Names of the temporary files not yet renamed, for the signal handler. A
 // slot's name is written before it is marked used, and the handler only reads.
+// The flag is an int: a handler may only read lock-free atomics, and riscv64
+// has no lock-free atomic bool (no byte-sized atomic instructions), while
+// x86, aarch64, riscv64 and s390x all have a lock-free atomic int.
 struct Slot {
-    std::atomic<bool> used{false};
+    std::atomic<int> used{0};
     std::array<char, PATH_MAX> name{};
 };
 std::array<Slot, 4> slots;
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flags");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the flags");
 
 constexpr std::array kCleanupSignals = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
 
@@ -72,7 +75,7 @@ int Register(const std::string& name)
         Slot& slot = slots[n];
         if (!slot.used && name.size() < slot.name.size()) {
             std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
-            slot.used = true;
+            slot.used = 1;
             return int(n);
         }
     }
@@ -82,7 +85,7 @@ int Register(const std::string& name)
 void Unregister(int slot)
 {
     if (slot >= 0) {
-        slots[std::size_t(slot)].used = false;
+        slots[std::size_t(slot)].used = 0;
     }
 }
 

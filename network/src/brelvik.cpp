@@ -235,7 +235,9 @@ namespace {
     for (; v + 4 <= count; v += 4) {
         Pair first = LoadPair(from + v);
         Pair second = LoadPair(from + v + 2);
+#if defined(__x86_64__) || defined(__i386__)
         asm("" : "+x"(first), "+x"(second));
+#endif
         StorePair(to + v, first);
         StorePair(to + v + 2, second);
     }

@@ -39,8 +39,19 @@ TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 // stores a value that is not finite: a NaN or an infinity offered as an input,
 // a target or a rate is refused, and a result that would not be finite is an
 // error (only a network read by LoadNetwork can hold such values, and then
-// Propagate and BackPropagate raise FloatOverflow rather than spread them). A
-// network is used from one thread at a time.
+// Propagate and BackPropagate raise FloatOverflow rather than spread them).
+//
+// Threads: a network holds no state outside itself and locks nothing.
+// Distinct networks may be used in distinct threads at the same time, with
+// the results each gives alone, as long as each thread also draws from a
+// source of its own: the constructor and Reset draw from `source`, by
+// default the process-wide RandomSource::Global(), which is not safe to
+// share (random_source.h). One network is not safe to share: while one
+// thread calls anything that changes it (a setter, Propagate, BackPropagate,
+// Reset, an assignment), no other thread may use it, so threads that share
+// one hold a lock (a std::mutex, say) around each whole step. Const calls
+// alone (GetOutput, the sizes, the views, Sigmoid, SaveNetwork, Fingerprint)
+// may run in any number of threads at once.
 template <typename Intermediate>
 class TBrelvikOf {
 public:

@@ -11,6 +11,22 @@ namespace brelvik {
 // A source is its state and nothing else: RandomSource(source.State())
 // yields the same values as `source` from then on, so a caller can store
 // the state (beside a saved network, for instance) and resume exactly.
+//
+// A source is not safe to share between threads: Next changes the state
+// without a lock. That holds for Global() too, which every network made or
+// reset without a source of its own draws from; and threads that took turns
+// on one source would get values in an order that changes from run to run.
+// A program that makes networks in several threads gives each thread its
+// own source, whose values then depend on nothing else:
+//
+//     std::vector<std::jthread> workers;
+//     for (std::uint32_t seed = 0; seed < 4; ++seed) {
+//         workers.emplace_back([seed] {
+//             brelvik::RandomSource source(seed);
+//             brelvik::TBrelvikDouble net(10, 10, 11, 0.2, source);
+//             // ... train net on patterns drawn from `source` ...
+//         });
+//     }
 class RandomSource {
 public:
     // A fresh source, state 0.

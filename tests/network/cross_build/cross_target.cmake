@@ -7,9 +7,14 @@
 #
 #   cmake -DTRIPLE=i686-linux-gnu "-DFLAGS=-msse2 -mfpmath=sse" -DCOMPARE= -DSOURCE_DIR=<project>
 #         -DWORK_DIR=<dir> -DREFERENCE=<cross_build_checksum> -DGENERATOR=Ninja -DMAKE_PROGRAM=<ninja>
-#         -P cross_target.cmake
+#         [-DCOMPILER_ONLY=ON] -P cross_target.cmake
 #
-# aarch64 programs run under qemu-aarch64. 32-bit x86 programs run natively:
+# With COMPILER_ONLY the build is configured with CMAKE_CXX_COMPILER=TRIPLE-g++
+# and no toolchain file, so that CMake takes the host's processor
+# (CMAKE_SYSTEM_PROCESSOR) for the target's.
+#
+# aarch64, riscv64 and s390x programs run under qemu-aarch64, qemu-riscv64 and
+# qemu-s390x. 32-bit x86 programs run natively:
 # qemu's x87 unit does not give the processor's bits for the C library's
 # expl. Where the kernel cannot run 32-bit programs (ia32 emulation off), the
 # program runs under qemu-i386 and the reference under qemu-x86_64, so that
@@ -20,8 +25,8 @@ if(NOT cross_compiler)
   message("CrossBuild skipped: ${compiler} not found (Debian: g++-${TRIPLE}, which scripts/install-deps installs)")
   return()
 endif()
-if(TRIPLE MATCHES "^aarch64")
-  set(emulator qemu-aarch64)
+if(TRIPLE MATCHES "^(aarch64|riscv64|s390x)-")
+  set(emulator qemu-${CMAKE_MATCH_1})
 elseif(TRIPLE MATCHES "^i.86")
   set(emulator qemu-i386)
   set(reference_emulator qemu-x86_64)
@@ -30,9 +35,14 @@ endif()
 set(build_dir ${WORK_DIR}/build)
 set(program ${WORK_DIR}/checksum)
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+if(COMPILER_ONLY)
+  set(target_options -DCMAKE_CXX_COMPILER=${cross_compiler})
+else()
+  set(target_options --toolchain ${SOURCE_DIR}/cmake/toolchains/${TRIPLE}.cmake)
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build_dir} -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
-          --toolchain ${SOURCE_DIR}/cmake/toolchains/${TRIPLE}.cmake -DCMAKE_BUILD_TYPE=Release
+          ${target_options} -DCMAKE_BUILD_TYPE=Release
           "-DCMAKE_CXX_FLAGS=${FLAGS}" -DBRELVIK_BUILD_APP=OFF -DBRELVIK_BUILD_TOOLS=OFF -DBUILD_TESTING=OFF
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)

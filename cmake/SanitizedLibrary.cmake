@@ -1,0 +1,25 @@
+# For the small projects under tests/ that build the library from its
+# sources with sanitizers of their own (tests/fuzz, tests/threads): the main
+# project's language settings, warnings and exact arithmetic, and
+#   brelvik_sanitized_library(NAME [OPTION...])
+# which makes the static library NAME of every library source, compiled with
+# the library's exact-arithmetic flags and the OPTIONs (beyond the project's
+# own compile options, which carry the sanitizers).
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+include(Warnings)
+include(ExactArithmetic)
+
+set(BRELVIK_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+
+function(brelvik_sanitized_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${BRELVIK_SOURCE_DIR}/network/src/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${BRELVIK_SOURCE_DIR}/network/include)
+  target_compile_options(${name} PUBLIC ${BRELVIK_EXACT_ARITHMETIC_FLAGS} PRIVATE ${ARGN})
+  target_link_libraries(${name} PRIVATE brelvik_warnings)
+endfunction()
