@@ -84,6 +84,7 @@ bool TForm1::StartOver()
     Net = std::move(net);
     StepsDone = 0;
     ShowRecall();
+    emit networkReplaced();
     return true;
 }
 
@@ -137,6 +138,9 @@ void TForm1::ShowRecall()
         brelvik::app::SetBoxState(brelvik::app::FindBox(components_, k + kFirstOutputBox),
                                   RecallState(Net->GetOutput(k)));
     }
+    if (Stopped) {
+        emit recallShown();
+    }
 }
 
 void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
@@ -183,17 +187,13 @@ void TForm1::ButtonTrainingClick()
         Stopped = true;
         ui.ButtonTraining->setText(QStringLiteral("Start training"));
         QApplication::restoreOverrideCursor();
-        if (observer_ != nullptr) {
-            observer_->RunStopped();
-        }
+        emit runStopped();
         return;
     }
     Stopped = false;
     ui.ButtonTraining->setText(QStringLiteral("Stop training"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (observer_ != nullptr) {
-        observer_->RunStarted();
-    }
+    emit runStarted();
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
@@ -201,9 +201,7 @@ void TForm1::ButtonTrainingClick()
         TrainStep();
         ++counter;
         if (counter % kStepsPerMessagePass == 0) {
-            if (observer_ != nullptr) {
-                observer_->MessagePass();
-            }
+            emit messagePass();
             // Every other handler, this one's stopping branch included, runs here.
             QCoreApplication::processEvents();
         }

@@ -9,7 +9,6 @@
 
 #include "brelvik/brelvik.h"
 #include "components.h"
-#include "training_observer.h"
 #include "native_window_watch.h"
 #include "ui_Unit1.h"
 
@@ -22,6 +21,9 @@ class TInsideView;
 // "0" .. "10") show either the network's answer or, during a training run,
 // the target. Every box is found by its name at every access; the boxes'
 // states are the only store of the current pattern and target.
+//
+// The window tells others of its course by its signals and knows nothing of
+// who listens: a run with nobody listening pays one signal per hundred steps.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -69,13 +71,25 @@ public:
     // patterns; the output boxes show the new network's answer. Returns
     // false, changing nothing, while a run is going on.
     bool StartOver();
-    // Tells `observer` (nullptr for none) of every run's course.
-    void setTrainingObserver(brelvik::app::TTrainingObserver* observer) { observer_ = observer; }
     // Opens the inside view beside the window, or raises it when it is open
     // (Ctrl+I, or "Inside view…" in the window's context menu).
     void ShowInsideView();
     // The inside view, once it has been opened.
     brelvik::app::TInsideView* insideView() const { return insideView_.get(); }
+
+signals:
+    // A run has started: the button reads "Stop training".
+    void runStarted();
+    // A run is about to handle its pending messages, after every 100 steps.
+    void messagePass();
+    // A run has been asked to stop by the training button; it takes no
+    // further step.
+    void runStopped();
+    // The output boxes show the network's answer to the input boxes, while no
+    // run is going on (a run's own recalls are not told).
+    void recallShown();
+    // StartOver has replaced the network.
+    void networkReplaced();
 
 protected:
     // Every request to close the window asks a running training run to stop.
@@ -99,7 +113,6 @@ private:
     std::optional<brelvik::TBrelvik> Net;
     bool Stopped = true;
     std::int64_t StepsDone = 0;
-    brelvik::app::TTrainingObserver* observer_ = nullptr;
     QAction insideViewAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;
     // A native window destroyed from outside closes the window.

@@ -1,18 +1,15 @@
 #include "inside_view.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "Unit1.h"
 #include "application.h"
-#include "boxes.h"
 #include "count_view.h"
 #include "curve_view.h"
 #include "network_view.h"
@@ -26,8 +23,6 @@ namespace {
 // Shortest time between two refreshes during a run: scoring all patterns
 // costs about a millisecond, so a fast run is not slowed by it.
 constexpr qint64 kRefreshMilliseconds = 100;
-// Gap between the window and the view on screen.
-constexpr int kGap = 8;
 
 QLabel* NewLabel(QWidget& parent, const QString& name)
 {
@@ -38,18 +33,6 @@ QLabel* NewLabel(QWidget& parent, const QString& name)
 }
 
 }  // namespace
-
-QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area)
-{
-    int x = beside.right() + 1 + kGap;
-    if (x + size.width() > area.right() + 1) {
-        x = beside.left() - kGap - size.width();
-        if (x < area.left()) {
-            x = std::max(area.left(), area.right() + 1 - size.width());
-        }
-    }
-    return {x, PlaceOnScreen({x, beside.top()}, size, area).y()};
-}
 
 TInsideView::TInsideView(TForm1& form) : form_(form)
 {
@@ -93,15 +76,19 @@ TInsideView::TInsideView(TForm1& form) : form_(form)
     layout->addLayout(state);
     layout->addLayout(panes, 1);
 
-    connect(startOver_, &QPushButton::clicked, this, Guarded([this] { StartOver(); }));
-}
-
-TInsideView::~TInsideView()
-{
-    if (following_) {
-        form_.setTrainingObserver(nullptr);
+    connect(startOver_, &QPushButton::clicked, this, Guarded([this] { form_.StartOver(); }));
+    connect(&form_, &TForm1::runStarted, this, Guarded([this] { RunStarted(); }));
+    connect(&form_, &TForm1::messagePass, this, Guarded([this] { MessagePass(); }));
+    connect(&form_, &TForm1::runStopped, this, Guarded([this] { RunStopped(); }));
+    connect(&form_, &TForm1::recallShown, this, Guarded([this] { ShowRecall(); }));
+    connect(&form_, &TForm1::networkReplaced, this, Guarded([this] { NetworkReplaced(); }));
+    // Made during a run: its speed is measured from now.
+    if (!form_.stopped()) {
+        RunStarted();
     }
 }
+
+TInsideView::~TInsideView() = default;
 
 void TInsideView::Open()
 {
@@ -123,33 +110,7 @@ void TInsideView::Open()
 void TInsideView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (following_) {
-        return;
-    }
-    following_ = true;
-    form_.setTrainingObserver(this);
-    // Connected after the window's own handler, so the recall display has run.
-    for (int n = 1; n <= int(recalls_.size()); ++n) {
-        recalls_[std::size_t(n - 1)] = connect(&FindBox(form_.components(), n), &QCheckBox::stateChanged, this,
-                                               Guarded([this] { ShowRecall(); }));
-    }
-    if (!form_.stopped()) {
-        RunStarted();
-    }
     Refresh();
-}
-
-void TInsideView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (!following_ || event->spontaneous()) {
-        return;
-    }
-    following_ = false;
-    form_.setTrainingObserver(nullptr);
-    for (QMetaObject::Connection& recall : recalls_) {
-        disconnect(recall);
-    }
 }
 
 void TInsideView::Refresh()
@@ -176,7 +137,7 @@ void TInsideView::RunStarted()
 
 void TInsideView::MessagePass()
 {
-    if (sinceRefresh_.isValid() && sinceRefresh_.elapsed() < kRefreshMilliseconds) {
+    if (!isVisible() || (sinceRefresh_.isValid() && sinceRefresh_.elapsed() < kRefreshMilliseconds)) {
         return;
     }
     Refresh();
@@ -185,7 +146,9 @@ void TInsideView::MessagePass()
 void TInsideView::RunStopped()
 {
     lastRunRate_ = RunRate();
-    Refresh();
+    if (isVisible()) {
+        Refresh();
+    }
 }
 
 double TInsideView::RunRate() const
@@ -210,16 +173,16 @@ void TInsideView::ShowRunState()
 
 void TInsideView::ShowRecall()
 {
-    if (form_.stopped()) {
+    if (isVisible()) {
         network_->SetNetwork(form_.network());
     }
 }
 
-void TInsideView::StartOver()
+void TInsideView::NetworkReplaced()
 {
-    if (form_.StartOver()) {
-        curve_->Clear();
-        lastRunRate_ = -1.0;
+    curve_->Clear();
+    lastRunRate_ = -1.0;
+    if (isVisible()) {
         Refresh();
     }
 }

@@ -1,15 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPoint>
-#include <QtCore/QRect>
 #include <QtWidgets/QWidget>
-
-#include "training_observer.h"
 
 class QLabel;
 class QPushButton;
@@ -21,22 +15,17 @@ class TCountView;
 class TCurveView;
 class TNetworkView;
 
-// The top-left corner of a window frame of `size` beside the frame `beside`
-// within `area`: to its right, else to its left, else as far right as the
-// area allows; level with its top, moved into the area where it would run off
-// it. A frame larger than the area is placed at the area's left or top.
-QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area);
-
 // "Inside TBrelvik": a window beside the demonstration window that shows its
 // network learning. The learning curve (shown correctly, largest correct
 // and mean squared error against the step, scored on all 1,024 patterns as
 // brelvik-trainer scores them), the step count, the speed and state of the
 // run, the patterns shown correctly per count, and the network itself for
-// the pattern on the input boxes. While open it follows every recall and,
-// during a run, the run's message passes at most ten times a second, and
-// once more when a run stops. "Start over" gives the window a new network
-// exactly as at start-up. It never keeps the program alive on its own.
-class TInsideView : public QWidget, public TTrainingObserver {
+// the pattern on the input boxes. It listens to the window's signals; while
+// open it follows every recall and, during a run, the run's message passes at
+// most ten times a second, and once more when a run stops. "Start over" gives
+// the window a new network exactly as at start-up. It never keeps the
+// program alive on its own.
+class TInsideView : public QWidget {
 public:
     explicit TInsideView(TForm1& form);
     ~TInsideView() override;
@@ -51,10 +40,6 @@ public:
     // the curve, and the network.
     void Refresh();
 
-    void RunStarted() override;
-    void MessagePass() override;
-    void RunStopped() override;
-
     const TCurveView& curve() const { return *curve_; }
     const TCountView& counts() const { return *counts_; }
     TNetworkView& network() const { return *network_; }
@@ -62,10 +47,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void StartOver();
+    void RunStarted();
+    void MessagePass();
+    void RunStopped();
+    void NetworkReplaced();
     void ShowRunState();
     void ShowRecall();
     double RunRate() const;
@@ -81,8 +68,6 @@ private:
     TNetworkView* network_;
 
     bool placed_ = false;
-    bool following_ = false;
-    std::array<QMetaObject::Connection, 10> recalls_;
     QElapsedTimer sinceRefresh_;
     // The run that is going on, or the last one.
     QElapsedTimer runClock_;

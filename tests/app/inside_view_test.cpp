@@ -28,7 +28,6 @@
 
 namespace {
 
-using brelvik::app::PlaceBeside;
 using brelvik::app::TInsideView;
 using brelvik::app::TNetworkView;
 using brelvik::test::ExpectSameNetwork;
@@ -121,28 +120,6 @@ TEST_F(InsideViewTest, OpensByTheShortcutAndByTheContextMenuBesideTheWindowOnScr
     EXPECT_EQ(QString::fromUtf8("Inside view\u2026"), entry);
     EXPECT_EQ(&view, form.insideView());
     EXPECT_TRUE(view.isVisible());
-}
-
-struct Placement {
-    const char* name;
-    QRect beside;
-    QSize size;
-    QPoint expected;
-};
-
-TEST(PlaceBeside, RightThenLeftThenAsFarRightAsTheScreenAllows)
-{
-    const QRect screen(0, 0, 1280, 800);
-    const Placement cases[] = {
-        {"fits on the right", {200, 108, 316, 336}, {720, 520}, {524, 108}},
-        {"fits only on the left", {700, 108, 316, 336}, {600, 440}, {92, 108}},
-        {"fits on neither side", {200, 108, 316, 336}, {900, 520}, {380, 108}},
-        {"moved up onto the screen", {200, 500, 316, 336}, {720, 520}, {524, 280}},
-        {"larger than the screen", {200, 108, 316, 336}, {1400, 900}, {0, 0}},
-    };
-    for (const Placement& placement : cases) {
-        EXPECT_EQ(placement.expected, PlaceBeside(placement.beside, placement.size, screen)) << placement.name;
-    }
 }
 
 TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
