@@ -62,6 +62,8 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
     insideViewAction_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     addAction(&insideViewAction_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Says where the inside view is; boxes and buttons without a tip of their own show it too.
+    setToolTip(QStringLiteral("Ctrl+I or a right click: Inside view, how the network learns"));
     connect(&insideViewAction_, &QAction::triggered, this, brelvik::app::Guarded([this] { ShowInsideView(); }));
     FormCreate();
 }
@@ -83,7 +85,10 @@ bool TForm1::StartOver()
     random_ = &*ownRandom_;
     Net = std::move(net);
     StepsDone = 0;
-    ShowRecall();
+    // Clear as at start-up: no recall runs, as none has run then.
+    for (int n = kFirstInputBox; n < kFirstOutputBox + kOutputs; ++n) {
+        brelvik::app::SetBoxState(brelvik::app::FindBox(components_, n), Qt::Unchecked);
+    }
     emit networkReplaced();
     return true;
 }

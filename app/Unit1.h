@@ -66,10 +66,10 @@ public:
     // Training steps the network has taken since it was made.
     std::int64_t stepsDone() const { return StepsDone; }
 
-    // While no run is going on: a new network exactly as at start-up, drawn
-    // from a fresh source of the window's own, which then also draws the
-    // patterns; the output boxes show the new network's answer. Returns
-    // false, changing nothing, while a run is going on.
+    // While no run is going on: the window exactly as at start-up, with a new
+    // network drawn from a fresh source of the window's own, which then also
+    // draws the patterns, and all 21 boxes clear. Returns false, changing
+    // nothing, while a run is going on.
     bool StartOver();
     // Opens the inside view beside the window, or raises it when it is open
     // (Ctrl+I, or "Inside view…" in the window's context menu).
@@ -115,6 +115,7 @@ private:
     std::int64_t StepsDone = 0;
     QAction insideViewAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;
-    // A native window destroyed from outside closes the window.
-    brelvik::app::NativeWindowWatch nativeWindowWatch_{*this};
+    // A native window destroyed from outside closes the window as every other
+    // request to close does, so that a run stops and the program ends.
+    brelvik::app::NativeWindowWatch nativeWindowWatch_{*this, [this] { close(); }};
 };

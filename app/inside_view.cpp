@@ -34,7 +34,13 @@ QLabel* NewLabel(QWidget& parent, const QString& name)
 
 }  // namespace
 
-TInsideView::TInsideView(TForm1& form) : form_(form)
+TInsideView::TInsideView(TForm1& form)
+    : form_(form), nativeWindowWatch_(*this, [this] {
+          QMetaObject::invokeMethod(this, [this] {
+              hide();
+              destroy();
+          }, Qt::QueuedConnection);
+      })
 {
     setWindowTitle(QStringLiteral("Inside TBrelvik"));
     setObjectName(QStringLiteral("InsideView"));
@@ -56,6 +62,8 @@ TInsideView::TInsideView(TForm1& form) : form_(form)
     curve_ = new TCurveView(1 << training::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
+    diagram_ = NewLabel(*this, QStringLiteral("Diagram"));
+    diagram_->setWordWrap(true);
 
     auto* state = new QHBoxLayout;
     state->addWidget(step_);
@@ -69,9 +77,12 @@ TInsideView::TInsideView(TForm1& form) : form_(form)
     left->addWidget(figures_);
     left->addWidget(curve_, 3);
     left->addWidget(counts_, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(diagram_);
+    right->addWidget(network_, 1);
     auto* panes = new QHBoxLayout;
     panes->addLayout(left, 3);
-    panes->addWidget(network_, 2);
+    panes->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(state);
     layout->addLayout(panes, 1);
@@ -119,7 +130,7 @@ void TInsideView::Refresh()
     const std::int64_t step = form_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
-    network_->SetNetwork(form_.network());
+    ShowNetwork();
     step_->setText(QStringLiteral("Step %1").arg(step));
     figures_->setText(QString::fromStdString(training::ReportLine(step, score)));
     // A label with a name of its own gives screen readers that name only: the figures go in its description.
@@ -174,8 +185,33 @@ void TInsideView::ShowRunState()
 void TInsideView::ShowRecall()
 {
     if (isVisible()) {
-        network_->SetNetwork(form_.network());
+        ShowNetwork();
     }
+}
+
+void TInsideView::ShowNetwork()
+{
+    // The window's own network is left as it is: its activations may never
+    // have been computed (none are before the first recall or step).
+    TBrelvik copy = form_.network();
+    QStringList ticked;
+    for (std::int16_t i = 0; i < copy.NumInputs(); ++i) {
+        const double input = form_.GetInput(i);
+        copy.SetInput(i, input);
+        if (input == 1.0) {
+            ticked << QString::number(i + 1);
+        }
+    }
+    copy.Propagate();
+    network_->SetNetwork(copy);
+    const QString pattern = ticked.isEmpty() ? QStringLiteral("no input box ticked")
+                                             : QStringLiteral("input boxes %1 ticked").arg(ticked.join(u", "));
+    QString text = QStringLiteral("The network after step %1, on the pattern %2 (count %3)")
+                       .arg(form_.stepsDone())
+                       .arg(pattern)
+                       .arg(ticked.size());
+    text += form_.stopped() ? QStringLiteral(".") : QStringLiteral("; during a run it may lag by up to a refresh.");
+    diagram_->setText(text);
 }
 
 void TInsideView::NetworkReplaced()

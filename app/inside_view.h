@@ -5,6 +5,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QWidget>
 
+#include "native_window_watch.h"
+
 class QLabel;
 class QPushButton;
 class TForm1;
@@ -20,7 +22,8 @@ class TNetworkView;
 // and mean squared error against the step, scored on all 1,024 patterns as
 // brelvik-trainer scores them), the step count, the speed and state of the
 // run, the patterns shown correctly per count, and the network itself for
-// the pattern on the input boxes. It listens to the window's signals; while
+// the pattern on the input boxes, computed on a copy of it and labelled with
+// the pattern and the step. It listens to the window's signals; while
 // open it follows every recall and, during a run, the run's message passes at
 // most ten times a second, and once more when a run stops. "Start over" gives
 // the window a new network exactly as at start-up. It never keeps the
@@ -53,6 +56,8 @@ private:
     void MessagePass();
     void RunStopped();
     void NetworkReplaced();
+    // The window's network on a copy, run on the pattern of the input boxes.
+    void ShowNetwork();
     void ShowRunState();
     void ShowRecall();
     double RunRate() const;
@@ -66,6 +71,7 @@ private:
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;
+    QLabel* diagram_;
 
     bool placed_ = false;
     QElapsedTimer sinceRefresh_;
@@ -73,6 +79,9 @@ private:
     QElapsedTimer runClock_;
     std::int64_t runFirstStep_ = 0;
     double lastRunRate_ = -1.0;
+    // A native window destroyed from outside closes the view and lets its
+    // native window go, so that Open makes a new one.
+    NativeWindowWatch nativeWindowWatch_;
 };
 
 }  // namespace brelvik::app

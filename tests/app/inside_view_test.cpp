@@ -260,8 +260,11 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     const std::int64_t drawsBefore = DrawsFrom(source);
     Click(view.startOverButton());
     EXPECT_EQ(0, form.stepsDone());
-    // The recall display has since run on the fresh network.
-    ExpectSameNetwork(TrainedFromStart(0), form.network(), brelvik::test::Arrays::kLearned);
+    // As at start-up: a fresh network, on which no recall has run, and all 21 boxes clear.
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    for (int n = 1; n <= 21; ++n) {
+        EXPECT_EQ(Qt::Unchecked, Box(n).checkState()) << n;
+    }
     ASSERT_EQ(1u, view.curve().points().size());
     EXPECT_EQ(0, view.curve().points().front().step);
 
@@ -273,6 +276,51 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     // The window's own fresh source drew the new network and its patterns.
     EXPECT_EQ(drawsBefore, DrawsFrom(source));
     EXPECT_EQ(steps, view.curve().points().back().step);
+}
+
+TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    // At start-up the window's network has computed no activation; the diagram's are a recall on a copy.
+    brelvik::TBrelvik copy = form.network();
+    copy.Propagate();
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    const auto activation = [&](TNetworkView::Layer layer, int index) {
+        const std::string text = HoverText(network, network.UnitCentre(layer, index)).toStdString();
+        return std::strtod(text.c_str() + text.find("activation ") + 11, nullptr);
+    };
+    for (int j = 0; j < 10; ++j) {
+        EXPECT_EQ(copy.Hidden()[std::size_t(j)], activation(TNetworkView::Layer::Hidden, j)) << j;
+    }
+    for (int k = 0; k < 11; ++k) {
+        EXPECT_EQ(copy.Outputs()[std::size_t(k)], activation(TNetworkView::Layer::Output, k)) << k;
+    }
+    EXPECT_GT(copy.Hidden()[0], 0.6);
+    EXPECT_EQ("The network after step 0, on the pattern no input box ticked (count 0).", Label("Diagram"));
+
+    // After a run: the pattern on the boxes, which the last step trained on.
+    RunFor(0);
+    QStringList ticked;
+    for (int n = 1; n <= 10; ++n) {
+        if (Box(n).checkState() == Qt::Checked) {
+            ticked << QString::number(n);
+        }
+    }
+    EXPECT_EQ(QStringLiteral("The network after step %1, on the pattern input boxes %2 ticked (count %3).")
+                  .arg(form.stepsDone())
+                  .arg(ticked.join(QStringLiteral(", ")))
+                  .arg(ticked.size()),
+              Label("Diagram"));
+}
+
+TEST_F(InsideViewTest, TheWindowsTipNamesTheShortcutOverEveryBoxAndButton)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&Box(1)),
+                            static_cast<QWidget*>(&Box(15)), static_cast<QWidget*>(&TrainingButton())}) {
+        EXPECT_TRUE(HoverText(*widget, QPointF(3, 3)).contains(QStringLiteral("Ctrl+I"))) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(QSize(316, 336), form.size());
 }
 
 TEST_F(InsideViewTest, ClosingTheWindowWithTheViewOpenEndsTheProgram)
