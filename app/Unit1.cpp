@@ -34,7 +34,10 @@ double Reading(const QCheckBox& box)
 }  // namespace
 
 TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
-    : QWidget(parent), random_(&random), insideViewAction_(QStringLiteral("Inside view\u2026"))
+    : QWidget(parent),
+      random_(&random),
+      insideViewAction_(QStringLiteral("Inside view\u2026")),
+      stepAction_(QStringLiteral("Step"))
 {
     ui.setupUi(this);
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -63,8 +66,12 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
     addAction(&insideViewAction_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // Says where the inside view is; boxes and buttons without a tip of their own show it too.
-    setToolTip(QStringLiteral("Ctrl+I or a right click: Inside view, how the network learns"));
+    setToolTip(QStringLiteral("Ctrl+I or a right click: Inside view, how the network learns. F10: one step"));
     connect(&insideViewAction_, &QAction::triggered, this, brelvik::app::Guarded([this] { ShowInsideView(); }));
+    // One step of a run at a time, for watching back-propagation work.
+    stepAction_.setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(&stepAction_);
+    connect(&stepAction_, &QAction::triggered, this, brelvik::app::Guarded([this] { TakeOneStep(); }));
     FormCreate();
 }
 
@@ -180,6 +187,22 @@ void TForm1::TrainStep()
     ++StepsDone;
 }
 
+void TForm1::RunStep()
+{
+    SetRandomPattern(components_);
+    TrainStep();
+}
+
+bool TForm1::TakeOneStep()
+{
+    if (!Stopped) {
+        return false;
+    }
+    RunStep();
+    emit stepTaken();
+    return true;
+}
+
 void TForm1::CheckBox1Click()
 {
     ShowRecall();
@@ -202,8 +225,7 @@ void TForm1::ButtonTrainingClick()
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
-        SetRandomPattern(components_);
-        TrainStep();
+        RunStep();
         ++counter;
         if (counter % kStepsPerMessagePass == 0) {
             emit messagePass();

@@ -57,6 +57,10 @@ public:
     void SetRandomPattern(const brelvik::app::Components& owner);
     // One training step on the pattern and target that the boxes show.
     void TrainStep();
+    // While no run is going on: exactly one step of a run (a random pattern
+    // on the boxes, then the training step), after which stepTaken is told.
+    // Returns false, changing nothing, while a run is going on (F10).
+    bool TakeOneStep();
 
     const brelvik::TBrelvik& network() const { return *Net; }
     // The window's components, among which every box is looked up.
@@ -90,6 +94,8 @@ signals:
     void recallShown();
     // StartOver has replaced the network.
     void networkReplaced();
+    // TakeOneStep has taken its step.
+    void stepTaken();
 
 protected:
     // Every request to close the window asks a running training run to stop.
@@ -104,6 +110,8 @@ private:
     // Starts a training run when none is going on, otherwise stops it.
     void ButtonTrainingClick();
     void ButtonCloseClick();
+    // One step of a run: SetRandomPattern, then TrainStep.
+    void RunStep();
 
     Ui::TForm1 ui;
     brelvik::app::Components components_{*this};
@@ -114,6 +122,7 @@ private:
     bool Stopped = true;
     std::int64_t StepsDone = 0;
     QAction insideViewAction_;
+    QAction stepAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;
     // A native window destroyed from outside closes the window as every other
     // request to close does, so that a run stops and the program ends.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QtGui/QAction>
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
@@ -59,6 +60,10 @@ TInsideView::TInsideView(TForm1& form)
     startOver_->setObjectName(QStringLiteral("StartOver"));
     startOver_->setToolTip(QStringLiteral("A new network with the initial weights and the patterns from the "
                                           "start, as if the program had just been started"));
+    stepButton_ = new QPushButton(QStringLiteral("Step"), this);
+    stepButton_->setObjectName(QStringLiteral("StepButton"));
+    stepButton_->setToolTip(QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
+                                           "pattern on the boxes, then one step of back-propagation"));
     curve_ = new TCurveView(1 << training::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
@@ -72,6 +77,7 @@ TInsideView::TInsideView(TForm1& form)
     state->addSpacing(16);
     state->addWidget(rate_);
     state->addStretch();
+    state->addWidget(stepButton_);
     state->addWidget(startOver_);
     auto* left = new QVBoxLayout;
     left->addWidget(figures_);
@@ -93,6 +99,14 @@ TInsideView::TInsideView(TForm1& form)
     connect(&form_, &TForm1::runStopped, this, Guarded([this] { RunStopped(); }));
     connect(&form_, &TForm1::recallShown, this, Guarded([this] { ShowRecall(); }));
     connect(&form_, &TForm1::networkReplaced, this, Guarded([this] { NetworkReplaced(); }));
+    connect(stepButton_, &QPushButton::clicked, this, Guarded([this] { form_.TakeOneStep(); }));
+    // F10 as in the window: a step per press at once (a button's own shortcut
+    // clicks it a tenth of a second later, and not again meanwhile).
+    auto* stepKey = new QAction(this);
+    stepKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(stepKey);
+    connect(stepKey, &QAction::triggered, this, Guarded([this] { form_.TakeOneStep(); }));
+    connect(&form_, &TForm1::stepTaken, this, Guarded([this] { StepTaken(); }));
     // Made during a run: its speed is measured from now.
     if (!form_.stopped()) {
         RunStarted();
@@ -180,12 +194,20 @@ void TInsideView::ShowRunState()
         rate_->setText(QStringLiteral("No run yet"));
     }
     startOver_->setEnabled(!running);
+    stepButton_->setEnabled(!running);
 }
 
 void TInsideView::ShowRecall()
 {
     if (isVisible()) {
         ShowNetwork();
+    }
+}
+
+void TInsideView::StepTaken()
+{
+    if (isVisible()) {
+        Refresh();
     }
 }
 

@@ -47,6 +47,7 @@ public:
     const TCountView& counts() const { return *counts_; }
     TNetworkView& network() const { return *network_; }
     QPushButton& startOverButton() const { return *startOver_; }
+    QPushButton& stepButton() const { return *stepButton_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +57,7 @@ private:
     void MessagePass();
     void RunStopped();
     void NetworkReplaced();
+    void StepTaken();
     // The window's network on a copy, run on the pattern of the input boxes.
     void ShowNetwork();
     void ShowRunState();
@@ -68,6 +70,7 @@ private:
     QLabel* running_;
     QLabel* figures_;
     QPushButton* startOver_;
+    QPushButton* stepButton_;
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;

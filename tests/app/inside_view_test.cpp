@@ -74,6 +74,25 @@ protected:
         ASSERT_TRUE(form.stopped());
     }
 
+    // The figures line is the report line of the trainer, run as a program to `steps`.
+    void ExpectTrainersReportLine([[maybe_unused]] std::int64_t steps)
+    {
+#ifdef BRELVIK_TRAINER
+        // Its report line comes after the variant's.
+        const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
+                                    " --every " + std::to_string(steps);
+        FILE* trainer = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, trainer);
+        std::array<char, 256> line{};
+        ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+        ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+        while (std::fgetc(trainer) != EOF) {
+        }
+        EXPECT_EQ(0, pclose(trainer));
+        EXPECT_EQ(QString::fromLatin1(line.data()).trimmed(), Label("Figures"));
+#endif
+    }
+
     // What Qt shows when the pointer rests at `position` over `widget`.
     static QString HoverText(QWidget& widget, QPointF position)
     {
@@ -153,20 +172,7 @@ TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
     EXPECT_EQ("No training run", Label("Running"));
     EXPECT_TRUE(Label("Rate").endsWith(" steps/s in the last run")) << Label("Rate").toStdString();
     EXPECT_TRUE(view.curve().accessibleDescription().contains(QStringLiteral("At step %1:").arg(steps)));
-#ifdef BRELVIK_TRAINER
-    // The trainer run as a program to the same step: its report line after the variant's.
-    const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
-                                " --every " + std::to_string(steps);
-    FILE* trainer = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, trainer);
-    std::array<char, 256> line{};
-    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
-    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
-    while (std::fgetc(trainer) != EOF) {
-    }
-    EXPECT_EQ(0, pclose(trainer));
-    EXPECT_EQ(QString::fromLatin1(line.data()).trimmed(), Label("Figures"));
-#endif
+    ExpectTrainersReportLine(steps);
 }
 
 TEST_F(InsideViewTest, PerCountFiguresAreTheScoringsOfTheWindowsNetwork)
@@ -276,6 +282,60 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     // The window's own fresh source drew the new network and its patterns.
     EXPECT_EQ(drawsBefore, DrawsFrom(source));
     EXPECT_EQ(steps, view.curve().points().back().step);
+}
+
+TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrainersFigures)
+{
+    TInsideView& view = OpenByShortcut();
+    // 100 steps: 60 by F10 on the window, 20 by F10 on the view, 20 by the view's button.
+    // A shortcut works in the active window.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(&form, Qt::Key_F10);
+    }
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    for (int step = 0; step < 20; ++step) {
+        QTest::keyClick(&view, Qt::Key_F10);
+        Click(view.stepButton());
+    }
+    ASSERT_EQ(100, form.stepsDone());
+    EXPECT_EQ(100, StepsDone());
+
+    // A run of 100 steps in a window of its own: the same network and the same boxes.
+    brelvik::RandomSource otherSource;
+    TForm1 other(otherSource);
+    other.show();
+    AtNextMessagePass([&] { Click(*other.findChild<QPushButton*>("ButtonTraining")); });
+    Click(*other.findChild<QPushButton*>("ButtonTraining"));
+    ASSERT_EQ(100, other.stepsDone());
+    ExpectSameNetwork(other.network(), form.network());
+    for (int n = 1; n <= 21; ++n) {
+        EXPECT_EQ(brelvik::app::FindBox(other.components(), n).checkState(), Box(n).checkState()) << n;
+    }
+    ExpectSameNetwork(TrainedFromStart(100), form.network());
+
+    EXPECT_TRUE(Label("Step").startsWith(QStringLiteral("Step 100")));
+    EXPECT_EQ(QString::fromStdString(
+                  brelvik::training::ReportLine(100, brelvik::training::ScoreNetwork(TrainedFromStart(100)))),
+              Label("Figures"));
+    EXPECT_EQ(100, view.curve().points().back().step);
+    ExpectTrainersReportLine(100);
+
+    // No step while a run is going on.
+    bool enabledDuringRun = true;
+    bool steppedDuringRun = true;
+    AtNextMessagePass([&] {
+        enabledDuringRun = view.stepButton().isEnabled();
+        steppedDuringRun = form.TakeOneStep();
+        Click(TrainingButton());
+    });
+    Click(TrainingButton());
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_FALSE(steppedDuringRun);
+    EXPECT_EQ(200, form.stepsDone());
+    EXPECT_TRUE(view.stepButton().isEnabled());
 }
 
 TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
