@@ -56,7 +56,10 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
     }
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
         connect(&brelvik::app::FindBox(components_, n), &QCheckBox::stateChanged, this,
-                brelvik::app::Guarded([this] { CheckBox1Click(); }));
+                brelvik::app::Guarded([this] {
+                    CheckBox1Click();
+                    emit recallShown();
+                }));
     }
     connect(ui.ButtonTraining, &QPushButton::clicked, this,
             brelvik::app::Guarded([this] { ButtonTrainingClick(); }));
@@ -150,9 +153,6 @@ void TForm1::ShowRecall()
         brelvik::app::SetBoxState(brelvik::app::FindBox(components_, k + kFirstOutputBox),
                                   RecallState(Net->GetOutput(k)));
     }
-    if (Stopped) {
-        emit recallShown();
-    }
 }
 
 void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
@@ -198,8 +198,9 @@ bool TForm1::TakeOneStep()
     if (!Stopped) {
         return false;
     }
+    const brelvik::TBrelvik before = *Net;
     RunStep();
-    emit stepTaken();
+    emit stepTaken(before);
     return true;
 }
 

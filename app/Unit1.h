@@ -89,13 +89,14 @@ signals:
     // A run has been asked to stop by the training button; it takes no
     // further step.
     void runStopped();
-    // The output boxes show the network's answer to the input boxes, while no
-    // run is going on (a run's own recalls are not told).
+    // The output boxes show the network's answer to a change that the user
+    // made on the input boxes (the recalls of a run's or a Step's own
+    // patterns are not told).
     void recallShown();
     // StartOver has replaced the network.
     void networkReplaced();
-    // TakeOneStep has taken its step.
-    void stepTaken();
+    // TakeOneStep has taken its step; `before` is the network as it was before it.
+    void stepTaken(const brelvik::TBrelvik& before);
 
 protected:
     // Every request to close the window asks a running training run to stop.

@@ -69,6 +69,14 @@ TInsideView::TInsideView(TForm1& form)
     network_ = new TNetworkView(this);
     diagram_ = NewLabel(*this, QStringLiteral("Diagram"));
     diagram_->setWordWrap(true);
+    panel_ = NewLabel(*this, QStringLiteral("StepPanel"));
+    panel_->setWordWrap(true);
+    auto* legend = NewLabel(*this, QStringLiteral("Legend"));
+    legend->setWordWrap(true);
+    legend->setText(QStringLiteral("Units shaded by activation (white 0, black 1); connections blue for a positive "
+                                   "weight, red for a negative one, wider for a larger one; \u03b4 an error term. "
+                                   "Hover for exact values."));
+    network_->OnSelection([this] { ShowPanel(); });
 
     auto* state = new QHBoxLayout;
     state->addWidget(step_);
@@ -86,6 +94,8 @@ TInsideView::TInsideView(TForm1& form)
     auto* right = new QVBoxLayout;
     right->addWidget(diagram_);
     right->addWidget(network_, 1);
+    right->addWidget(panel_);
+    right->addWidget(legend);
     auto* panes = new QHBoxLayout;
     panes->addLayout(left, 3);
     panes->addLayout(right, 2);
@@ -106,7 +116,8 @@ TInsideView::TInsideView(TForm1& form)
     stepKey->setShortcut(QKeySequence(Qt::Key_F10));
     addAction(stepKey);
     connect(stepKey, &QAction::triggered, this, Guarded([this] { form_.TakeOneStep(); }));
-    connect(&form_, &TForm1::stepTaken, this, Guarded([this] { StepTaken(); }));
+    connect(&form_, &TForm1::stepTaken, this,
+            [this](const TBrelvik& before) { RunShowingErrors([&] { StepTaken(before); }); });
     // Made during a run: its speed is measured from now.
     if (!form_.stopped()) {
         RunStarted();
@@ -144,7 +155,9 @@ void TInsideView::Refresh()
     const std::int64_t step = form_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
-    ShowNetwork();
+    if (!network_->step()) {
+        ShowNetwork();
+    }
     step_->setText(QStringLiteral("Step %1").arg(step));
     figures_->setText(QString::fromStdString(training::ReportLine(step, score)));
     // A label with a name of its own gives screen readers that name only: the figures go in its description.
@@ -158,6 +171,8 @@ void TInsideView::RunStarted()
     runFirstStep_ = form_.stepsDone();
     runClock_.start();
     ShowRunState();
+    // The last Step's numbers no longer describe the network.
+    ShowNetwork();
 }
 
 void TInsideView::MessagePass()
@@ -199,16 +214,40 @@ void TInsideView::ShowRunState()
 
 void TInsideView::ShowRecall()
 {
-    if (isVisible()) {
+    // During a run the next refresh shows the run's pattern.
+    if (form_.stopped()) {
         ShowNetwork();
     }
 }
 
-void TInsideView::StepTaken()
+void TInsideView::StepTaken(const TBrelvik& before)
 {
+    const TBrelvik& after = form_.network();
+    network_->SetStep(before, after);
+    int count = 0;
+    for (std::int16_t k = 0; k < after.NumOutputs(); ++k) {
+        count = after.Targets()[std::size_t(k)] == 1.0 ? k : count;
+    }
+    diagram_->setText(QStringLiteral("Step %1 on the input boxes' pattern, target output %2: its forward pass, "
+                                     "its error terms (\u03b4) and the weights after it.")
+                          .arg(form_.stepsDone())
+                          .arg(count));
+    ShowPanel();
     if (isVisible()) {
         Refresh();
     }
+}
+
+void TInsideView::ShowPanel()
+{
+    if (!network_->step()) {
+        panel_->setText(QStringLiteral("Step (F10) takes one training step and shows its numbers here."));
+        return;
+    }
+    const QString selected = network_->Selected(Digits::Rounded);
+    panel_->setText(selected.isEmpty() ? QStringLiteral("Click a unit for its numbers of this step; hover over a "
+                                                        "connection for how its weight changed.")
+                                       : selected);
 }
 
 void TInsideView::ShowNetwork()
@@ -234,12 +273,14 @@ void TInsideView::ShowNetwork()
                        .arg(ticked.size());
     text += form_.stopped() ? QStringLiteral(".") : QStringLiteral("; during a run it may lag by up to a refresh.");
     diagram_->setText(text);
+    ShowPanel();
 }
 
 void TInsideView::NetworkReplaced()
 {
     curve_->Clear();
     lastRunRate_ = -1.0;
+    ShowNetwork();
     if (isVisible()) {
         Refresh();
     }

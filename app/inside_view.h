@@ -5,6 +5,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QWidget>
 
+#include "brelvik/brelvik.h"
 #include "native_window_watch.h"
 
 class QLabel;
@@ -23,7 +24,8 @@ class TNetworkView;
 // brelvik-trainer scores them), the step count, the speed and state of the
 // run, the patterns shown correctly per count, and the network itself for
 // the pattern on the input boxes, computed on a copy of it and labelled with
-// the pattern and the step. It listens to the window's signals; while
+// the pattern and the step; after a Step, until the next recall, run or
+// Start over, the diagram and a panel beside it show that step's numbers. It listens to the window's signals; while
 // open it follows every recall and, during a run, the run's message passes at
 // most ten times a second, and once more when a run stops. "Start over" gives
 // the window a new network exactly as at start-up. It never keeps the
@@ -57,7 +59,9 @@ private:
     void MessagePass();
     void RunStopped();
     void NetworkReplaced();
-    void StepTaken();
+    void StepTaken(const TBrelvik& before);
+    // The selected unit's numbers of the step shown, or how to see them.
+    void ShowPanel();
     // The window's network on a copy, run on the pattern of the input boxes.
     void ShowNetwork();
     void ShowRunState();
@@ -75,6 +79,7 @@ private:
     TCountView* counts_;
     TNetworkView* network_;
     QLabel* diagram_;
+    QLabel* panel_;
 
     bool placed_ = false;
     QElapsedTimer sinceRefresh_;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -336,6 +337,71 @@ TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrai
     EXPECT_FALSE(steppedDuringRun);
     EXPECT_EQ(200, form.stepsDone());
     EXPECT_TRUE(view.stepButton().isEnabled());
+}
+
+// The shortest decimal that reads back as `value`.
+QString ExactText(double value)
+{
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return QString::fromLatin1(text.data(), end - text.data());
+}
+
+TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    using Layer = TNetworkView::Layer;
+    const brelvik::TBrelvik before = form.network();
+    Click(view.stepButton());
+    const brelvik::TBrelvik& after = form.network();
+    ASSERT_TRUE(network.step().has_value());
+    int count = 0;
+    for (int n = 1; n <= 10; ++n) {
+        count += Box(n).checkState() == Qt::Checked ? 1 : 0;
+    }
+    const auto c = std::size_t(count);
+    EXPECT_EQ(1.0, after.Targets()[c]);
+
+    // The output of the target: its numbers exactly on hover, rounded in the panel once clicked.
+    const QString output = HoverText(network, network.UnitCentre(Layer::Output, count));
+    for (const QString& part : {QStringLiteral("activation ") + ExactText(after.Outputs()[c]),
+                                QStringLiteral("target 1;"),
+                                QStringLiteral("error term ") + ExactText(after.OutputDeltas()[c]),
+                                QStringLiteral("threshold ") + ExactText(before.OutputThresholds()[c]) +
+                                    QStringLiteral(" \u2192 ") + ExactText(after.OutputThresholds()[c])}) {
+        EXPECT_TRUE(output.contains(part)) << output.toStdString() << " lacks " << part.toStdString();
+    }
+    QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Output, count).toPoint());
+    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Output %1: ").arg(count)));
+    EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("error term ") +
+                                            QString::number(after.OutputDeltas()[c], 'g', 3)));
+    // A hidden unit: its error term and threshold change.
+    const QString hidden = HoverText(network, network.UnitCentre(Layer::Hidden, 3));
+    EXPECT_TRUE(hidden.contains(QStringLiteral("error term ") + ExactText(after.HiddenDeltas()[3])))
+        << hidden.toStdString();
+    EXPECT_TRUE(hidden.contains(ExactText(before.HiddenThresholds()[3]) + QStringLiteral(" \u2192 ") +
+                                ExactText(after.HiddenThresholds()[3])))
+        << hidden.toStdString();
+
+    // A connection: its weight before and after, and its change as rate x error term x activation.
+    const QPointF middle = (network.UnitCentre(Layer::Hidden, 0) + network.UnitCentre(Layer::Output, count)) / 2.0;
+    const QString connection = HoverText(network, middle);
+    const std::size_t w = 0 * 11 + c;
+    const auto change = static_cast<double>(-0.2L * after.OutputDeltas()[c] * after.Hidden()[0]);
+    EXPECT_TRUE(connection.startsWith(QStringLiteral("Hidden 1 \u2192 Output %1: weight ").arg(count) +
+                                      ExactText(before.HiddenOutputWeights()[w]) + QStringLiteral(" \u2192 ") +
+                                      ExactText(after.HiddenOutputWeights()[w])))
+        << connection.toStdString();
+    EXPECT_TRUE(connection.endsWith(QStringLiteral(" = ") + ExactText(change))) << connection.toStdString();
+    EXPECT_NEAR(after.HiddenOutputWeights()[w] - before.HiddenOutputWeights()[w], change, 1e-15);
+
+    // A click elsewhere clears the selection; a recall of the user's ends the step's display.
+    QTest::mouseClick(&network, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Click a unit")));
+    Click(Box(1));
+    EXPECT_FALSE(network.step().has_value());
+    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Step (F10)")));
 }
 
 TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
