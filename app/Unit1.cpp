@@ -1,6 +1,10 @@
 #include "Unit1.h"
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
@@ -25,6 +29,8 @@ constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
 // A training run lets the window handle its messages once per this many steps.
 constexpr std::int64_t kStepsPerMessagePass = 100;
+// The fastest paced run: a step per millisecond, the timers' resolution.
+constexpr int kMostPacedStepsPerSecond = 1000;
 
 double Reading(const QCheckBox& box)
 {
@@ -228,12 +234,33 @@ void TForm1::ButtonTrainingClick()
     while (!Stopped) {
         RunStep();
         ++counter;
-        if (counter % kStepsPerMessagePass == 0) {
+        if (stepsPerSecond_ > 0) {
+            AwaitNextStep();
+        } else if (counter % kStepsPerMessagePass == 0) {
             emit messagePass();
             // Every other handler, this one's stopping branch included, runs here.
             QCoreApplication::processEvents();
         }
     }
+}
+
+void TForm1::SetStepsPerSecond(int stepsPerSecond)
+{
+    stepsPerSecond_ = std::clamp(stepsPerSecond, 0, kMostPacedStepsPerSecond);
+}
+
+void TForm1::AwaitNextStep()
+{
+    emit messagePass();
+    const QDeadlineTimer due(1000 / stepsPerSecond_, Qt::PreciseTimer);
+    // Wakes the wait below when the step is due; any message wakes it sooner.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(int(due.remainingTime()));
+    do {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } while (!Stopped && !due.hasExpired());
 }
 
 void TForm1::ButtonCloseClick()

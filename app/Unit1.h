@@ -75,6 +75,12 @@ public:
     // draws the patterns, and all 21 boxes clear. Returns false, changing
     // nothing, while a run is going on.
     bool StartOver();
+    // The pace of training runs: 0 for full speed (steps back to back, the
+    // window's messages handled every 100 steps), else about this many steps
+    // a second (at most 1000), the messages handled after every step. Takes
+    // effect at once, also in a run that is going on.
+    void SetStepsPerSecond(int stepsPerSecond);
+    int stepsPerSecond() const { return stepsPerSecond_; }
     // Opens the inside view beside the window, or raises it when it is open
     // (Ctrl+I, or "Inside view…" in the window's context menu).
     void ShowInsideView();
@@ -113,6 +119,9 @@ private:
     void ButtonCloseClick();
     // One step of a run: SetRandomPattern, then TrainStep.
     void RunStep();
+    // In a paced run: handles the window's messages until the next step is due
+    // or the run is asked to stop.
+    void AwaitNextStep();
 
     Ui::TForm1 ui;
     brelvik::app::Components components_{*this};
@@ -122,6 +131,7 @@ private:
     std::optional<brelvik::TBrelvik> Net;
     bool Stopped = true;
     std::int64_t StepsDone = 0;
+    int stepsPerSecond_ = 0;
     QAction insideViewAction_;
     QAction stepAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;

@@ -6,6 +6,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -64,6 +65,16 @@ TInsideView::TInsideView(TForm1& form)
     stepButton_->setObjectName(QStringLiteral("StepButton"));
     stepButton_->setToolTip(QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
                                            "pattern on the boxes, then one step of back-propagation"));
+    speed_ = new QComboBox(this);
+    speed_->setObjectName(QStringLiteral("Speed"));
+    speed_->setAccessibleName(QStringLiteral("Speed of training runs"));
+    speed_->setToolTip(QStringLiteral("How fast a training run goes: at full speed, or slowly enough to watch "
+                                      "the patterns and the weights change"));
+    speed_->addItem(QStringLiteral("Full speed"), 0);
+    for (const int stepsPerSecond : {1000, 100, 10, 1}) {
+        speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
+                        stepsPerSecond);
+    }
     curve_ = new TCurveView(1 << training::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
@@ -85,6 +96,7 @@ TInsideView::TInsideView(TForm1& form)
     state->addSpacing(16);
     state->addWidget(rate_);
     state->addStretch();
+    state->addWidget(speed_);
     state->addWidget(stepButton_);
     state->addWidget(startOver_);
     auto* left = new QVBoxLayout;
@@ -109,6 +121,8 @@ TInsideView::TInsideView(TForm1& form)
     connect(&form_, &TForm1::runStopped, this, Guarded([this] { RunStopped(); }));
     connect(&form_, &TForm1::recallShown, this, Guarded([this] { ShowRecall(); }));
     connect(&form_, &TForm1::networkReplaced, this, Guarded([this] { NetworkReplaced(); }));
+    connect(speed_, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { form_.SetStepsPerSecond(speed_->currentData().toInt()); }));
     connect(stepButton_, &QPushButton::clicked, this, Guarded([this] { form_.TakeOneStep(); }));
     // F10 as in the window: a step per press at once (a button's own shortcut
     // clicks it a tenth of a second later, and not again meanwhile).

@@ -8,6 +8,7 @@
 #include "brelvik/brelvik.h"
 #include "native_window_watch.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class TForm1;
@@ -50,6 +51,7 @@ public:
     TNetworkView& network() const { return *network_; }
     QPushButton& startOverButton() const { return *startOver_; }
     QPushButton& stepButton() const { return *stepButton_; }
+    QComboBox& speed() const { return *speed_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,6 +77,7 @@ private:
     QLabel* figures_;
     QPushButton* startOver_;
     QPushButton* stepButton_;
+    QComboBox* speed_;
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;

@@ -14,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -402,6 +403,43 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
     Click(Box(1));
     EXPECT_FALSE(network.step().has_value());
     EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Step (F10)")));
+}
+
+TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
+{
+    TInsideView& view = OpenByShortcut();
+    view.speed().setCurrentIndex(view.speed().findData(10));
+    ASSERT_EQ(10, form.stepsPerSecond());
+
+    // A stop asked for at the first message pass, which follows the first step, ends the run there.
+    AtNextMessagePass([&] { Click(TrainingButton()); });
+    Click(TrainingButton());
+    EXPECT_EQ(1, form.stepsDone());
+
+    // Half a second at ten steps a second: about five steps (never more than six), each a run's step,
+    // and the view kept up.
+    QElapsedTimer clock;
+    clock.start();
+    std::function<void()> pass = [&] {
+        if (clock.elapsed() >= 500) {
+            Click(TrainingButton());
+        } else {
+            AtNextMessagePass(pass);
+        }
+    };
+    AtNextMessagePass(pass);
+    Click(TrainingButton());
+    const std::int64_t steps = form.stepsDone();
+    EXPECT_GE(steps, 1 + 2);
+    EXPECT_LE(steps, 1 + 6);
+    ExpectSameNetwork(TrainedFromStart(steps), form.network());
+    EXPECT_EQ(steps, view.curve().points().back().step);
+
+    // Full speed again: a stopped run has done whole hundreds of steps.
+    view.speed().setCurrentIndex(0);
+    EXPECT_EQ(0, form.stepsPerSecond());
+    RunFor(0);
+    EXPECT_EQ(steps + 100, form.stepsDone());
 }
 
 TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
