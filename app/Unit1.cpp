@@ -21,9 +21,7 @@
 namespace {
 
 constexpr std::int16_t kInputs = 10;
-constexpr std::int16_t kHidden = 10;
 constexpr std::int16_t kOutputs = 11;
-constexpr double kLearningRate = 0.2;
 // Input i is box i + 1, output and target k box k + 11.
 constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
@@ -89,14 +87,14 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
-bool TForm1::StartOver()
+bool TForm1::StartOver(const brelvik::app::NetworkSettings& settings)
 {
     if (!Stopped) {
         return false;
     }
     // The new network is made before anything changes, so that a failure leaves the window as it was.
-    brelvik::RandomSource fresh;
-    brelvik::TBrelvik net(kInputs, kHidden, kOutputs, kLearningRate, fresh);
+    brelvik::RandomSource fresh(settings.randomState);
+    brelvik::TBrelvik net(kInputs, settings.hidden, kOutputs, settings.learningRate, fresh);
     ownRandom_ = fresh;
     random_ = &*ownRandom_;
     Net = std::move(net);
@@ -119,7 +117,8 @@ void TForm1::ShowInsideView()
 
 void TForm1::FormCreate()
 {
-    Net.emplace(kInputs, kHidden, kOutputs, kLearningRate, *random_);
+    const brelvik::app::NetworkSettings start;
+    Net.emplace(kInputs, start.hidden, kOutputs, start.learningRate, *random_);
     Stopped = true;
 }
 

@@ -1,12 +1,17 @@
 #include "inside_view.h"
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include <QtGui/QAction>
+#include <QtGui/QRegularExpressionValidator>
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -75,6 +80,25 @@ TInsideView::TInsideView(TForm1& form)
         speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
                         stepsPerSecond);
     }
+    const NetworkSettings defaults;
+    learningRate_ = new QDoubleSpinBox(this);
+    learningRate_->setObjectName(QStringLiteral("LearningRate"));
+    learningRate_->setAccessibleName(QStringLiteral("Learning rate"));
+    learningRate_->setDecimals(3);
+    learningRate_->setRange(0.001, 10.0);
+    learningRate_->setSingleStep(0.05);
+    learningRate_->setValue(defaults.learningRate);
+    hidden_ = new QSpinBox(this);
+    hidden_->setObjectName(QStringLiteral("HiddenUnits"));
+    hidden_->setAccessibleName(QStringLiteral("Hidden units"));
+    hidden_->setRange(1, 64);
+    hidden_->setValue(defaults.hidden);
+    randomState_ = new QLineEdit(QString::number(defaults.randomState), this);
+    randomState_->setObjectName(QStringLiteral("RandomState"));
+    randomState_->setAccessibleName(QStringLiteral("Random source's starting state"));
+    randomState_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,10}")), randomState_));
+    randomState_->setMaximumWidth(110);
     curve_ = new TCurveView(1 << training::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
@@ -99,6 +123,21 @@ TInsideView::TInsideView(TForm1& form)
     state->addWidget(speed_);
     state->addWidget(stepButton_);
     state->addWidget(startOver_);
+    auto* experiment = new QHBoxLayout;
+    auto* experimentCaption = new QLabel(QStringLiteral("For Start over:"), this);
+    experimentCaption->setToolTip(QStringLiteral("The network that Start over makes; 0.2, 10 and 0 give the one "
+                                                 "of a freshly started program"));
+    experiment->addWidget(experimentCaption);
+    for (const auto& [caption, control] : {std::pair<QString, QWidget*>{QStringLiteral("learning rate"), learningRate_},
+                                           {QStringLiteral("hidden units"), hidden_},
+                                           {QStringLiteral("random state"), randomState_}}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(control);
+        experiment->addSpacing(8);
+        experiment->addWidget(label);
+        experiment->addWidget(control);
+    }
+    experiment->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(figures_);
     left->addWidget(curve_, 3);
@@ -113,9 +152,10 @@ TInsideView::TInsideView(TForm1& form)
     panes->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(state);
+    layout->addLayout(experiment);
     layout->addLayout(panes, 1);
 
-    connect(startOver_, &QPushButton::clicked, this, Guarded([this] { form_.StartOver(); }));
+    connect(startOver_, &QPushButton::clicked, this, Guarded([this] { StartOver(); }));
     connect(&form_, &TForm1::runStarted, this, Guarded([this] { RunStarted(); }));
     connect(&form_, &TForm1::messagePass, this, Guarded([this] { MessagePass(); }));
     connect(&form_, &TForm1::runStopped, this, Guarded([this] { RunStopped(); }));
@@ -288,6 +328,16 @@ void TInsideView::ShowNetwork()
     text += form_.stopped() ? QStringLiteral(".") : QStringLiteral("; during a run it may lag by up to a refresh.");
     diagram_->setText(text);
     ShowPanel();
+}
+
+void TInsideView::StartOver()
+{
+    bool read = false;
+    const qulonglong state = randomState_->text().toULongLong(&read);
+    if (!read || state > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::range_error("The random state is a whole number from 0 to 4294967295");
+    }
+    form_.StartOver({learningRate_->value(), std::int16_t(hidden_->value()), std::uint32_t(state)});
 }
 
 void TInsideView::NetworkReplaced()

@@ -9,6 +9,9 @@
 #include "native_window_watch.h"
 
 class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
 class QLabel;
 class QPushButton;
 class TForm1;
@@ -29,7 +32,8 @@ class TNetworkView;
 // Start over, the diagram and a panel beside it show that step's numbers. It listens to the window's signals; while
 // open it follows every recall and, during a run, the run's message passes at
 // most ten times a second, and once more when a run stops. "Start over" gives
-// the window a new network exactly as at start-up. It never keeps the
+// the window a new network exactly as at start-up, or with the learning
+// rate, hidden units and random state set in the view. It never keeps the
 // program alive on its own.
 class TInsideView : public QWidget {
 public:
@@ -52,6 +56,9 @@ public:
     QPushButton& startOverButton() const { return *startOver_; }
     QPushButton& stepButton() const { return *stepButton_; }
     QComboBox& speed() const { return *speed_; }
+    QDoubleSpinBox& learningRate() const { return *learningRate_; }
+    QSpinBox& hiddenUnits() const { return *hidden_; }
+    QLineEdit& randomState() const { return *randomState_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +74,8 @@ private:
     // The window's network on a copy, run on the pattern of the input boxes.
     void ShowNetwork();
     void ShowRunState();
+    // Start over with the settings of the experiment controls.
+    void StartOver();
     void ShowRecall();
     double RunRate() const;
 
@@ -78,6 +87,9 @@ private:
     QPushButton* startOver_;
     QPushButton* stepButton_;
     QComboBox* speed_;
+    QDoubleSpinBox* learningRate_;
+    QSpinBox* hidden_;
+    QLineEdit* randomState_;
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;

@@ -15,6 +15,8 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -440,6 +442,43 @@ TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
     EXPECT_EQ(0, form.stepsPerSecond());
     RunFor(0);
     EXPECT_EQ(steps + 100, form.stepsDone());
+}
+
+TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
+{
+    TInsideView& view = OpenByShortcut();
+    view.learningRate().setValue(0.5);
+    view.hiddenUnits().setValue(3);
+    view.randomState().setText(QStringLiteral("4294967295"));
+    Click(view.startOverButton());
+    brelvik::RandomSource state(4294967295u);
+    ExpectSameNetwork(brelvik::TBrelvik(10, 3, 11, 0.5, state), form.network());
+
+    // A step on it: the diagram and the figures follow its size.
+    Click(view.stepButton());
+    TNetworkView& network = view.network();
+    using Layer = TNetworkView::Layer;
+    EXPECT_TRUE(HoverText(network, network.UnitCentre(Layer::Hidden, 2)).startsWith(QStringLiteral("Hidden 3: ")));
+    EXPECT_EQ(QString::fromStdString(brelvik::training::ReportLine(1, brelvik::training::ScoreNetwork(form.network()))),
+              Label("Figures"));
+
+    // A state beyond 32 bits is refused with a message, and nothing changes.
+    const brelvik::TBrelvik before = form.network();
+    view.randomState().setText(QStringLiteral("4294967296"));
+    window_test::ShownError seen;
+    window_test::CloseErrorDisplayWhenShown(seen);
+    Click(view.startOverButton());
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", seen.text);
+    ExpectSameNetwork(before, form.network());
+
+    // The defaults again: a freshly started program's network.
+    view.learningRate().setValue(0.2);
+    view.hiddenUnits().setValue(10);
+    view.randomState().setText(QStringLiteral("0"));
+    Click(view.startOverButton());
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    EXPECT_EQ(0, form.stepsDone());
 }
 
 TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
