@@ -78,6 +78,23 @@ protected:
         ASSERT_TRUE(form.stopped());
     }
 
+    // A run of 100 steps, during which `button` is disabled and `action` refuses (returns false);
+    // afterwards the button is enabled again.
+    void ExpectRefusedDuringARun(QPushButton& button, const std::function<bool()>& action)
+    {
+        bool enabledDuringRun = true;
+        bool acceptedDuringRun = true;
+        AtNextMessagePass([&] {
+            enabledDuringRun = button.isEnabled();
+            acceptedDuringRun = action();
+            Click(TrainingButton());
+        });
+        Click(TrainingButton());
+        EXPECT_FALSE(enabledDuringRun);
+        EXPECT_FALSE(acceptedDuringRun);
+        EXPECT_TRUE(button.isEnabled());
+    }
+
     // The figures line is the report line of the trainer, run as a program to `steps`.
     void ExpectTrainersReportLine([[maybe_unused]] std::int64_t steps)
     {
@@ -254,18 +271,7 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
 {
     TInsideView& view = OpenByShortcut();
     RunFor(0);
-    // No start over while a run is going on.
-    bool enabledDuringRun = true;
-    bool acceptedDuringRun = true;
-    AtNextMessagePass([&] {
-        enabledDuringRun = view.startOverButton().isEnabled();
-        acceptedDuringRun = form.StartOver();
-        Click(TrainingButton());
-    });
-    Click(TrainingButton());
-    EXPECT_FALSE(enabledDuringRun);
-    EXPECT_FALSE(acceptedDuringRun);
-    ASSERT_TRUE(view.startOverButton().isEnabled());
+    ExpectRefusedDuringARun(view.startOverButton(), [&] { return form.StartOver(); });
 
     const std::int64_t drawsBefore = DrawsFrom(source);
     Click(view.startOverButton());
@@ -327,19 +333,8 @@ TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrai
     EXPECT_EQ(100, view.curve().points().back().step);
     ExpectTrainersReportLine(100);
 
-    // No step while a run is going on.
-    bool enabledDuringRun = true;
-    bool steppedDuringRun = true;
-    AtNextMessagePass([&] {
-        enabledDuringRun = view.stepButton().isEnabled();
-        steppedDuringRun = form.TakeOneStep();
-        Click(TrainingButton());
-    });
-    Click(TrainingButton());
-    EXPECT_FALSE(enabledDuringRun);
-    EXPECT_FALSE(steppedDuringRun);
+    ExpectRefusedDuringARun(view.stepButton(), [&] { return form.TakeOneStep(); });
     EXPECT_EQ(200, form.stepsDone());
-    EXPECT_TRUE(view.stepButton().isEnabled());
 }
 
 // The shortest decimal that reads back as `value`.
