@@ -21,7 +21,9 @@
 namespace {
 
 constexpr std::int16_t kInputs = 10;
+constexpr std::int16_t kHidden = 10;
 constexpr std::int16_t kOutputs = 11;
+constexpr double kLearningRate = 0.2;
 // Input i is box i + 1, output and target k box k + 11.
 constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
@@ -87,6 +89,11 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
+brelvik::app::NetworkSettings TForm1::StartSettings()
+{
+    return {kLearningRate, kHidden, 0};
+}
+
 bool TForm1::StartOver(const brelvik::app::NetworkSettings& settings)
 {
     if (!Stopped) {
@@ -117,8 +124,7 @@ void TForm1::ShowInsideView()
 
 void TForm1::FormCreate()
 {
-    const brelvik::app::NetworkSettings start;
-    Net.emplace(kInputs, start.hidden, kOutputs, start.learningRate, *random_);
+    Net.emplace(kInputs, kHidden, kOutputs, kLearningRate, *random_);
     Stopped = true;
 }
 

@@ -15,12 +15,12 @@
 namespace brelvik::app {
 class TInsideView;
 
-// The network that the window makes, and from which state its random source
-// starts: by default the window's own network at start-up.
+// The network that StartOver makes, and the state that its random source
+// starts from.
 struct NetworkSettings {
-    double learningRate = 0.2;
-    std::int16_t hidden = 10;
-    std::uint32_t randomState = 0;
+    double learningRate;
+    std::int16_t hidden;
+    std::uint32_t randomState;
 };
 }
 
@@ -80,11 +80,13 @@ public:
 
     // While no run is going on: the window exactly as at start-up, with a new
     // network of `settings` drawn from a new source of the window's own,
-    // which then also draws the patterns, and all 21 boxes clear. With the
-    // default settings the network is the one of a freshly started program.
+    // which then also draws the patterns, and all 21 boxes clear. With
+    // StartSettings the network is the one of a freshly started program.
     // Returns false, changing nothing, while a run is going on; throws as the
     // network's constructor does for settings it refuses, changing nothing.
-    bool StartOver(const brelvik::app::NetworkSettings& settings = {});
+    bool StartOver(const brelvik::app::NetworkSettings& settings);
+    // The settings of the network made at start-up (from a fresh source).
+    static brelvik::app::NetworkSettings StartSettings();
     // The pace of training runs: 0 for full speed (steps back to back, the
     // window's messages handled every 100 steps), else about this many steps
     // a second (at most 1000), the messages handled after every step. Takes

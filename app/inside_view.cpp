@@ -80,7 +80,7 @@ TInsideView::TInsideView(TForm1& form)
         speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
                         stepsPerSecond);
     }
-    const NetworkSettings defaults;
+    const NetworkSettings defaults = TForm1::StartSettings();
     learningRate_ = new QDoubleSpinBox(this);
     learningRate_->setObjectName(QStringLiteral("LearningRate"));
     learningRate_->setAccessibleName(QStringLiteral("Learning rate"));

@@ -271,7 +271,7 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
 {
     TInsideView& view = OpenByShortcut();
     RunFor(0);
-    ExpectRefusedDuringARun(view.startOverButton(), [&] { return form.StartOver(); });
+    ExpectRefusedDuringARun(view.startOverButton(), [&] { return form.StartOver(TForm1::StartSettings()); });
 
     const std::int64_t drawsBefore = DrawsFrom(source);
     Click(view.startOverButton());
