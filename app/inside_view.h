@@ -28,13 +28,14 @@ class TNetworkView;
 // brelvik-trainer scores them), the step count, the speed and state of the
 // run, the patterns shown correctly per count, and the network itself for
 // the pattern on the input boxes, computed on a copy of it and labelled with
-// the pattern and the step; after a Step, until the next recall, run or
-// Start over, the diagram and a panel beside it show that step's numbers. It listens to the window's signals; while
-// open it follows every recall and, during a run, the run's message passes at
-// most ten times a second, and once more when a run stops. "Start over" gives
-// the window a new network exactly as at start-up, or with the learning
-// rate, hidden units and random state set in the view. It never keeps the
-// program alive on its own.
+// the pattern and the step. "Step" (F10) takes one step of a run; after it,
+// until the next recall, run or Start over, the diagram and a panel beside
+// it show that step's numbers. A speed control paces runs. It listens to the
+// window's signals; while open it follows every recall of the user's and,
+// during a run, the run's message passes at most ten times a second, and
+// once more when a run stops. "Start over" gives the window a new network
+// exactly as at start-up, or with the learning rate, hidden units and random
+// state set in the view. It never keeps the program alive on its own.
 class TInsideView : public QWidget {
 public:
     explicit TInsideView(TForm1& form);
