@@ -1,6 +1,10 @@
 #include "Unit1.h"
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
@@ -26,6 +30,8 @@ constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
 // A training run lets the window handle its messages once per this many steps.
 constexpr std::int64_t kStepsPerMessagePass = 100;
+// The fastest paced run: a step per millisecond, the timers' resolution.
+constexpr int kMostPacedStepsPerSecond = 1000;
 
 double Reading(const QCheckBox& box)
 {
@@ -35,7 +41,10 @@ double Reading(const QCheckBox& box)
 }  // namespace
 
 TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
-    : QWidget(parent), random_(&random), insideViewAction_(QStringLiteral("Inside view\u2026"))
+    : QWidget(parent),
+      random_(&random),
+      insideViewAction_(QStringLiteral("Inside view\u2026")),
+      stepAction_(QStringLiteral("Step"))
 {
     ui.setupUi(this);
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -54,7 +63,10 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
     }
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
         connect(&brelvik::app::FindBox(components_, n), &QCheckBox::stateChanged, this,
-                brelvik::app::Guarded([this] { CheckBox1Click(); }));
+                brelvik::app::Guarded([this] {
+                    CheckBox1Click();
+                    emit recallShown();
+                }));
     }
     connect(ui.ButtonTraining, &QPushButton::clicked, this,
             brelvik::app::Guarded([this] { ButtonTrainingClick(); }));
@@ -63,7 +75,13 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
     insideViewAction_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     addAction(&insideViewAction_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Says where the inside view is; boxes and buttons without a tip of their own show it too.
+    setToolTip(QStringLiteral("Ctrl+I or a right click: Inside view, how the network learns. F10: one step"));
     connect(&insideViewAction_, &QAction::triggered, this, brelvik::app::Guarded([this] { ShowInsideView(); }));
+    // One step of a run at a time, for watching back-propagation work.
+    stepAction_.setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(&stepAction_);
+    connect(&stepAction_, &QAction::triggered, this, brelvik::app::Guarded([this] { TakeOneStep(); }));
     FormCreate();
 }
 
@@ -72,19 +90,28 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
-bool TForm1::StartOver()
+brelvik::app::NetworkSettings TForm1::StartSettings()
+{
+    return {kLearningRate, kHidden, 0};
+}
+
+bool TForm1::StartOver(const brelvik::app::NetworkSettings& settings)
 {
     if (!Stopped) {
         return false;
     }
     // The new network is made before anything changes, so that a failure leaves the window as it was.
-    brelvik::RandomSource fresh;
-    brelvik::TBrelvik net(kInputs, kHidden, kOutputs, kLearningRate, fresh);
+    brelvik::RandomSource fresh(settings.randomState);
+    brelvik::TBrelvik net(kInputs, settings.hidden, kOutputs, settings.learningRate, fresh);
     ownRandom_ = fresh;
     random_ = &*ownRandom_;
     Net = std::move(net);
     StepsDone = 0;
-    ShowRecall();
+    // Clear as at start-up: no recall runs, as none has run then.
+    for (int n = kFirstInputBox; n < kFirstOutputBox + kOutputs; ++n) {
+        brelvik::app::SetBoxState(brelvik::app::FindBox(components_, n), Qt::Unchecked);
+    }
+    emit networkReplaced();
     return true;
 }
 
@@ -172,6 +199,23 @@ void TForm1::TrainStep()
     ++StepsDone;
 }
 
+void TForm1::RunStep()
+{
+    SetRandomPattern(components_);
+    TrainStep();
+}
+
+bool TForm1::TakeOneStep()
+{
+    if (!Stopped) {
+        return false;
+    }
+    const brelvik::TBrelvik before = *Net;
+    RunStep();
+    emit stepTaken(before);
+    return true;
+}
+
 void TForm1::CheckBox1Click()
 {
     ShowRecall();
@@ -184,31 +228,45 @@ void TForm1::ButtonTrainingClick()
         Stopped = true;
         ui.ButtonTraining->setText(QStringLiteral("Start training"));
         QApplication::restoreOverrideCursor();
-        if (observer_ != nullptr) {
-            observer_->RunStopped();
-        }
+        emit runStopped();
         return;
     }
     Stopped = false;
     ui.ButtonTraining->setText(QStringLiteral("Stop training"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (observer_ != nullptr) {
-        observer_->RunStarted();
-    }
+    emit runStarted();
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
-        SetRandomPattern(components_);
-        TrainStep();
+        RunStep();
         ++counter;
-        if (counter % kStepsPerMessagePass == 0) {
-            if (observer_ != nullptr) {
-                observer_->MessagePass();
-            }
+        if (stepsPerSecond_ > 0) {
+            AwaitNextStep();
+        } else if (counter % kStepsPerMessagePass == 0) {
+            emit messagePass();
             // Every other handler, this one's stopping branch included, runs here.
             QCoreApplication::processEvents();
         }
     }
+}
+
+void TForm1::SetStepsPerSecond(int stepsPerSecond)
+{
+    stepsPerSecond_ = std::clamp(stepsPerSecond, 0, kMostPacedStepsPerSecond);
+}
+
+void TForm1::AwaitNextStep()
+{
+    emit messagePass();
+    const QDeadlineTimer due(1000 / stepsPerSecond_, Qt::PreciseTimer);
+    // Wakes the wait below when the step is due; any message wakes it sooner.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(int(due.remainingTime()));
+    do {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } while (!Stopped && !due.hasExpired());
 }
 
 void TForm1::ButtonCloseClick()

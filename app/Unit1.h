@@ -9,12 +9,19 @@
 
 #include "brelvik/brelvik.h"
 #include "components.h"
-#include "training_observer.h"
 #include "native_window_watch.h"
 #include "ui_Unit1.h"
 
 namespace brelvik::app {
 class TInsideView;
+
+// The network that StartOver makes, and the state that its random source
+// starts from.
+struct NetworkSettings {
+    double learningRate;
+    std::int16_t hidden;
+    std::uint32_t randomState;
+};
 }
 
 // The demonstration window. Ten input boxes (CheckBox1 .. CheckBox10) are the
@@ -22,6 +29,9 @@ class TInsideView;
 // "0" .. "10") show either the network's answer or, during a training run,
 // the target. Every box is found by its name at every access; the boxes'
 // states are the only store of the current pattern and target.
+//
+// The window tells others of its course by its signals and knows nothing of
+// who listens: a run with nobody listening pays one signal per hundred steps.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -55,6 +65,10 @@ public:
     void SetRandomPattern(const brelvik::app::Components& owner);
     // One training step on the pattern and target that the boxes show.
     void TrainStep();
+    // While no run is going on: exactly one step of a run (a random pattern
+    // on the boxes, then the training step), after which stepTaken is told.
+    // Returns false, changing nothing, while a run is going on (F10).
+    bool TakeOneStep();
 
     const brelvik::TBrelvik& network() const { return *Net; }
     // The window's components, among which every box is looked up.
@@ -64,18 +78,43 @@ public:
     // Training steps the network has taken since it was made.
     std::int64_t stepsDone() const { return StepsDone; }
 
-    // While no run is going on: a new network exactly as at start-up, drawn
-    // from a fresh source of the window's own, which then also draws the
-    // patterns; the output boxes show the new network's answer. Returns
-    // false, changing nothing, while a run is going on.
-    bool StartOver();
-    // Tells `observer` (nullptr for none) of every run's course.
-    void setTrainingObserver(brelvik::app::TTrainingObserver* observer) { observer_ = observer; }
+    // While no run is going on: the window exactly as at start-up, with a new
+    // network of `settings` drawn from a new source of the window's own,
+    // which then also draws the patterns, and all 21 boxes clear. With
+    // StartSettings the network is the one of a freshly started program.
+    // Returns false, changing nothing, while a run is going on; throws as the
+    // network's constructor does for settings it refuses, changing nothing.
+    bool StartOver(const brelvik::app::NetworkSettings& settings);
+    // The settings of the network made at start-up (from a fresh source).
+    static brelvik::app::NetworkSettings StartSettings();
+    // The pace of training runs: 0 for full speed (steps back to back, the
+    // window's messages handled every 100 steps), else about this many steps
+    // a second (at most 1000), the messages handled after every step. Takes
+    // effect at once, also in a run that is going on.
+    void SetStepsPerSecond(int stepsPerSecond);
+    int stepsPerSecond() const { return stepsPerSecond_; }
     // Opens the inside view beside the window, or raises it when it is open
     // (Ctrl+I, or "Inside view…" in the window's context menu).
     void ShowInsideView();
     // The inside view, once it has been opened.
     brelvik::app::TInsideView* insideView() const { return insideView_.get(); }
+
+signals:
+    // A run has started: the button reads "Stop training".
+    void runStarted();
+    // A run is about to handle its pending messages, after every 100 steps.
+    void messagePass();
+    // A run has been asked to stop by the training button; it takes no
+    // further step.
+    void runStopped();
+    // The output boxes show the network's answer to a change that the user
+    // made on the input boxes (the recalls of a run's or a Step's own
+    // patterns are not told).
+    void recallShown();
+    // StartOver has replaced the network.
+    void networkReplaced();
+    // TakeOneStep has taken its step; `before` is the network as it was before it.
+    void stepTaken(const brelvik::TBrelvik& before);
 
 protected:
     // Every request to close the window asks a running training run to stop.
@@ -90,6 +129,11 @@ private:
     // Starts a training run when none is going on, otherwise stops it.
     void ButtonTrainingClick();
     void ButtonCloseClick();
+    // One step of a run: SetRandomPattern, then TrainStep.
+    void RunStep();
+    // In a paced run: handles the window's messages until the next step is due
+    // or the run is asked to stop.
+    void AwaitNextStep();
 
     Ui::TForm1 ui;
     brelvik::app::Components components_{*this};
@@ -99,9 +143,11 @@ private:
     std::optional<brelvik::TBrelvik> Net;
     bool Stopped = true;
     std::int64_t StepsDone = 0;
-    brelvik::app::TTrainingObserver* observer_ = nullptr;
+    int stepsPerSecond_ = 0;
     QAction insideViewAction_;
+    QAction stepAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;
-    // A native window destroyed from outside closes the window.
-    brelvik::app::NativeWindowWatch nativeWindowWatch_{*this};
+    // A native window destroyed from outside closes the window as every other
+    // request to close does, so that a run stops and the program ends.
+    brelvik::app::NativeWindowWatch nativeWindowWatch_{*this, [this] { close(); }};
 };

@@ -1,18 +1,22 @@
 #include "inside_view.h"
 
-#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
+#include <QtGui/QAction>
+#include <QtGui/QRegularExpressionValidator>
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "Unit1.h"
 #include "application.h"
-#include "boxes.h"
 #include "count_view.h"
 #include "curve_view.h"
 #include "network_view.h"
@@ -26,8 +30,6 @@ namespace {
 // Shortest time between two refreshes during a run: scoring all patterns
 // costs about a millisecond, so a fast run is not slowed by it.
 constexpr qint64 kRefreshMilliseconds = 100;
-// Gap between the window and the view on screen.
-constexpr int kGap = 8;
 
 QLabel* NewLabel(QWidget& parent, const QString& name)
 {
@@ -39,19 +41,13 @@ QLabel* NewLabel(QWidget& parent, const QString& name)
 
 }  // namespace
 
-QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area)
-{
-    int x = beside.right() + 1 + kGap;
-    if (x + size.width() > area.right() + 1) {
-        x = beside.left() - kGap - size.width();
-        if (x < area.left()) {
-            x = std::max(area.left(), area.right() + 1 - size.width());
-        }
-    }
-    return {x, PlaceOnScreen({x, beside.top()}, size, area).y()};
-}
-
-TInsideView::TInsideView(TForm1& form) : form_(form)
+TInsideView::TInsideView(TForm1& form)
+    : form_(form), nativeWindowWatch_(*this, [this] {
+          QMetaObject::invokeMethod(this, [this] {
+              hide();
+              destroy();
+          }, Qt::QueuedConnection);
+      })
 {
     setWindowTitle(QStringLiteral("Inside TBrelvik"));
     setObjectName(QStringLiteral("InsideView"));
@@ -70,9 +66,52 @@ TInsideView::TInsideView(TForm1& form) : form_(form)
     startOver_->setObjectName(QStringLiteral("StartOver"));
     startOver_->setToolTip(QStringLiteral("A new network with the initial weights and the patterns from the "
                                           "start, as if the program had just been started"));
+    stepButton_ = new QPushButton(QStringLiteral("Step"), this);
+    stepButton_->setObjectName(QStringLiteral("StepButton"));
+    stepButton_->setToolTip(QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
+                                           "pattern on the boxes, then one step of back-propagation"));
+    speed_ = new QComboBox(this);
+    speed_->setObjectName(QStringLiteral("Speed"));
+    speed_->setAccessibleName(QStringLiteral("Speed of training runs"));
+    speed_->setToolTip(QStringLiteral("How fast a training run goes: at full speed, or slowly enough to watch "
+                                      "the patterns and the weights change"));
+    speed_->addItem(QStringLiteral("Full speed"), 0);
+    for (const int stepsPerSecond : {1000, 100, 10, 1}) {
+        speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
+                        stepsPerSecond);
+    }
+    const NetworkSettings defaults = TForm1::StartSettings();
+    learningRate_ = new QDoubleSpinBox(this);
+    learningRate_->setObjectName(QStringLiteral("LearningRate"));
+    learningRate_->setAccessibleName(QStringLiteral("Learning rate"));
+    learningRate_->setDecimals(3);
+    learningRate_->setRange(0.001, 10.0);
+    learningRate_->setSingleStep(0.05);
+    learningRate_->setValue(defaults.learningRate);
+    hidden_ = new QSpinBox(this);
+    hidden_->setObjectName(QStringLiteral("HiddenUnits"));
+    hidden_->setAccessibleName(QStringLiteral("Hidden units"));
+    hidden_->setRange(1, 64);
+    hidden_->setValue(defaults.hidden);
+    randomState_ = new QLineEdit(QString::number(defaults.randomState), this);
+    randomState_->setObjectName(QStringLiteral("RandomState"));
+    randomState_->setAccessibleName(QStringLiteral("Random source's starting state"));
+    randomState_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,10}")), randomState_));
+    randomState_->setMaximumWidth(110);
     curve_ = new TCurveView(1 << counting::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
+    diagram_ = NewLabel(*this, QStringLiteral("Diagram"));
+    diagram_->setWordWrap(true);
+    panel_ = NewLabel(*this, QStringLiteral("StepPanel"));
+    panel_->setWordWrap(true);
+    auto* legend = NewLabel(*this, QStringLiteral("Legend"));
+    legend->setWordWrap(true);
+    legend->setText(QStringLiteral("Units shaded by activation (white 0, black 1); connections blue for a positive "
+                                   "weight, red for a negative one, wider for a larger one; \u03b4 an error term. "
+                                   "Hover for exact values."));
+    network_->OnSelection([this] { ShowPanel(); });
 
     auto* state = new QHBoxLayout;
     state->addWidget(step_);
@@ -81,27 +120,65 @@ TInsideView::TInsideView(TForm1& form) : form_(form)
     state->addSpacing(16);
     state->addWidget(rate_);
     state->addStretch();
+    state->addWidget(speed_);
+    state->addWidget(stepButton_);
     state->addWidget(startOver_);
+    auto* experiment = new QHBoxLayout;
+    auto* experimentCaption = new QLabel(QStringLiteral("For Start over:"), this);
+    experimentCaption->setToolTip(QStringLiteral("The network that Start over makes; 0.2, 10 and 0 give the one "
+                                                 "of a freshly started program"));
+    experiment->addWidget(experimentCaption);
+    for (const auto& [caption, control] : {std::pair<QString, QWidget*>{QStringLiteral("learning rate"), learningRate_},
+                                           {QStringLiteral("hidden units"), hidden_},
+                                           {QStringLiteral("random state"), randomState_}}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(control);
+        experiment->addSpacing(8);
+        experiment->addWidget(label);
+        experiment->addWidget(control);
+    }
+    experiment->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(figures_);
     left->addWidget(curve_, 3);
     left->addWidget(counts_, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(diagram_);
+    right->addWidget(network_, 1);
+    right->addWidget(panel_);
+    right->addWidget(legend);
     auto* panes = new QHBoxLayout;
     panes->addLayout(left, 3);
-    panes->addWidget(network_, 2);
+    panes->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(state);
+    layout->addLayout(experiment);
     layout->addLayout(panes, 1);
 
     connect(startOver_, &QPushButton::clicked, this, Guarded([this] { StartOver(); }));
-}
-
-TInsideView::~TInsideView()
-{
-    if (following_) {
-        form_.setTrainingObserver(nullptr);
+    connect(&form_, &TForm1::runStarted, this, Guarded([this] { RunStarted(); }));
+    connect(&form_, &TForm1::messagePass, this, Guarded([this] { MessagePass(); }));
+    connect(&form_, &TForm1::runStopped, this, Guarded([this] { RunStopped(); }));
+    connect(&form_, &TForm1::recallShown, this, Guarded([this] { ShowRecall(); }));
+    connect(&form_, &TForm1::networkReplaced, this, Guarded([this] { NetworkReplaced(); }));
+    connect(speed_, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { form_.SetStepsPerSecond(speed_->currentData().toInt()); }));
+    connect(stepButton_, &QPushButton::clicked, this, Guarded([this] { form_.TakeOneStep(); }));
+    // F10 as in the window: a step per press at once (a button's own shortcut
+    // clicks it a tenth of a second later, and not again meanwhile).
+    auto* stepKey = new QAction(this);
+    stepKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(stepKey);
+    connect(stepKey, &QAction::triggered, this, Guarded([this] { form_.TakeOneStep(); }));
+    connect(&form_, &TForm1::stepTaken, this,
+            [this](const TBrelvik& before) { RunShowingErrors([&] { StepTaken(before); }); });
+    // Made during a run: its speed is measured from now.
+    if (!form_.stopped()) {
+        RunStarted();
     }
 }
+
+TInsideView::~TInsideView() = default;
 
 void TInsideView::Open()
 {
@@ -123,33 +200,7 @@ void TInsideView::Open()
 void TInsideView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (following_) {
-        return;
-    }
-    following_ = true;
-    form_.setTrainingObserver(this);
-    // Connected after the window's own handler, so the recall display has run.
-    for (int n = 1; n <= int(recalls_.size()); ++n) {
-        recalls_[std::size_t(n - 1)] = connect(&FindBox(form_.components(), n), &QCheckBox::stateChanged, this,
-                                               Guarded([this] { ShowRecall(); }));
-    }
-    if (!form_.stopped()) {
-        RunStarted();
-    }
     Refresh();
-}
-
-void TInsideView::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    if (!following_ || event->spontaneous()) {
-        return;
-    }
-    following_ = false;
-    form_.setTrainingObserver(nullptr);
-    for (QMetaObject::Connection& recall : recalls_) {
-        disconnect(recall);
-    }
 }
 
 void TInsideView::Refresh()
@@ -158,7 +209,9 @@ void TInsideView::Refresh()
     const std::int64_t step = form_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
-    network_->SetNetwork(form_.network());
+    if (!network_->step()) {
+        ShowNetwork();
+    }
     step_->setText(QStringLiteral("Step %1").arg(step));
     figures_->setText(QString::fromStdString(counting::ReportLine(step, score)));
     // A label with a name of its own gives screen readers that name only: the figures go in its description.
@@ -172,11 +225,13 @@ void TInsideView::RunStarted()
     runFirstStep_ = form_.stepsDone();
     runClock_.start();
     ShowRunState();
+    // The last Step's numbers no longer describe the network.
+    ShowNetwork();
 }
 
 void TInsideView::MessagePass()
 {
-    if (sinceRefresh_.isValid() && sinceRefresh_.elapsed() < kRefreshMilliseconds) {
+    if (!isVisible() || (sinceRefresh_.isValid() && sinceRefresh_.elapsed() < kRefreshMilliseconds)) {
         return;
     }
     Refresh();
@@ -185,7 +240,9 @@ void TInsideView::MessagePass()
 void TInsideView::RunStopped()
 {
     lastRunRate_ = RunRate();
-    Refresh();
+    if (isVisible()) {
+        Refresh();
+    }
 }
 
 double TInsideView::RunRate() const
@@ -206,20 +263,89 @@ void TInsideView::ShowRunState()
         rate_->setText(QStringLiteral("No run yet"));
     }
     startOver_->setEnabled(!running);
+    stepButton_->setEnabled(!running);
 }
 
 void TInsideView::ShowRecall()
 {
+    // During a run the next refresh shows the run's pattern.
     if (form_.stopped()) {
-        network_->SetNetwork(form_.network());
+        ShowNetwork();
     }
+}
+
+void TInsideView::StepTaken(const TBrelvik& before)
+{
+    const TBrelvik& after = form_.network();
+    network_->SetStep(before, after);
+    int count = 0;
+    for (std::int16_t k = 0; k < after.NumOutputs(); ++k) {
+        count = after.Targets()[std::size_t(k)] == 1.0 ? k : count;
+    }
+    diagram_->setText(QStringLiteral("Step %1 on the input boxes' pattern, target output %2: its forward pass, "
+                                     "its error terms (\u03b4) and the weights after it.")
+                          .arg(form_.stepsDone())
+                          .arg(count));
+    ShowPanel();
+    if (isVisible()) {
+        Refresh();
+    }
+}
+
+void TInsideView::ShowPanel()
+{
+    if (!network_->step()) {
+        panel_->setText(QStringLiteral("Step (F10) takes one training step and shows its numbers here."));
+        return;
+    }
+    const QString selected = network_->Selected(Digits::Rounded);
+    panel_->setText(selected.isEmpty() ? QStringLiteral("Click a unit for its numbers of this step; hover over a "
+                                                        "connection for how its weight changed.")
+                                       : selected);
+}
+
+void TInsideView::ShowNetwork()
+{
+    // The window's own network is left as it is: its activations may never
+    // have been computed (none are before the first recall or step).
+    TBrelvik copy = form_.network();
+    QStringList ticked;
+    for (std::int16_t i = 0; i < copy.NumInputs(); ++i) {
+        const double input = form_.GetInput(i);
+        copy.SetInput(i, input);
+        if (input == 1.0) {
+            ticked << QString::number(i + 1);
+        }
+    }
+    copy.Propagate();
+    network_->SetNetwork(copy);
+    const QString pattern = ticked.isEmpty() ? QStringLiteral("no input box ticked")
+                                             : QStringLiteral("input boxes %1 ticked").arg(ticked.join(u", "));
+    QString text = QStringLiteral("The network after step %1, on the pattern %2 (count %3)")
+                       .arg(form_.stepsDone())
+                       .arg(pattern)
+                       .arg(ticked.size());
+    text += form_.stopped() ? QStringLiteral(".") : QStringLiteral("; during a run it may lag by up to a refresh.");
+    diagram_->setText(text);
+    ShowPanel();
 }
 
 void TInsideView::StartOver()
 {
-    if (form_.StartOver()) {
-        curve_->Clear();
-        lastRunRate_ = -1.0;
+    bool read = false;
+    const qulonglong state = randomState_->text().toULongLong(&read);
+    if (!read || state > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::range_error("The random state is a whole number from 0 to 4294967295");
+    }
+    form_.StartOver({learningRate_->value(), std::int16_t(hidden_->value()), std::uint32_t(state)});
+}
+
+void TInsideView::NetworkReplaced()
+{
+    curve_->Clear();
+    lastRunRate_ = -1.0;
+    ShowNetwork();
+    if (isVisible()) {
         Refresh();
     }
 }

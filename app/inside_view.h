@@ -1,16 +1,17 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QMetaObject>
-#include <QtCore/QPoint>
-#include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
-#include "training_observer.h"
+#include "brelvik/brelvik.h"
+#include "native_window_watch.h"
 
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
 class QLabel;
 class QPushButton;
 class TForm1;
@@ -21,22 +22,21 @@ class TCountView;
 class TCurveView;
 class TNetworkView;
 
-// The top-left corner of a window frame of `size` beside the frame `beside`
-// within `area`: to its right, else to its left, else as far right as the
-// area allows; level with its top, moved into the area where it would run off
-// it. A frame larger than the area is placed at the area's left or top.
-QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area);
-
 // "Inside TBrelvik": a window beside the demonstration window that shows its
 // network learning. The learning curve (shown correctly, largest correct
 // and mean squared error against the step, scored on all 1,024 patterns as
 // brelvik-trainer scores them), the step count, the speed and state of the
 // run, the patterns shown correctly per count, and the network itself for
-// the pattern on the input boxes. While open it follows every recall and,
+// the pattern on the input boxes, computed on a copy of it and labelled with
+// the pattern and the step. "Step" (F10) takes one step of a run; after it,
+// until the next recall, run or Start over, the diagram and a panel beside
+// it show that step's numbers. A speed control paces runs. It listens to the
+// window's signals; while open it follows every recall of the user's and,
 // during a run, the run's message passes at most ten times a second, and
 // once more when a run stops. "Start over" gives the window a new network
-// exactly as at start-up. It never keeps the program alive on its own.
-class TInsideView : public QWidget, public TTrainingObserver {
+// exactly as at start-up, or with the learning rate, hidden units and random
+// state set in the view. It never keeps the program alive on its own.
+class TInsideView : public QWidget {
 public:
     explicit TInsideView(TForm1& form);
     ~TInsideView() override;
@@ -51,22 +51,32 @@ public:
     // the curve, and the network.
     void Refresh();
 
-    void RunStarted() override;
-    void MessagePass() override;
-    void RunStopped() override;
-
     const TCurveView& curve() const { return *curve_; }
     const TCountView& counts() const { return *counts_; }
     TNetworkView& network() const { return *network_; }
     QPushButton& startOverButton() const { return *startOver_; }
+    QPushButton& stepButton() const { return *stepButton_; }
+    QComboBox& speed() const { return *speed_; }
+    QDoubleSpinBox& learningRate() const { return *learningRate_; }
+    QSpinBox& hiddenUnits() const { return *hidden_; }
+    QLineEdit& randomState() const { return *randomState_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void StartOver();
+    void RunStarted();
+    void MessagePass();
+    void RunStopped();
+    void NetworkReplaced();
+    void StepTaken(const TBrelvik& before);
+    // The selected unit's numbers of the step shown, or how to see them.
+    void ShowPanel();
+    // The window's network on a copy, run on the pattern of the input boxes.
+    void ShowNetwork();
     void ShowRunState();
+    // Start over with the settings of the experiment controls.
+    void StartOver();
     void ShowRecall();
     double RunRate() const;
 
@@ -76,18 +86,26 @@ private:
     QLabel* running_;
     QLabel* figures_;
     QPushButton* startOver_;
+    QPushButton* stepButton_;
+    QComboBox* speed_;
+    QDoubleSpinBox* learningRate_;
+    QSpinBox* hidden_;
+    QLineEdit* randomState_;
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;
+    QLabel* diagram_;
+    QLabel* panel_;
 
     bool placed_ = false;
-    bool following_ = false;
-    std::array<QMetaObject::Connection, 10> recalls_;
     QElapsedTimer sinceRefresh_;
     // The run that is going on, or the last one.
     QElapsedTimer runClock_;
     std::int64_t runFirstStep_ = 0;
     double lastRunRate_ = -1.0;
+    // A native window destroyed from outside closes the view and lets its
+    // native window go, so that Open makes a new one.
+    NativeWindowWatch nativeWindowWatch_;
 };
 
 }  // namespace brelvik::app

@@ -5,10 +5,14 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "command_line.h"
 #include "platform_start.h"
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = brelvik::app::AnswerCommandLine(argc, argv)) {
+        return *answered;
+    }
     std::optional<QApplication> application;
     {
         const brelvik::app::PlatformStart start("brelvik-demo");

@@ -2,13 +2,16 @@
 
 #include <xcb/xcb.h>
 
+#include <utility>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QWidget>
 
 namespace brelvik::app {
 
-NativeWindowWatch::NativeWindowWatch(QWidget& window) : window_(window)
+NativeWindowWatch::NativeWindowWatch(QWidget& window, std::function<void()> lost)
+    : window_(window), lost_(std::move(lost))
 {
     // The base class's destructor uninstalls the filter.
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -26,7 +29,7 @@ bool NativeWindowWatch::nativeEventFilter(const QByteArray& eventType, void* mes
         const WId destroyed = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
         // The window's own id, read without creating a native window.
         if (destroyed != 0 && destroyed == window_.internalWinId()) {
-            window_.close();
+            lost_();
         }
     }
     return false;

@@ -1,10 +1,10 @@
 #include "network_view.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include <QtGui/QHelpEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QToolTip>
 
@@ -15,14 +15,6 @@ namespace {
 constexpr double kColumns[] = {0.16, 0.5, 0.84};
 const QColor kPositive(0x1f, 0x77, 0xb4);
 const QColor kNegative(0xd6, 0x27, 0x28);
-
-// The shortest decimal text that reads back as `value`.
-QString Exact(double value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, result.ptr - text);
-}
 
 QString LayerName(TNetworkView::Layer layer)
 {
@@ -61,8 +53,17 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TNetworkView::SetStep(const TBrelvik& before, const TBrelvik& after)
+{
+    SetNetwork(after);
+    step_.emplace(before, after);
+    setAccessibleName(QStringLiteral("One training step on the network"));
+}
+
 void TNetworkView::SetNetwork(const TBrelvik& net)
 {
+    step_.reset();
+    setAccessibleName(QStringLiteral("Network for the pattern on the input boxes"));
     inputs_.assign(net.Inputs().begin(), net.Inputs().end());
     hidden_.assign(net.Hidden().begin(), net.Hidden().end());
     outputs_.assign(net.Outputs().begin(), net.Outputs().end());
@@ -70,6 +71,9 @@ void TNetworkView::SetNetwork(const TBrelvik& net)
     outputThresholds_.assign(net.OutputThresholds().begin(), net.OutputThresholds().end());
     inputHidden_.assign(net.InputHiddenWeights().begin(), net.InputHiddenWeights().end());
     hiddenOutput_.assign(net.HiddenOutputWeights().begin(), net.HiddenOutputWeights().end());
+    if (selected_ && selected_->index >= int(Activations(selected_->layer).size())) {
+        selected_.reset();
+    }
     largestWeight_ = 0.0;
     for (const double weight : inputHidden_) {
         largestWeight_ = std::max(largestWeight_, std::fabs(weight));
@@ -136,24 +140,60 @@ void TNetworkView::ForEachConnection(Visit visit) const
     }
 }
 
-QString TNetworkView::TextAt(QPointF position) const
+std::optional<TNetworkView::Unit> TNetworkView::UnitAt(QPointF position) const
 {
     const double radius = Radius();
     for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
-        const std::vector<double>& activations = Activations(layer);
-        for (int n = 0; n < int(activations.size()); ++n) {
+        for (int n = 0; n < int(Activations(layer).size()); ++n) {
             const QPointF offset = position - UnitCentre(layer, n);
-            if (std::hypot(offset.x(), offset.y()) > radius) {
-                continue;
+            if (std::hypot(offset.x(), offset.y()) <= radius) {
+                return Unit{layer, n};
             }
-            QString text = UnitName(layer, n) + QStringLiteral(": activation ") + Exact(activations[std::size_t(n)]);
-            if (layer == Layer::Hidden) {
-                text += QStringLiteral(", threshold ") + Exact(hiddenThresholds_[std::size_t(n)]);
-            } else if (layer == Layer::Output) {
-                text += QStringLiteral(", threshold ") + Exact(outputThresholds_[std::size_t(n)]);
-            }
-            return text;
         }
+    }
+    return std::nullopt;
+}
+
+QString TNetworkView::UnitText(Unit unit, Digits digits) const
+{
+    const auto n = std::size_t(unit.index);
+    QString text = UnitName(unit.layer, unit.index) + QStringLiteral(": ");
+    if (step_) {
+        switch (unit.layer) {
+        case Layer::Input:
+            return text + step_->Input(unit.index, digits);
+        case Layer::Hidden:
+            return text + step_->Hidden(unit.index, digits);
+        case Layer::Output:
+            break;
+        }
+        return text + step_->Output(unit.index, digits);
+    }
+    text += QStringLiteral("activation ") + Written(Activations(unit.layer)[n], digits);
+    if (unit.layer == Layer::Hidden) {
+        text += QStringLiteral(", threshold ") + Written(hiddenThresholds_[n], digits);
+    } else if (unit.layer == Layer::Output) {
+        text += QStringLiteral(", threshold ") + Written(outputThresholds_[n], digits);
+    }
+    return text;
+}
+
+QString TNetworkView::Selected(Digits digits) const
+{
+    return selected_ ? UnitText(*selected_, digits) : QString();
+}
+
+bool TNetworkView::Touches(const Connection& connection, Unit unit) const
+{
+    const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
+    return (unit.layer == connection.from && unit.index == connection.sender) ||
+           (unit.layer == to && unit.index == connection.receiver);
+}
+
+QString TNetworkView::TextAt(QPointF position) const
+{
+    if (const std::optional<Unit> unit = UnitAt(position)) {
+        return UnitText(*unit, Digits::Exact);
     }
     // The nearest connection within reach of the pointer.
     double nearest = 0.0;
@@ -174,8 +214,23 @@ QString TNetworkView::TextAt(QPointF position) const
         return {};
     }
     const Layer to = best.from == Layer::Input ? Layer::Hidden : Layer::Output;
-    return UnitName(best.from, best.sender) + QStringLiteral(" \u2192 ") + UnitName(to, best.receiver) +
-           QStringLiteral(": weight ") + Exact(best.weight);
+    const QString name = UnitName(best.from, best.sender) + QStringLiteral(" \u2192 ") + UnitName(to, best.receiver);
+    if (!step_) {
+        return name + QStringLiteral(": weight ") + Written(best.weight, Digits::Exact);
+    }
+    return name + QStringLiteral(": ") +
+           (best.from == Layer::Input ? step_->InputHidden(best.sender, best.receiver, Digits::Exact)
+                                      : step_->HiddenOutput(best.sender, best.receiver, Digits::Exact));
+}
+
+void TNetworkView::mousePressEvent(QMouseEvent* event)
+{
+    const std::optional<Unit> unit = UnitAt(event->position());
+    selected_ = unit == selected_ ? std::nullopt : unit;
+    update();
+    if (onSelection_) {
+        onSelection_();
+    }
 }
 
 bool TNetworkView::event(QEvent* event)
@@ -206,9 +261,14 @@ void TNetworkView::paintEvent(QPaintEvent*)
     }
     // Connections without antialiasing, which would double the cost of a
     // refresh; the units with it.
+    // A selected unit's connections stand out; the others fade.
     ForEachConnection([&](const Connection& connection) {
         const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
-        painter.setPen(QPen(connection.weight < 0.0 ? kNegative : kPositive, Width(connection.weight)));
+        QColor colour = connection.weight < 0.0 ? kNegative : kPositive;
+        if (selected_ && !Touches(connection, *selected_)) {
+            colour.setAlpha(40);
+        }
+        painter.setPen(QPen(colour, Width(connection.weight)));
         painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
     });
     const double radius = Radius();
@@ -220,7 +280,24 @@ void TNetworkView::paintEvent(QPaintEvent*)
             const int shade = int(std::lround(255.0 * (1.0 - std::clamp(activations[std::size_t(n)], 0.0, 1.0))));
             painter.setBrush(QColor(shade, shade, shade));
             const QPointF centre = UnitCentre(layer, n);
+            const bool selected = selected_ == Unit{layer, n};
+            painter.setPen(QPen(palette().text().color(), selected ? 3 : 1));
             painter.drawEllipse(centre, radius, radius);
+            painter.setPen(QPen(palette().text().color(), 1));
+            // A step's error terms beside the hidden and output units.
+            if (step_ && layer != Layer::Input) {
+                const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[std::size_t(n)]
+                                                            : step_->after().OutputDeltas()[std::size_t(n)];
+                const QString text = QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
+                const double width = fontMetrics().horizontalAdvance(text) + 2;
+                // Left of the unit, the side of the connections that its error term changed.
+                const double left = centre.x() - radius - 2 - width;
+                const QRectF box(left, centre.y() - line / 2.0, width, line);
+                QColor behind = palette().base().color();
+                behind.setAlpha(200);
+                painter.fillRect(box, behind);
+                painter.drawText(box, Qt::AlignCenter, text);
+            }
             // Inputs are numbered as their boxes on the left, outputs by their count on the right.
             if (layer == Layer::Input) {
                 painter.drawText(QRectF(centre.x() - radius - 34, centre.y() - line / 2.0, 30, line),

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <QtCore/QPointF>
 #include <QtWidgets/QWidget>
 
 #include "brelvik/brelvik.h"
+#include "step_numbers.h"
 
 namespace brelvik::app {
 
@@ -15,6 +18,11 @@ namespace brelvik::app {
 // a width by its size. Hovering over a unit shows its activation and
 // threshold, over a connection its weight, each exactly (the shortest decimal
 // that reads back as the same double). Shows a copy taken by SetNetwork.
+//
+// After SetStep it shows one training step instead: the step's activations,
+// each unit's error term beside it, and on hover how the step formed a
+// unit's values or changed a connection's weight. A click on a unit selects
+// it: its connections stand out and Selected tells its numbers.
 class TNetworkView : public QWidget {
 public:
     enum class Layer { Input, Hidden, Output };
@@ -23,6 +31,14 @@ public:
 
     // Copies the activations, thresholds and weights of `net` and repaints.
     void SetNetwork(const TBrelvik& net);
+    // Shows the step that took `before` to `after`.
+    void SetStep(const TBrelvik& before, const TBrelvik& after);
+    // The step shown, if any.
+    const std::optional<TStepNumbers>& step() const { return step_; }
+    // Told when a click selects a unit or clears the selection.
+    void OnSelection(std::function<void()> told) { onSelection_ = std::move(told); }
+    // The selected unit's name and what the step did there, or empty.
+    QString Selected(Digits digits) const;
 
     // The centre of unit `index` (from 0) of `layer`, in the view's coordinates.
     QPointF UnitCentre(Layer layer, int index) const;
@@ -34,6 +50,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -44,7 +61,16 @@ private:
         double weight;
     };
 
+    struct Unit {
+        Layer layer;
+        int index;
+        bool operator==(const Unit&) const = default;
+    };
+
     const std::vector<double>& Activations(Layer layer) const;
+    std::optional<Unit> UnitAt(QPointF position) const;
+    QString UnitText(Unit unit, Digits digits) const;
+    bool Touches(const Connection& connection, Unit unit) const;
     double Radius() const;
     double Width(double weight) const;
     template <typename Visit>
@@ -58,6 +84,9 @@ private:
     std::vector<double> inputHidden_;   // input i to hidden j at i * hidden + j
     std::vector<double> hiddenOutput_;  // hidden j to output k at j * outputs + k
     double largestWeight_ = 0.0;
+    std::optional<TStepNumbers> step_;
+    std::optional<Unit> selected_;
+    std::function<void()> onSelection_;
 };
 
 }  // namespace brelvik::app

@@ -1,7 +1,8 @@
 // Steps per second of the window's training step, driven on the real window
 // on the offscreen platform, and what one window step costs in headless steps
 // (TrainOn on DrawPattern) timed in the same run; the same with the inside
-// view open, and the cost of one refresh of the inside view.
+// view open, and the cost of one refresh of the inside view and of one Step
+// shown in it.
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -201,6 +202,21 @@ void InsideViewRefresh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(InsideViewRefresh)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// One Step (F10) with the inside view open: the step, the refresh it brings
+// and the repaint of the diagram with the step's numbers.
+void InsideViewStep(benchmark::State& state)
+{
+    ShownWindow window;
+    window.form.ShowInsideView();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.form.TakeOneStep();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(InsideViewStep)->Unit(benchmark::kMillisecond);
 
 void HeadlessStep(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the real program under Xvfb and uses it as a user would: finds its
 # window by title, checks its size, starts and stops a training run, opens the
-# inside view with Ctrl+I and finds it by title, and closes the window with
+# inside view with Ctrl+I and finds it by title, opens it again after another
+# client has destroyed its native window, and closes the window with
 # mouse clicks while a run is going on, and expects the program to end with
 # status 0. Then starts a run in a new program and takes its window away from outside,
 # once by destroying the window (the program ends with status 0, as when
@@ -82,6 +83,15 @@ view=$(timeout 10 xdotool search --sync --name '^Inside TBrelvik$' | head -n 1) 
 view_x=$(xdotool getwindowgeometry "$view" | sed -n 's/ *Position: \([0-9]*\),.*/\1/p')
 [ "$view_x" -gt 515 ] || fail "inside view at x $view_x, over the window"
 
+# The view's native window destroyed from outside (XDestroyWindow): Ctrl+I opens it again.
+xdotool windowclose "$view"
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" ctrl+i
+reopened=$(timeout 10 xdotool search --sync --onlyvisible --name '^Inside TBrelvik$' | head -n 1) ||
+  fail "no inside view after Ctrl+I once its window was destroyed"
+[ "$reopened" != "$view" ] || fail "the destroyed inside view's window is still listed"
+
 # A second run, closed while it is going on.
 start_run
 click_at 158 81
@@ -104,5 +114,5 @@ xdotool windowkill "$window"
 await_end "its display connection was cut"
 [ "$status" -lt 128 ] || fail "program killed by signal $((status - 128)) after its display connection was cut"
 
-echo "end_to_end: window found, trained, stopped, inside view opened, closed; status 0;" \
+echo "end_to_end: window found, trained, stopped, inside view opened, reopened after its destruction, closed; status 0;" \
   "ended when its window was destroyed and when its display connection was cut"

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +14,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -28,7 +32,6 @@
 
 namespace {
 
-using brelvik::app::PlaceBeside;
 using brelvik::app::TInsideView;
 using brelvik::app::TNetworkView;
 using brelvik::test::ExpectSameNetwork;
@@ -73,6 +76,42 @@ protected:
         AtNextMessagePass(pass);
         Click(TrainingButton());
         ASSERT_TRUE(form.stopped());
+    }
+
+    // A run of 100 steps, during which `button` is disabled and `action` refuses (returns false);
+    // afterwards the button is enabled again.
+    void ExpectRefusedDuringARun(QPushButton& button, const std::function<bool()>& action)
+    {
+        bool enabledDuringRun = true;
+        bool acceptedDuringRun = true;
+        AtNextMessagePass([&] {
+            enabledDuringRun = button.isEnabled();
+            acceptedDuringRun = action();
+            Click(TrainingButton());
+        });
+        Click(TrainingButton());
+        EXPECT_FALSE(enabledDuringRun);
+        EXPECT_FALSE(acceptedDuringRun);
+        EXPECT_TRUE(button.isEnabled());
+    }
+
+    // The figures line is the report line of the trainer, run as a program to `steps`.
+    void ExpectTrainersReportLine([[maybe_unused]] std::int64_t steps)
+    {
+#ifdef BRELVIK_TRAINER
+        // Its report line comes after the variant's.
+        const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
+                                    " --every " + std::to_string(steps);
+        FILE* trainer = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, trainer);
+        std::array<char, 256> line{};
+        ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+        ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+        while (std::fgetc(trainer) != EOF) {
+        }
+        EXPECT_EQ(0, pclose(trainer));
+        EXPECT_EQ(QString::fromLatin1(line.data()).trimmed(), Label("Figures"));
+#endif
     }
 
     // What Qt shows when the pointer rests at `position` over `widget`.
@@ -123,28 +162,6 @@ TEST_F(InsideViewTest, OpensByTheShortcutAndByTheContextMenuBesideTheWindowOnScr
     EXPECT_TRUE(view.isVisible());
 }
 
-struct Placement {
-    const char* name;
-    QRect beside;
-    QSize size;
-    QPoint expected;
-};
-
-TEST(PlaceBeside, RightThenLeftThenAsFarRightAsTheScreenAllows)
-{
-    const QRect screen(0, 0, 1280, 800);
-    const Placement cases[] = {
-        {"fits on the right", {200, 108, 316, 336}, {720, 520}, {524, 108}},
-        {"fits only on the left", {700, 108, 316, 336}, {600, 440}, {92, 108}},
-        {"fits on neither side", {200, 108, 316, 336}, {900, 520}, {380, 108}},
-        {"moved up onto the screen", {200, 500, 316, 336}, {720, 520}, {524, 280}},
-        {"larger than the screen", {200, 108, 316, 336}, {1400, 900}, {0, 0}},
-    };
-    for (const Placement& placement : cases) {
-        EXPECT_EQ(placement.expected, PlaceBeside(placement.beside, placement.size, screen)) << placement.name;
-    }
-}
-
 TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
 {
     TInsideView& view = OpenByShortcut();
@@ -176,20 +193,7 @@ TEST_F(InsideViewTest, CurveAndFiguresAfterARunAreTheTrainersAtItsStep)
     EXPECT_EQ("No training run", Label("Running"));
     EXPECT_TRUE(Label("Rate").endsWith(" steps/s in the last run")) << Label("Rate").toStdString();
     EXPECT_TRUE(view.curve().accessibleDescription().contains(QStringLiteral("At step %1:").arg(steps)));
-#ifdef BRELVIK_TRAINER
-    // The trainer run as a program to the same step: its report line after the variant's.
-    const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
-                                " --every " + std::to_string(steps);
-    FILE* trainer = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, trainer);
-    std::array<char, 256> line{};
-    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
-    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
-    while (std::fgetc(trainer) != EOF) {
-    }
-    EXPECT_EQ(0, pclose(trainer));
-    EXPECT_EQ(QString::fromLatin1(line.data()).trimmed(), Label("Figures"));
-#endif
+    ExpectTrainersReportLine(steps);
 }
 
 TEST_F(InsideViewTest, PerCountFiguresAreTheScoringsOfTheWindowsNetwork)
@@ -267,24 +271,16 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
 {
     TInsideView& view = OpenByShortcut();
     RunFor(0);
-    // No start over while a run is going on.
-    bool enabledDuringRun = true;
-    bool acceptedDuringRun = true;
-    AtNextMessagePass([&] {
-        enabledDuringRun = view.startOverButton().isEnabled();
-        acceptedDuringRun = form.StartOver();
-        Click(TrainingButton());
-    });
-    Click(TrainingButton());
-    EXPECT_FALSE(enabledDuringRun);
-    EXPECT_FALSE(acceptedDuringRun);
-    ASSERT_TRUE(view.startOverButton().isEnabled());
+    ExpectRefusedDuringARun(view.startOverButton(), [&] { return form.StartOver(TForm1::StartSettings()); });
 
     const std::int64_t drawsBefore = DrawsFrom(source);
     Click(view.startOverButton());
     EXPECT_EQ(0, form.stepsDone());
-    // The recall display has since run on the fresh network.
-    ExpectSameNetwork(TrainedFromStart(0), form.network(), brelvik::test::Arrays::kLearned);
+    // As at start-up: a fresh network, on which no recall has run, and all 21 boxes clear.
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    for (int n = 1; n <= 21; ++n) {
+        EXPECT_EQ(Qt::Unchecked, Box(n).checkState()) << n;
+    }
     ASSERT_EQ(1u, view.curve().points().size());
     EXPECT_EQ(0, view.curve().points().front().step);
 
@@ -296,6 +292,233 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     // The window's own fresh source drew the new network and its patterns.
     EXPECT_EQ(drawsBefore, DrawsFrom(source));
     EXPECT_EQ(steps, view.curve().points().back().step);
+}
+
+TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrainersFigures)
+{
+    TInsideView& view = OpenByShortcut();
+    // 100 steps: 60 by F10 on the window, 20 by F10 on the view, 20 by the view's button.
+    // A shortcut works in the active window.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(&form, Qt::Key_F10);
+    }
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    for (int step = 0; step < 20; ++step) {
+        QTest::keyClick(&view, Qt::Key_F10);
+        Click(view.stepButton());
+    }
+    ASSERT_EQ(100, form.stepsDone());
+    EXPECT_EQ(100, StepsDone());
+
+    // A run of 100 steps in a window of its own: the same network and the same boxes.
+    brelvik::RandomSource otherSource;
+    TForm1 other(otherSource);
+    other.show();
+    AtNextMessagePass([&] { Click(*other.findChild<QPushButton*>("ButtonTraining")); });
+    Click(*other.findChild<QPushButton*>("ButtonTraining"));
+    ASSERT_EQ(100, other.stepsDone());
+    ExpectSameNetwork(other.network(), form.network());
+    for (int n = 1; n <= 21; ++n) {
+        EXPECT_EQ(brelvik::app::FindBox(other.components(), n).checkState(), Box(n).checkState()) << n;
+    }
+    ExpectSameNetwork(TrainedFromStart(100), form.network());
+
+    EXPECT_TRUE(Label("Step").startsWith(QStringLiteral("Step 100")));
+    EXPECT_EQ(QString::fromStdString(
+                  brelvik::counting::ReportLine(100, brelvik::counting::ScoreNetwork(TrainedFromStart(100)))),
+              Label("Figures"));
+    EXPECT_EQ(100, view.curve().points().back().step);
+    ExpectTrainersReportLine(100);
+
+    ExpectRefusedDuringARun(view.stepButton(), [&] { return form.TakeOneStep(); });
+    EXPECT_EQ(200, form.stepsDone());
+}
+
+// The shortest decimal that reads back as `value`.
+QString ExactText(double value)
+{
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return QString::fromLatin1(text.data(), end - text.data());
+}
+
+TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    using Layer = TNetworkView::Layer;
+    const brelvik::TBrelvik before = form.network();
+    Click(view.stepButton());
+    const brelvik::TBrelvik& after = form.network();
+    ASSERT_TRUE(network.step().has_value());
+    int count = 0;
+    for (int n = 1; n <= 10; ++n) {
+        count += Box(n).checkState() == Qt::Checked ? 1 : 0;
+    }
+    const auto c = std::size_t(count);
+    EXPECT_EQ(1.0, after.Targets()[c]);
+
+    // The output of the target: its numbers exactly on hover, rounded in the panel once clicked.
+    const QString output = HoverText(network, network.UnitCentre(Layer::Output, count));
+    for (const QString& part : {QStringLiteral("activation ") + ExactText(after.Outputs()[c]),
+                                QStringLiteral("target 1;"),
+                                QStringLiteral("error term ") + ExactText(after.OutputDeltas()[c]),
+                                QStringLiteral("threshold ") + ExactText(before.OutputThresholds()[c]) +
+                                    QStringLiteral(" \u2192 ") + ExactText(after.OutputThresholds()[c])}) {
+        EXPECT_TRUE(output.contains(part)) << output.toStdString() << " lacks " << part.toStdString();
+    }
+    QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Output, count).toPoint());
+    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Output %1: ").arg(count)));
+    EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("error term ") +
+                                            QString::number(after.OutputDeltas()[c], 'g', 3)));
+    // A hidden unit: its error term and threshold change.
+    const QString hidden = HoverText(network, network.UnitCentre(Layer::Hidden, 3));
+    EXPECT_TRUE(hidden.contains(QStringLiteral("error term ") + ExactText(after.HiddenDeltas()[3])))
+        << hidden.toStdString();
+    EXPECT_TRUE(hidden.contains(ExactText(before.HiddenThresholds()[3]) + QStringLiteral(" \u2192 ") +
+                                ExactText(after.HiddenThresholds()[3])))
+        << hidden.toStdString();
+
+    // A connection: its weight before and after, and its change as rate x error term x activation.
+    const QPointF middle = (network.UnitCentre(Layer::Hidden, 0) + network.UnitCentre(Layer::Output, count)) / 2.0;
+    const QString connection = HoverText(network, middle);
+    const std::size_t w = 0 * 11 + c;
+    const auto change = static_cast<double>(-0.2L * after.OutputDeltas()[c] * after.Hidden()[0]);
+    EXPECT_TRUE(connection.startsWith(QStringLiteral("Hidden 1 \u2192 Output %1: weight ").arg(count) +
+                                      ExactText(before.HiddenOutputWeights()[w]) + QStringLiteral(" \u2192 ") +
+                                      ExactText(after.HiddenOutputWeights()[w])))
+        << connection.toStdString();
+    EXPECT_TRUE(connection.endsWith(QStringLiteral(" = ") + ExactText(change))) << connection.toStdString();
+    EXPECT_NEAR(after.HiddenOutputWeights()[w] - before.HiddenOutputWeights()[w], change, 1e-15);
+
+    // A click elsewhere clears the selection; a recall of the user's ends the step's display.
+    QTest::mouseClick(&network, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Click a unit")));
+    Click(Box(1));
+    EXPECT_FALSE(network.step().has_value());
+    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Step (F10)")));
+}
+
+TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
+{
+    TInsideView& view = OpenByShortcut();
+    view.speed().setCurrentIndex(view.speed().findData(10));
+    ASSERT_EQ(10, form.stepsPerSecond());
+
+    // A stop asked for at the first message pass, which follows the first step, ends the run there.
+    AtNextMessagePass([&] { Click(TrainingButton()); });
+    Click(TrainingButton());
+    EXPECT_EQ(1, form.stepsDone());
+
+    // Half a second at ten steps a second: about five steps (never more than six), each a run's step,
+    // and the view kept up.
+    QElapsedTimer clock;
+    clock.start();
+    std::function<void()> pass = [&] {
+        if (clock.elapsed() >= 500) {
+            Click(TrainingButton());
+        } else {
+            AtNextMessagePass(pass);
+        }
+    };
+    AtNextMessagePass(pass);
+    Click(TrainingButton());
+    const std::int64_t steps = form.stepsDone();
+    EXPECT_GE(steps, 1 + 2);
+    EXPECT_LE(steps, 1 + 6);
+    ExpectSameNetwork(TrainedFromStart(steps), form.network());
+    EXPECT_EQ(steps, view.curve().points().back().step);
+
+    // Full speed again: a stopped run has done whole hundreds of steps.
+    view.speed().setCurrentIndex(0);
+    EXPECT_EQ(0, form.stepsPerSecond());
+    RunFor(0);
+    EXPECT_EQ(steps + 100, form.stepsDone());
+}
+
+TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
+{
+    TInsideView& view = OpenByShortcut();
+    view.learningRate().setValue(0.5);
+    view.hiddenUnits().setValue(3);
+    view.randomState().setText(QStringLiteral("4294967295"));
+    Click(view.startOverButton());
+    brelvik::RandomSource state(4294967295u);
+    ExpectSameNetwork(brelvik::TBrelvik(10, 3, 11, 0.5, state), form.network());
+
+    // A step on it: the diagram and the figures follow its size.
+    Click(view.stepButton());
+    TNetworkView& network = view.network();
+    using Layer = TNetworkView::Layer;
+    EXPECT_TRUE(HoverText(network, network.UnitCentre(Layer::Hidden, 2)).startsWith(QStringLiteral("Hidden 3: ")));
+    EXPECT_EQ(QString::fromStdString(brelvik::counting::ReportLine(1, brelvik::counting::ScoreNetwork(form.network()))),
+              Label("Figures"));
+
+    // A state beyond 32 bits is refused with a message, and nothing changes.
+    const brelvik::TBrelvik before = form.network();
+    view.randomState().setText(QStringLiteral("4294967296"));
+    window_test::ShownError seen;
+    window_test::CloseErrorDisplayWhenShown(seen);
+    Click(view.startOverButton());
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", seen.text);
+    ExpectSameNetwork(before, form.network());
+
+    // The defaults again: a freshly started program's network.
+    view.learningRate().setValue(0.2);
+    view.hiddenUnits().setValue(10);
+    view.randomState().setText(QStringLiteral("0"));
+    Click(view.startOverButton());
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    EXPECT_EQ(0, form.stepsDone());
+}
+
+TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    // At start-up the window's network has computed no activation; the diagram's are a recall on a copy.
+    brelvik::TBrelvik copy = form.network();
+    copy.Propagate();
+    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    const auto activation = [&](TNetworkView::Layer layer, int index) {
+        const std::string text = HoverText(network, network.UnitCentre(layer, index)).toStdString();
+        return std::strtod(text.c_str() + text.find("activation ") + 11, nullptr);
+    };
+    for (int j = 0; j < 10; ++j) {
+        EXPECT_EQ(copy.Hidden()[std::size_t(j)], activation(TNetworkView::Layer::Hidden, j)) << j;
+    }
+    for (int k = 0; k < 11; ++k) {
+        EXPECT_EQ(copy.Outputs()[std::size_t(k)], activation(TNetworkView::Layer::Output, k)) << k;
+    }
+    EXPECT_GT(copy.Hidden()[0], 0.6);
+    EXPECT_EQ("The network after step 0, on the pattern no input box ticked (count 0).", Label("Diagram"));
+
+    // After a run: the pattern on the boxes, which the last step trained on.
+    RunFor(0);
+    QStringList ticked;
+    for (int n = 1; n <= 10; ++n) {
+        if (Box(n).checkState() == Qt::Checked) {
+            ticked << QString::number(n);
+        }
+    }
+    EXPECT_EQ(QStringLiteral("The network after step %1, on the pattern input boxes %2 ticked (count %3).")
+                  .arg(form.stepsDone())
+                  .arg(ticked.join(QStringLiteral(", ")))
+                  .arg(ticked.size()),
+              Label("Diagram"));
+}
+
+TEST_F(InsideViewTest, TheWindowsTipNamesTheShortcutOverEveryBoxAndButton)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&Box(1)),
+                            static_cast<QWidget*>(&Box(15)), static_cast<QWidget*>(&TrainingButton())}) {
+        EXPECT_TRUE(HoverText(*widget, QPointF(3, 3)).contains(QStringLiteral("Ctrl+I"))) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(QSize(316, 336), form.size());
 }
 
 TEST_F(InsideViewTest, ClosingTheWindowWithTheViewOpenEndsTheProgram)

@@ -1,6 +1,6 @@
 // How readable the window is: the output boxes' grey state and captions in
-// their disabled group, the names a screen reader reads for both windows, the
-// program's icon, and the window kept on a small or scaled screen.
+// their disabled group, the names a screen reader reads for both windows, and
+// the program's icon.
 #include <algorithm>
 #include <cmath>
 
@@ -15,12 +15,10 @@
 #include "curve_view.h"
 #include "inside_view.h"
 #include "network_view.h"
-#include "placement.h"
 #include "window_fixture.h"
 
 namespace {
 
-using brelvik::app::PlaceOnScreen;
 using window_test::Click;
 using window_test::WindowTest;
 
@@ -175,31 +173,6 @@ TEST_F(ReadabilityTest, BothWindowsHaveTheProgramsIcon)
     form.ShowInsideView();
     EXPECT_EQ(form.windowIcon().cacheKey(), form.insideView()->windowIcon().cacheKey());
     form.insideView()->close();
-}
-
-struct Screen {
-    const char* name;
-    QRect area;
-    QSize frame;
-    QPoint expected;
-};
-
-TEST(PlaceOnScreen, KeepsTheWantedPlaceUnlessTheFrameWouldRunOffTheArea)
-{
-    const QPoint wanted(200, 108);
-    const Screen screens[] = {
-        {"fits", {0, 0, 1280, 800}, {316, 336}, {200, 108}},
-        {"fits exactly", {0, 0, 516, 444}, {316, 336}, {200, 108}},
-        {"1024 x 768 at scale 2: off the bottom and right", {0, 0, 512, 384}, {316, 336}, {196, 48}},
-        {"the same with a title bar", {0, 0, 512, 384}, {320, 366}, {192, 18}},
-        {"a panel at the top, too low for the frame", {0, 40, 512, 344}, {320, 366}, {192, 40}},
-        {"too narrow and too low", {0, 0, 300, 200}, {316, 336}, {0, 0}},
-        {"a screen right of the origin", {1280, 0, 1024, 768}, {316, 336}, {1280, 108}},
-        {"a screen left of and above the origin", {-1024, -768, 1024, 768}, {316, 336}, {-316, -336}},
-    };
-    for (const Screen& screen : screens) {
-        EXPECT_EQ(screen.expected, PlaceOnScreen(wanted, screen.frame, screen.area)) << screen.name;
-    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
 # How the real program starts: where no display can be opened it says so in
-# one line on stderr and ends with status 1; on a small screen, scaled by 2 as
+# one line on stderr and ends with status 1, while --help and --version answer
+# without one and end with status 0; on a small screen, scaled by 2 as
 # a desktop may scale it, its window is moved just far enough to lie on the
 # screen, and unscaled it opens at 200, 108.
 # Usage: start_up.sh PATH-TO-brelvik-demo
@@ -29,6 +30,19 @@ QT_QPA_PLATFORM=xcb|connect to display
 DISPLAY=:65535|display :65535
 QT_QPA_PLATFORM=no-such-platform|no-such-platform
 CASES
+  # --help and --version answer on stdout without a display and end with status 0.
+  while IFS='|' read -r option first; do
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" "$option" >"$out" 2>"$err" || status=$?
+    [ "$status" -eq 0 ] || fail "[$option] status $status, expected 0"
+    [ ! -s "$err" ] || fail "[$option] wrote to stderr: $(cat "$err")"
+    head -n 1 "$out" | grep -q "$first" || fail "[$option] stdout reads: $(cat "$out")"
+  done <<'CASES'
+--help|^Usage: .*brelvik-demo \[options\]$
+-h|^Usage: .*brelvik-demo \[options\]$
+--version|^brelvik-demo [0-9]*\.[0-9]*\.[0-9]*$
+-v|^brelvik-demo [0-9]*\.[0-9]*\.[0-9]*$
+CASES
   rm -f "$out" "$err"
   trap - EXIT
   INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
@@ -52,4 +66,4 @@ check_placement() {
 # Unscaled it fits at 200, 108; scaled by 2 it would end at 1032, 888.
 check_placement 1 "200,108 316x336"
 check_placement 2 "392,96 632x672"
-echo "start_up: one line and status 1 without a display; the window on a 1024 x 768 screen at scales 1 and 2"
+echo "start_up: one line and status 1 without a display, --help and --version with status 0; the window on a 1024 x 768 screen at scales 1 and 2"
