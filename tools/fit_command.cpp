@@ -63,6 +63,16 @@ std::string EpochLine(const fitting::EpochReport& report)
     return line;
 }
 
+// "fit data.csv: 150 rows, 4 inputs, class column 5 (species)"
+std::string DataLine(const fitting::Table& table)
+{
+    return "fit " + table.source + ": " + std::to_string(table.rows) + " rows, " + std::to_string(table.InputCount()) +
+           " inputs, " +
+           (table.target == fitting::TargetKind::Class
+                ? "class column " + std::to_string(table.targetColumns.front()) + " (" + table.targetNames.front() + ")"
+                : std::to_string(table.targetNames.size()) + " numeric targets");
+}
+
 std::string Variant(bool useDouble)
 {
     return useDouble ? "TBrelvikDouble (double intermediates)" : "TBrelvik (long double intermediates)";
@@ -157,21 +167,21 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     StopOnInterrupt();
     OutputFile file(commands.model);
     const fitting::Table table = fitting::ReadTable(commands.data, read);
-    out << "fit " << table.source << ": " << table.rows << " rows, " << table.InputCount() << " inputs, "
-        << (table.target == fitting::TargetKind::Class ? "class column " + std::to_string(table.targetColumns.front()) +
-                                                             " (" + table.targetNames.front() + ")"
-                                                       : std::to_string(table.targetNames.size()) + " numeric targets")
-        << '\n'
-        << std::flush;
-
     std::optional<training::ProgressBar> bar;
-    std::int64_t last = 0;
     const std::int64_t total = commands.options.epochs;
     const std::int64_t first = resumed ? resumed->trained : 0;
+    std::int64_t last = first;
     if (terminal) {
         bar.emplace(err, total, "epoch");
     }
+    // The data's line comes with the first epoch, once the fit has found the data fit to train on.
     const fitting::EpochObserver observer = [&](const fitting::EpochReport& report) {
+        if (last == first) {
+            if (bar) {
+                bar->Clear();
+            }
+            out << DataLine(table) << '\n' << std::flush;
+        }
         last = report.epoch;
         if (bar) {
             bar->Update(report.epoch - first);

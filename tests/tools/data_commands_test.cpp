@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brelvik/fitting/model.h"
 #include "brelvik/storage.h"
 #include "made_table.h"
 #include "trainer_process.h"
@@ -230,6 +231,30 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         EXPECT_EQ(2, outcome.status);
         EXPECT_EQ("brelvik-trainer: " + c.message + "\n", outcome.err);
     }
+}
+
+// Ctrl+C ends the fit after its epoch and still saves the model, whole.
+TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
+{
+    const std::string data = Write("training.csv", MadeTable(2000, 6));
+    const std::string outPath = folder_ + "/out.txt";
+    const std::string errPath = folder_ + "/err.txt";
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Start({{"fit", data, "--save", model_, "--epochs", "1000000", "--validation", "0"}, out, errPath});
+    close(out);
+    for (int wait = 0; wait < 6000 && ReadFile(outPath).find("\nepoch 10 ") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGINT);
+    const int status = Wait(pid, 60);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    std::smatch match;
+    const std::string err = ReadFile(errPath);
+    ASSERT_TRUE(std::regex_match(err, match, std::regex("brelvik-trainer: interrupted: saved the model as trained to "
+                                                         "epoch ([0-9]+) in .*m\\.model\n")))
+        << err;
+    EXPECT_EQ(std::stoll(match[1].str()), fitting::LoadModel(model_).trained);
+    EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "training.csv"}), Files());
 }
 
 TEST(DataCommandsHelp, EachSubcommandsHelpEndsWithAnExample)

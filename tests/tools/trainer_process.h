@@ -80,8 +80,9 @@ struct Launch {
 };
 
 // Starts the trainer as a child process, with the signals it handles at
-// their default actions unless the launch says otherwise.
-inline pid_t Start(const Launch& launch)
+// their default actions unless the launch says otherwise, and with the
+// standard descriptors `closed` closed.
+inline pid_t Start(const Launch& launch, const std::vector<int>& closed = {})
 {
     std::vector<char*> argv{const_cast<char*>(BRELVIK_TRAINER)};
     for (const std::string& argument : launch.arguments) {
@@ -107,6 +108,9 @@ inline pid_t Start(const Launch& launch)
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (const int descriptor : closed) {
+            close(descriptor);
         }
         execv(argv[0], argv.data());
         _exit(127);

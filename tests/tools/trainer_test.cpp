@@ -417,6 +417,30 @@ TEST_F(TrainerFiles, FailedWriteLeavesTheOldFilesAndSaysWhy)
     }
 }
 
+// A closed standard descriptor would be taken by the first file the trainer
+// opens, and its reports would go into the saved network.
+TEST_F(TrainerFiles, ClosedStandardDescriptorsNeitherReachTheFilesNorPassForSuccess)
+{
+    for (const int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(closed);
+        SetUp();
+        const int out = open("/dev/null", O_WRONLY);
+        const pid_t pid = Start({{"--steps", "2000", "--every", "1", "--save", network_}, out, errPath_}, {closed});
+        close(out);
+        const int status = Wait(pid, 60);
+        if (closed == STDOUT_FILENO) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_EQ("brelvik-trainer: the standard output is closed\n", ReadFile(errPath_));
+            ExpectOldFiles();
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            std::ifstream saved(network_);
+            EXPECT_NO_THROW(brelvik::LoadNetwork<long double>(saved));
+        }
+        EXPECT_EQ(std::set<std::string>{}, Others());
+    }
+}
+
 TEST_F(TrainerFiles, FailingStandardOutputEndsTheRunAtOnce)
 {
     // Hours of training unless the first report ends it.
