@@ -8,8 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace brelvik::fitting {
 namespace {
@@ -29,6 +33,9 @@ std::string Quoted(std::string_view text)
 
 std::string_view Trimmed(std::string_view text)
 {
+    if (text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' && text.back() != '\t')) {
+        return text;
+    }
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
         return {};
@@ -80,6 +87,9 @@ public:
     CsvRecords(std::string_view text, char delimiter, const std::string& source)
         : text_(text), delimiter_(delimiter), source_(source)
     {
+        for (const char stop : {delimiter, '\n', '\r'}) {
+            stops_[static_cast<unsigned char>(stop)] = true;
+        }
     }
 
     // Reads the next record that is not blank into `fields`; false at the end.
@@ -112,11 +122,19 @@ private:
     Field PlainField()
     {
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != delimiter_ && text_[pos_] != '\n' &&
-               !(text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')) {
-            ++pos_;
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        for (;;) {
+            while (pos_ < size && !stops_[static_cast<unsigned char>(data[pos_])]) {
+                ++pos_;
+            }
+            // A carriage return ends the cell only before a line feed.
+            if (pos_ < size && data[pos_] == '\r' && !(pos_ + 1 < size && data[pos_ + 1] == '\n')) {
+                ++pos_;
+                continue;
+            }
+            return {Trimmed(text_.substr(start, pos_ - start)), line_};
         }
-        return {Trimmed(text_.substr(start, pos_ - start)), line_};
     }
 
     Field QuotedField()
@@ -163,6 +181,7 @@ private:
     std::size_t pos_ = 0;
     std::int64_t line_ = 1;
     std::deque<std::string> unescaped_;  // the cells that had doubled quotes, for this record
+    std::array<bool, 256> stops_{};      // the characters that can end an unquoted cell
 };
 
 bool IsNumber(const Field& field)
@@ -264,6 +283,11 @@ void ParseCsv(std::string_view text, Table& table, const ReadOptions& options)
         }
     }
 
+    // At most a row per line: room for them all at once.
+    const auto lines = std::size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    table.inputs.reserve(lines * table.inputNames.size());
+    table.targets.reserve(table.target == TargetKind::Numbers ? lines * table.targetNames.size() : 0);
+    table.lines.reserve(lines);
     auto addRow = [&](const std::vector<Field>& row) {
         const std::int64_t line = row.front().line;
         if (row.size() != columns) {
@@ -438,6 +462,18 @@ Table ReadTable(const std::string& path, const ReadOptions& options)
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         throw DataError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    // A regular file is mapped whole, so that its text is neither copied nor
+    // grown piece by piece; anything else (a pipe) is read in pieces.
+    struct stat status {};
+    if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        const auto size = std::size_t(status.st_size);
+        void* const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file.get()), 0);
+        if (mapped != MAP_FAILED) {
+            const std::unique_ptr<void, std::function<void(void*)>> unmap(mapped,
+                                                                          [size](void* at) { munmap(at, size); });
+            return ParseTable({static_cast<const char*>(mapped), size}, path, options);
+        }
     }
     std::string text;
     char buffer[1 << 16];

@@ -50,7 +50,7 @@ namespace brelvik::fitting {
 // classification tables (see Fit in fit.h for how the defaults are chosen).
 struct FitOptions {
     int hidden = 0;                   // hidden units; 0 chooses them from the data
-    double rate = 0.1;                // learning rate
+    double rate = 0.3;                // learning rate
     std::int64_t epochs = 500;        // the most epochs one fit runs
     std::uint32_t seed = 1;           // the random source's state at the start
     bool useDouble = true;            // TBrelvikDouble, else TBrelvik
