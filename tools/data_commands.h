@@ -29,7 +29,7 @@ struct DataCommands {
     fitting::FitOptions options;
     std::string target;
     std::size_t targets = 0;
-    std::string svg;
+    std::string svg;  // the learning curve; empty for none
     std::string resume;
     bool fingerprint = false;
     // predict

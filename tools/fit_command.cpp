@@ -8,6 +8,7 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
+#include "learning_curve.h"
 #include "output_file.h"
 #include "progress_bar.h"
 
@@ -73,6 +74,37 @@ std::string DataLine(const fitting::Table& table)
                 : std::to_string(table.targetNames.size()) + " numeric targets");
 }
 
+// The learning curve's four lines, an epoch a point.
+struct Curve {
+    std::vector<double> epochs;
+    training::PlotSeries trainingAccuracy{"training accuracy", training::kShownColour, false, {}};
+    training::PlotSeries validationAccuracy{"held-out accuracy", training::kLargestColour, false, {}};
+    training::PlotSeries trainingError{"training error (right)", training::kMseColour, true, {}};
+    training::PlotSeries validationError{"held-out error (right)", "#ff7f0e", true, {}};
+
+    void Add(const fitting::EpochReport& report)
+    {
+        epochs.push_back(double(report.epoch));
+        trainingAccuracy.values.push_back(100.0 * report.trainingAccuracy);
+        validationAccuracy.values.push_back(100.0 * report.validationAccuracy);
+        trainingError.values.push_back(report.trainingError);
+        validationError.values.push_back(report.validationError);
+    }
+
+    // The lines that have values: no accuracy for numeric targets, nothing
+    // held out without validation rows.
+    void Write(std::ostream& out, const std::string& title) const
+    {
+        std::vector<training::PlotSeries> series;
+        for (const training::PlotSeries* line : {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
+            if (!line->values.empty() && line->values.front() == line->values.front()) {
+                series.push_back(*line);
+            }
+        }
+        training::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"});
+    }
+};
+
 std::string Variant(bool useDouble)
 {
     return useDouble ? "TBrelvikDouble (double intermediates)" : "TBrelvik (long double intermediates)";
@@ -124,6 +156,10 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     for (CLI::Option* fixed : {target, targets, hidden, rate, seed, validation, variant}) {
         resume->excludes(fixed);
     }
+    fit->add_option("--svg", commands.svg,
+                    "Write the learning curve as an SVG plot to FILE: training and held-out accuracy and "
+                    "error by epoch")
+        ->type_name("FILE");
     fit->add_flag("--fingerprint", commands.fingerprint,
                   "End with a hash of every value of the trained network, to compare builds and machines");
     fit->footer(
@@ -143,6 +179,12 @@ std::string FitUsageProblem(const DataCommands& commands)
     }
     if (training::SameFile(commands.model, commands.data)) {
         return "--save names the data file: " + commands.model;
+    }
+    if (!commands.svg.empty() && training::SameFile(commands.svg, commands.model)) {
+        return "--svg and --save name the same file: " + commands.model;
+    }
+    if (!commands.svg.empty() && training::SameFile(commands.svg, commands.data)) {
+        return "--svg names the data file: " + commands.svg;
     }
     return {};
 }
@@ -166,6 +208,12 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     }
     StopOnInterrupt();
     OutputFile file(commands.model);
+    std::optional<OutputFile> svg;
+    std::optional<Curve> curve;
+    if (!commands.svg.empty()) {
+        svg.emplace(commands.svg);
+        curve.emplace();
+    }
     const fitting::Table table = fitting::ReadTable(commands.data, read);
     std::optional<training::ProgressBar> bar;
     const std::int64_t total = commands.options.epochs;
@@ -183,6 +231,9 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
             out << DataLine(table) << '\n' << std::flush;
         }
         last = report.epoch;
+        if (curve) {
+            curve->Add(report);
+        }
         if (bar) {
             bar->Update(report.epoch - first);
         } else if ((report.epoch - first) % kReportEvery == 0 || report.epoch - first == 1) {
@@ -202,7 +253,17 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         << " epochs, kept epoch " << model.trained << '\n';
     fitting::SaveModel(file.Stream(), model);
     file.Finish();
+    if (svg) {
+        curve->Write(svg->Stream(), "fit " + commands.data + ": " + std::to_string(model.inputs.size()) + "-" +
+                                        std::to_string(hidden) + "-" + std::to_string(model.OutputCount()) +
+                                        " network, rate " + Figure("%g", model.options.rate) + ", " +
+                                        Variant(model.options.useDouble));
+        svg->Finish();
+    }
     file.Replace();
+    if (svg) {
+        svg->Replace();
+    }
     out << "saved " << commands.model << '\n';
     if (commands.fingerprint) {
         char line[40];

@@ -120,6 +120,29 @@ TEST_F(DataCommands, PredictTakesANetworkSavedByTheReplay)
     EXPECT_EQ(expected, predict.out);
 }
 
+TEST_F(DataCommands, SvgPlotsAccuracyAndErrorOfEveryEpoch)
+{
+    const std::string data = Write("a&b.csv", MadeTable(200, 7));
+    const std::string svg = folder_ + "/curve.svg";
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 12 --svg '" + svg + "'");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    const std::string text = ReadFile(svg);
+    // Training and held-out accuracy and error, a point for each of the 12 epochs.
+    const std::regex curve(R"re(<polyline [^>]*points="((?:[0-9.]+,[0-9.]+ )*)"/>)re");
+    int curves = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), curve); it != std::sregex_iterator(); ++it) {
+        ++curves;
+        EXPECT_EQ(12, std::count((*it)[1].first, (*it)[1].second, ',')) << (*it)[0];
+    }
+    EXPECT_EQ(4, curves);
+    for (const char* label : {"epochs", "accuracy (%)", "mean squared error", "a&amp;b.csv"}) {
+        EXPECT_NE(std::string::npos, text.find(label)) << label;
+    }
+#ifdef BRELVIK_XMLLINT
+    EXPECT_EQ(0, std::system((std::string("'") + BRELVIK_XMLLINT + "' --noout '" + svg + "'").c_str()));
+#endif
+}
+
 TEST_F(DataCommands, FannTrainingDataIsTakenAsItIs)
 {
     std::string text = "40 2 1\n";
@@ -224,6 +247,7 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         {"fit " + data + " --save m --hiden 3", "unknown option '--hiden'; did you mean '--hidden'?\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save " + data, "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
         {"predict m", "DATA is required\nTry 'brelvik-trainer predict --help'"},
+        {"fit " + data + " --save m --svg ./m", "--svg and --save name the same file: m\nTry 'brelvik-trainer fit --help'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
