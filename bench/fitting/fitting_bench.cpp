@@ -111,12 +111,16 @@ struct ReadFiles {
     std::string fann;
 };
 
+// The folder of the files to read, once they are written.
+std::filesystem::path madeFolder;
+
 const ReadFiles& Files()
 {
     static const ReadFiles files = [] {
         ReadFiles made;
         made.folder = std::filesystem::temp_directory_path() / Named("brelvik-fitting-bench-", getpid());
         std::filesystem::create_directories(made.folder);
+        madeFolder = made.folder;
         made.csv = (made.folder / "table.csv").string();
         made.fann = (made.folder / "table.data").string();
         std::FILE* csv = std::fopen(made.csv.c_str(), "w");
@@ -169,15 +173,9 @@ BENCHMARK(ReadTableFann)->Name("ReadTable/FANN")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
+    const int status = brelvik::bench::RunWithRatios(argc, argv);
+    if (!madeFolder.empty()) {
+        std::filesystem::remove_all(madeFolder);
     }
-    brelvik::bench::RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (!Files().folder.empty()) {
-        std::filesystem::remove_all(Files().folder);
-    }
-    return 0;
+    return status;
 }

@@ -324,29 +324,34 @@ void ParseCsv(std::string_view text, Table& table, const ReadOptions& options)
     }
 }
 
+// The words of a line of FANN's format, separated by spaces or tabs.
+std::vector<std::string_view> Words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t pos = 0;;) {
+        pos = line.find_first_not_of(" \t\r", pos);
+        if (pos == std::string_view::npos) {
+            return words;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t\r", pos), line.size());
+        words.push_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
 // The values of one line of FANN's format, which must hold `count` of them.
 void ParseFannLine(std::string_view line, std::int64_t number, std::size_t count, const char* what,
                    std::vector<double>& values, const std::string& source)
 {
-    std::size_t found = 0;
-    std::size_t pos = 0;
-    for (;;) {
-        pos = line.find_first_not_of(" \t\r", pos);
-        if (pos == std::string_view::npos) {
-            break;
+    const std::vector<std::string_view> words = Words(line);
+    const std::size_t found = words.size();
+    for (std::size_t n = 0; n < found && n < count; ++n) {
+        const Number value = ParseNumber(words[n]);
+        if (value.problem != nullptr) {
+            throw DataError(Cell(source, number, n + 1, std::to_string(n + 1)) + ": " + Quoted(words[n]) + " " +
+                            value.problem);
         }
-        const std::size_t end = std::min(line.find_first_of(" \t\r", pos), line.size());
-        const std::string_view word = line.substr(pos, end - pos);
-        ++found;
-        if (found <= count) {
-            const Number value = ParseNumber(word);
-            if (value.problem != nullptr) {
-                throw DataError(Cell(source, number, found, std::to_string(found)) + ": " + Quoted(word) + " " +
-                                value.problem);
-            }
-            values.push_back(value.value);
-        }
-        pos = end;
+        values.push_back(value.value);
     }
     if (found != count) {
         throw DataError(At(source, number) + ": " + std::to_string(found) + " values, the first line declares " +
@@ -410,25 +415,18 @@ std::optional<std::array<std::size_t, 3>> FannCounts(std::string_view text, char
     if (delimiter == ' ' || delimiter == '\t') {
         return std::nullopt;
     }
-    std::string_view line = text.substr(0, text.find('\n'));
+    const std::vector<std::string_view> words = Words(text.substr(0, text.find('\n')));
+    if (words.size() != 3) {
+        return std::nullopt;
+    }
     std::array<std::size_t, 3> counts{};
-    std::size_t found = 0;
-    std::size_t pos = 0;
-    for (;;) {
-        pos = line.find_first_not_of(" \t\r", pos);
-        if (pos == std::string_view::npos) {
-            break;
-        }
-        const std::size_t end = std::min(line.find_first_of(" \t\r", pos), line.size());
-        std::size_t value = 0;
-        const auto [stop, error] = std::from_chars(line.data() + pos, line.data() + end, value);
-        if (found == 3 || error != std::errc{} || stop != line.data() + end) {
+    for (std::size_t n = 0; n < 3; ++n) {
+        const auto [stop, error] = std::from_chars(words[n].data(), words[n].data() + words[n].size(), counts[n]);
+        if (error != std::errc{} || stop != words[n].data() + words[n].size()) {
             return std::nullopt;
         }
-        counts[found++] = value;
-        pos = end;
     }
-    if (found != 3 || counts[1] == 0 || counts[2] == 0) {
+    if (counts[1] == 0 || counts[2] == 0) {
         return std::nullopt;
     }
     return counts;

@@ -11,6 +11,7 @@
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
 #include "brelvik/storage.h"
+#include "expect_error.h"
 #include "made_table.h"
 
 namespace brelvik::fitting {
@@ -171,14 +172,12 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 1\nvariant double\n", "m.txt line 3: the file ends before the network"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::istringstream in(c.text);
-        try {
-            LoadModel(in, "m.txt");
-            ADD_FAILURE() << "no error";
-        } catch (const DataError& error) {
-            EXPECT_EQ(c.message, std::string(error.what()));
-        }
+        test::ExpectError({c.text,
+                           [&] {
+                               std::istringstream in(c.text);
+                               LoadModel(in, "m.txt");
+                           },
+                           typeid(DataError), c.message});
     }
 }
 
