@@ -220,6 +220,10 @@ int RunDataCommand(const DataCommands& commands, bool terminal, std::ostream& ou
     } catch (const std::system_error& error) {
         err << "brelvik-trainer: " << error.what() << '\n';
         return 1;
+    } catch (const Error& error) {
+        // The network's own errors: a rate so large that training overflows.
+        err << "brelvik-trainer: the network failed: " << error.what() << '\n';
+        return 1;
     }
     return 0;
 }

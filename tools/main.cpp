@@ -207,20 +207,18 @@ int main(int argc, char** argv)
         const std::string suggestion = Suggestion(command, argc, argv);
         return UsageError(command, suggestion.empty() ? error.what() : suggestion);
     }
+    const CLI::App* chosen = brelvik::commands::ChosenCommand(commands);
+    const std::string problem =
+        chosen != nullptr ? brelvik::commands::UsageProblem(commands) : OutputFileProblem(app, options);
+    if (!problem.empty()) {
+        return UsageError(chosen != nullptr ? *chosen : app, problem);
+    }
     const bool terminal = isatty(STDERR_FILENO) == 1;
-    if (const CLI::App* chosen = brelvik::commands::ChosenCommand(commands)) {
-        if (const std::string problem = brelvik::commands::UsageProblem(commands); !problem.empty()) {
-            return UsageError(*chosen, problem);
-        }
-        return Flushed(brelvik::commands::RunDataCommand(commands, terminal, std::cout, std::cerr));
-    }
-    if (const std::string problem = OutputFileProblem(app, options); !problem.empty()) {
-        return UsageError(app, problem);
-    }
-
     options.progress = terminal;
     try {
-        return Flushed(brelvik::training::RunTrainer(options, std::cout, std::cerr));
+        return Flushed(chosen != nullptr
+                           ? brelvik::commands::RunDataCommand(commands, terminal, std::cout, std::cerr)
+                           : brelvik::training::RunTrainer(options, std::cout, std::cerr));
     } catch (const std::exception& error) {
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n';
         return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -199,6 +200,9 @@ Model LoadModel(std::istream& in, const std::string& source)
             Scale scale;
             scale.offset = lines.Take<double>(rest);
             scale.spread = lines.Take<double>(rest);
+            if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || scale.spread == 0.0) {
+                lines.Fail("a scale must be finite and its spread not zero");
+            }
             scale.name = lines.Name(rest);
             (keyword == "input" ? inputs : targets).push_back(std::move(scale));
         } else if (keyword == "class") {

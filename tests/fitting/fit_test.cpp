@@ -168,6 +168,8 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 1\nvariant quad\n", "m.txt line 2: expected \"variant double\" or \"variant extended\""},
         {"brelvik-model 1\nvariant double\ninput x 1 a\n", "m.txt line 3: 'x' is not a number"},
         {"brelvik-model 1\nvariant double\nfoo 1\n", "m.txt line 3: unknown line 'foo'"},
+        {"brelvik-model 1\nvariant double\ninput 1 0 a\n", "m.txt line 3: a scale must be finite and its spread not zero"},
+        {"brelvik-model 1\nvariant double\ntarget nan 1 a\n", "m.txt line 3: a scale must be finite and its spread not zero"},
         {"brelvik-model 1\nvariant double\nclass a\\b\n", "m.txt line 3: a name holds a backslash that stands for nothing"},
         {"brelvik-model 1\nvariant double\n", "m.txt line 3: the file ends before the network"},
     };
