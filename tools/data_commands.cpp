@@ -167,7 +167,7 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
         "Prints, for a classifier, \"accuracy NN.N% (C of N rows)\", the mean squared error of the\n"
         "network's outputs (\"mse\") and a confusion table by class name; for numeric targets the\n"
         "mean absolute error of each target in the data's own units (\"mae NAME E\") and \"mse\".\n\n"
-        "Example:\n  brelvik-trainer evaluate iris.model iris-test.csv");
+        "Example:\n  brelvik-trainer evaluate parcels.model examples/parcels.csv");
 
     commands.predict = app.add_subcommand("predict", "Writes the model's predictions as CSV to standard output");
     commands.predict->add_option("MODEL", commands.model, "The model (or a network saved by --save)")->required();
@@ -179,7 +179,7 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
     commands.predict->footer(
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
         "largest output) or the numeric targets in the data's own units.\n\n"
-        "Example:\n  brelvik-trainer predict iris.model new-flowers.csv --outputs > predicted.csv");
+        "Example:\n  brelvik-trainer predict parcels.model examples/parcels-new.csv --outputs > predicted.csv");
 }
 
 const CLI::App* ChosenCommand(const DataCommands& commands)

@@ -168,7 +168,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
         "prediction is the class with the largest output. Training stops when the held-out rows'\n"
         "error has not fallen for 20 epochs and keeps the network of its lowest error. Ctrl+C stops\n"
         "after the current epoch and saves the model as trained so far (exit status 130).\n\n"
-        "Example:\n  brelvik-trainer fit iris.csv --save iris.model");
+        "Example:\n  brelvik-trainer fit examples/parcels.csv --save parcels.model");
     return fit;
 }
 

@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         "it is constant when it stays at the same end on every pattern, adding nothing but a bias.\n\n"
         "Examples:\n"
         "  brelvik-trainer --steps 200000 --every 20000 --svg curve.svg\n"
-        "  brelvik-trainer fit iris.csv --save iris.model");
+        "  brelvik-trainer fit examples/parcels.csv --save parcels.model");
     app.add_option("--steps", options.steps, "Training steps to run")->transform(kStepCount)->capture_default_str();
     app.add_option("--every", options.every, "Steps between two progress lines")
         ->transform(kStepCount)
