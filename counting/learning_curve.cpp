@@ -41,7 +41,17 @@ void Text(std::ostream& out, double x, double y, const char* anchor, const std::
           std::string_view extra = {})
 {
     out << "<text x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" text-anchor=\"" << anchor << "\""
-        << extra << ">" << text << "</text>\n";
+        << extra << ">";
+    // Names from the user's data may hold the characters that XML reserves.
+    for (const char c : text) {
+        switch (c) {
+        case '&': out << "&amp;"; break;
+        case '<': out << "&lt;"; break;
+        case '>': out << "&gt;"; break;
+        default: out << c;
+        }
+    }
+    out << "</text>\n";
 }
 
 void Line(std::ostream& out, double x1, double y1, double x2, double y2, const char* stroke)
@@ -50,14 +60,11 @@ void Line(std::ostream& out, double x1, double y1, double x2, double y2, const c
         << "\" y2=\"" << Number(y2) << "\" stroke=\"" << stroke << "\"/>\n";
 }
 
-template <typename Value>
-void Polyline(std::ostream& out, std::span<const CurvePoint> points, double lastStep, double top,
-              const char* colour, Value value)
+void Polyline(std::ostream& out, std::span<const double> x, const PlotSeries& series, double lastX, double top)
 {
-    out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\" points=\"";
-    for (const CurvePoint& point : points) {
-        const double x = kLeft + (kRight - kLeft) * double(point.step) / lastStep;
-        out << Number(x) << "," << Number(Y(value(point), top)) << " ";
+    out << "<polyline fill=\"none\" stroke=\"" << series.colour << "\" stroke-width=\"1.5\" points=\"";
+    for (std::size_t n = 0; n < x.size() && n < series.values.size(); ++n) {
+        out << Number(kLeft + (kRight - kLeft) * x[n] / lastX) << "," << Number(Y(series.values[n], top)) << " ";
     }
     out << "\"/>\n";
 }
@@ -78,71 +85,91 @@ double NiceCeiling(double value)
     return 10.0 * power;
 }
 
-void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns,
-                        std::string_view title)
+void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series,
+               const PlotAxes& axes)
 {
-    const double lastStep = points.empty() ? 1.0 : double(std::max<std::int64_t>(points.back().step, 1));
-    double largestMse = 0.0;
-    for (const CurvePoint& point : points) {
-        largestMse = std::max(largestMse, point.mse);
+    const double lastX = x.empty() ? 1.0 : std::max(x.back(), 1.0);
+    double largestRight = 0.0;
+    const char* rightColour = nullptr;
+    for (const PlotSeries& curve : series) {
+        if (curve.rightAxis) {
+            rightColour = rightColour != nullptr ? rightColour : curve.colour;
+            for (const double value : curve.values) {
+                largestRight = std::max(largestRight, value);
+            }
+        }
     }
-    const double mseTop = NiceCeiling(largestMse);
+    rightColour = rightColour != nullptr ? rightColour : "black";
+    const double rightTop = NiceCeiling(largestRight);
+    const std::string rightFill = std::string(" fill=\"") + rightColour + "\"";
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\"" << kHeight
         << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    Text(out, kWidth / 2, 20, "middle", std::string(title), " font-size=\"15\"");
+    Text(out, kWidth / 2, 20, "middle", axes.title, " font-size=\"15\"");
 
-    // Axes with their ticks: steps below, patterns left, error right.
+    // Axes with their ticks: x below, the left axis's values left, the right one's right.
     Line(out, kLeft, kBottom, kRight, kBottom, "black");
     Line(out, kLeft, kTop, kLeft, kBottom, "black");
     Line(out, kRight, kTop, kRight, kBottom, "black");
-    const double stepTick = NiceCeiling(lastStep / 5.0);
-    for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
-        const double x = kLeft + (kRight - kLeft) * step / lastStep;
-        Line(out, x, kBottom, x, kBottom + 5, "black");
-        Text(out, x, kBottom + 18, "middle", Label(step));
+    const double xTick = NiceCeiling(lastX / 5.0);
+    for (double tick = 0.0; tick <= lastX * (1.0 + 1e-12); tick += xTick) {
+        const double at = kLeft + (kRight - kLeft) * tick / lastX;
+        Line(out, at, kBottom, at, kBottom + 5, "black");
+        Text(out, at, kBottom + 18, "middle", Label(tick));
     }
     for (int quarter = 0; quarter <= 4; ++quarter) {
-        const double value = double(patterns) * quarter / 4.0;
-        const double y = Y(value, double(patterns));
+        const double value = axes.leftTop * quarter / 4.0;
+        const double y = Y(value, axes.leftTop);
         Line(out, kLeft - 5, y, kLeft, y, "black");
         Line(out, kLeft, y, kRight, y, "#dddddd");
         Text(out, kLeft - 8, y + 4, "end", Label(value));
     }
     for (int fifth = 0; fifth <= 5; ++fifth) {
-        const double value = mseTop * fifth / 5.0;
-        const double y = Y(value, mseTop);
+        const double value = rightTop * fifth / 5.0;
+        const double y = Y(value, rightTop);
         Line(out, kRight, y, kRight + 5, y, "black");
-        Text(out, kRight + 8, y + 4, "start", Label(value), std::string(" fill=\"") + kMseColour + "\"");
+        Text(out, kRight + 8, y + 4, "start", Label(value), rightFill);
     }
-    Text(out, (kLeft + kRight) / 2, kHeight - 20, "middle", "training steps");
-    Text(out, 20, (kTop + kBottom) / 2, "middle", "patterns (of " + std::to_string(patterns) + ")",
+    Text(out, (kLeft + kRight) / 2, kHeight - 20, "middle", axes.xLabel);
+    Text(out, 20, (kTop + kBottom) / 2, "middle", axes.leftLabel,
          " transform=\"rotate(-90 20 " + Number((kTop + kBottom) / 2) + ")\"");
-    Text(out, kWidth - 15, (kTop + kBottom) / 2, "middle", "mean squared error",
-         (std::string(" fill=\"") + kMseColour + "\" transform=\"rotate(90 " + Number(kWidth - 15) + " " +
-          Number((kTop + kBottom) / 2) + ")\""));
+    Text(out, kWidth - 15, (kTop + kBottom) / 2, "middle", axes.rightLabel,
+         rightFill + " transform=\"rotate(90 " + Number(kWidth - 15) + " " + Number((kTop + kBottom) / 2) + ")\"");
 
-    Polyline(out, points, lastStep, double(patterns), kShownColour,
-             [](const CurvePoint& p) { return double(p.shown); });
-    Polyline(out, points, lastStep, double(patterns), kLargestColour,
-             [](const CurvePoint& p) { return double(p.largest); });
-    Polyline(out, points, lastStep, mseTop, kMseColour, [](const CurvePoint& p) { return p.mse; });
+    for (const PlotSeries& curve : series) {
+        Polyline(out, x, curve, lastX, curve.rightAxis ? rightTop : axes.leftTop);
+    }
 
-    // Legend.
-    const struct {
-        const char* colour;
-        const char* text;
-    } legend[] = {{kShownColour, "shown correctly"}, {kLargestColour, "largest output correct"},
-                  {kMseColour, "mean squared error (right axis)"}};
-    double x = kLeft + 10;
-    for (const auto& entry : legend) {
-        Line(out, x, kTop - 12, x + 20, kTop - 12, entry.colour);
-        Text(out, x + 25, kTop - 8, "start", entry.text);
-        x += 200;
+    // Legend, spread over the plot's width.
+    const double spacing = series.empty() ? 0.0 : std::min(200.0, (kRight - kLeft) / double(series.size()));
+    double at = kLeft + 10;
+    for (const PlotSeries& curve : series) {
+        Line(out, at, kTop - 12, at + 20, kTop - 12, curve.colour);
+        Text(out, at + 25, kTop - 8, "start", curve.legend);
+        at += spacing;
     }
     out << "</svg>\n";
+}
+
+void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns,
+                        std::string_view title)
+{
+    std::vector<double> steps;
+    PlotSeries shown{"shown correctly", kShownColour, false, {}};
+    PlotSeries largest{"largest output correct", kLargestColour, false, {}};
+    PlotSeries mse{"mean squared error (right axis)", kMseColour, true, {}};
+    for (const CurvePoint& point : points) {
+        steps.push_back(double(point.step));
+        shown.values.push_back(double(point.shown));
+        largest.values.push_back(double(point.largest));
+        mse.values.push_back(point.mse);
+    }
+    const PlotSeries series[] = {std::move(shown), std::move(largest), std::move(mse)};
+    WritePlot(out, steps, series,
+              {std::string(title), "training steps", "patterns (of " + std::to_string(patterns) + ")",
+               double(patterns), "mean squared error"});
 }
 
 }  // namespace brelvik::counting

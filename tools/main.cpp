@@ -8,11 +8,14 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "atomic_file.h"
+#include "data_commands.h"
 #include "trainer.h"
 
 namespace {
@@ -56,14 +59,111 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::tools::Trainer
     return {};
 }
 
+// The edits that turn one text into the other (Levenshtein).
+std::size_t Distance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "unknown option '--step'; did you mean '--steps'?" for the first word of
+// `argv` that looks like an option `command` does not have, when one of its
+// options is within two edits of it; empty otherwise.
+std::string Suggestion(const CLI::App& command, int argc, char** argv)
+{
+    for (int n = 1; n < argc; ++n) {
+        const std::string word = std::string(argv[n]).substr(0, std::string(argv[n]).find('='));
+        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
+            continue;
+        }
+        std::string best;
+        std::size_t bestDistance = 3;
+        bool known = false;
+        for (const CLI::Option* option : command.get_options()) {
+            for (const std::string& name : option->get_lnames()) {
+                known = known || "--" + name == word;
+                if (const std::size_t distance = Distance(word, "--" + name); distance < bestDistance) {
+                    best = "--" + name;
+                    bestDistance = distance;
+                }
+            }
+        }
+        if (!known && !best.empty()) {
+            return "unknown option '" + word + "'; did you mean '" + best + "'?";
+        }
+    }
+    return {};
+}
+
+// A usage error: its one line, and where the help is.
+int UsageError(const CLI::App& command, const std::string& problem)
+{
+    std::cerr << "brelvik-trainer: " << OneLine(problem) << "\nTry '"
+              << (command.get_parent() != nullptr ? "brelvik-trainer " + command.get_name() : "brelvik-trainer")
+              << " --help'\n";
+    return kUsageError;
+}
+
+// Standard output flushed, or a message and status 1 when it was lost; a
+// status that already says failure is kept, its message given.
+int Flushed(int status)
+{
+    if (status != 0) {
+        return status;
+    }
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "brelvik-trainer: cannot write the standard output: " << std::strerror(errno != 0 ? errno : EIO)
+                  << '\n';
+        return 1;
+    }
+    return status;
+}
+
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no
+// file the program opens takes their place and receives its messages.
+// Returns false when the standard output was closed: its reports would be lost.
+bool StandardDescriptorsOpen()
+{
+    bool outputOpen = true;
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            outputOpen = outputOpen && descriptor != STDOUT_FILENO;
+            if (open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY) != descriptor) {
+                return false;
+            }
+        }
+    }
+    return outputOpen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!StandardDescriptorsOpen()) {
+        std::cerr << "brelvik-trainer: the standard output is closed\n";
+        return 1;
+    }
     brelvik::tools::TrainerOptions options;
-    CLI::App app{"Replays the demonstration window's training run (10-10-11 network, rate 0.2, the same\n"
-                 "weights and patterns as every run of the window) and reports after every interval how\n"
-                 "many of the 1024 input patterns the network counts correctly.",
+    CLI::App app{"Without a subcommand, replays the demonstration window's training run (10-10-11\n"
+                 "network, rate 0.2, the same weights and patterns as every run of the window) and reports\n"
+                 "after every interval how many of the 1024 input patterns the network counts correctly.\n"
+                 "With fit, evaluate and predict, trains a network on your own data and uses it\n"
+                 "(brelvik-trainer fit --help).",
                  "brelvik-trainer"};
     app.footer(
         "The first line names the variant trained: TBrelvik (long double intermediates) or, with\n"
@@ -77,7 +177,10 @@ int main(int argc, char** argv)
         "The summary gives these per count, then the saturated units of each layer: a unit is\n"
         "saturated when its activation lies within 0.001 of 0 or of 1 on every pattern, so that\n"
         "almost no error flows back through it and its incoming weights have stopped learning;\n"
-        "it is constant when it stays at the same end on every pattern, adding nothing but a bias.");
+        "it is constant when it stays at the same end on every pattern, adding nothing but a bias.\n\n"
+        "Examples:\n"
+        "  brelvik-trainer --steps 200000 --every 20000 --svg curve.svg\n"
+        "  brelvik-trainer fit examples/parcels.csv --save parcels.model");
     app.add_option("--steps", options.steps, "Training steps to run")->transform(kStepCount)->capture_default_str();
     app.add_option("--every", options.every, "Steps between two progress lines")
         ->transform(kStepCount)
@@ -89,28 +192,33 @@ int main(int argc, char** argv)
     app.add_flag("--fingerprint", options.fingerprint,
                  "End with a hash of every value of the trained network, to compare builds and machines");
 
+    brelvik::commands::DataCommands commands;
+    brelvik::commands::AddDataCommands(app, commands);
+    app.require_subcommand(0, 1);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        errno = 0;
-        std::cout << app.help() << std::flush;
-        if (!std::cout) {
-            std::cerr << "brelvik-trainer: cannot write the standard output: " << std::strerror(errno) << '\n';
-            return 1;
-        }
-        return 0;
+        std::cout << app.help();
+        return Flushed(0);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n' << app.help();
-        return kUsageError;
+        const CLI::App* chosen = brelvik::commands::ChosenCommand(commands);
+        const CLI::App& command = chosen != nullptr ? *chosen : app;
+        const std::string suggestion = Suggestion(command, argc, argv);
+        return UsageError(command, suggestion.empty() ? error.what() : suggestion);
     }
-    if (const std::string problem = OutputFileProblem(app, options); !problem.empty()) {
-        std::cerr << "brelvik-trainer: " << problem << '\n' << app.help();
-        return kUsageError;
+    const CLI::App* chosen = brelvik::commands::ChosenCommand(commands);
+    const std::string problem =
+        chosen != nullptr ? brelvik::commands::UsageProblem(commands) : OutputFileProblem(app, options);
+    if (!problem.empty()) {
+        return UsageError(chosen != nullptr ? *chosen : app, problem);
     }
-
-    options.progress = isatty(STDERR_FILENO) == 1;
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    options.progress = terminal;
     try {
-        return brelvik::tools::RunTrainer(options, std::cout, std::cerr);
+        return Flushed(chosen != nullptr
+                           ? brelvik::commands::RunDataCommand(commands, terminal, std::cout, std::cerr)
+                           : brelvik::tools::RunTrainer(options, std::cout, std::cerr));
     } catch (const std::exception& error) {
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n';
         return 1;

@@ -10,7 +10,8 @@ constexpr int kBarWidth = 40;
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::ostream& out, std::int64_t total) : out_(out), total_(total > 0 ? total : 1)
+ProgressBar::ProgressBar(std::ostream& out, std::int64_t total, const char* unit)
+    : out_(out), total_(total > 0 ? total : 1), unit_(unit)
 {
     Update(0);
 }
@@ -29,7 +30,7 @@ void ProgressBar::Update(std::int64_t done)
     percent_ = percent;
     const int filled = percent * kBarWidth / 100;
     out_ << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kBarWidth - filled), ' ')
-         << "] " << percent << "% step " << done << "/" << total_ << std::flush;
+         << "] " << percent << "% " << unit_ << ' ' << done << "/" << total_ << std::flush;
 }
 
 void ProgressBar::Clear()

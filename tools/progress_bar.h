@@ -9,7 +9,8 @@ namespace brelvik::tools {
 // whenever the whole percentage changes; the destructor blanks it.
 class ProgressBar {
 public:
-    ProgressBar(std::ostream& out, std::int64_t total);
+    // `unit` names what is counted ("step 12/500").
+    ProgressBar(std::ostream& out, std::int64_t total, const char* unit = "step");
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -22,6 +23,7 @@ public:
 private:
     std::ostream& out_;
     std::int64_t total_;
+    const char* unit_;
     int percent_ = -1;
 };
 

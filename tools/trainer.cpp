@@ -54,7 +54,12 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
 
     counting::TrainingRun<Intermediate> run;
     counting::Score score = counting::ScoreNetwork(run.Network());
-    std::vector<counting::CurvePoint> curve{PointOf(0, score)};
+    // The curve is kept only for the plot: a long run with short intervals
+    // would otherwise grow it without bound.
+    std::vector<counting::CurvePoint> curve;
+    if (svg) {
+        curve.push_back(PointOf(0, score));
+    }
     std::optional<ProgressBar> bar;
     if (options.progress) {
         bar.emplace(err, options.steps);
@@ -63,7 +68,9 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
         run.Step();
         if (step % options.every == 0 || step == options.steps) {
             score = counting::ScoreNetwork(run.Network());
-            curve.push_back(PointOf(step, score));
+            if (svg) {
+                curve.push_back(PointOf(step, score));
+            }
             if (bar) {
                 bar->Clear();
             }

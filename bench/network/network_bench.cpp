@@ -240,13 +240,5 @@ BENCHMARK(TrainingStepFann)->Name("TrainingStep/FANN")->Apply(AllSizes);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    // Colour only on a terminal, so that a saved report reads as plain text.
-    brelvik::bench::RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return brelvik::bench::RunWithRatios(argc, argv);
 }

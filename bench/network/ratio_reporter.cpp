@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include <unistd.h>
+
 namespace brelvik::bench {
 namespace {
 
@@ -58,6 +60,18 @@ void RatioReporter::Finalize()
         }
     }
     out.flush();
+}
+
+int RunWithRatios(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace brelvik::bench

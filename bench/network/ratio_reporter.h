@@ -35,4 +35,9 @@ private:
     std::vector<std::pair<std::string, std::vector<Entry>>> table_;
 };
 
+// Runs the benchmarks that the command line selects, reporting through a
+// RatioReporter (in colour only on a terminal, so that a saved report reads
+// as plain text). Returns the exit status.
+int RunWithRatios(int argc, char** argv);
+
 }  // namespace brelvik::bench

@@ -17,6 +17,8 @@ set(programs_files
   usr/bin/brelvik-trainer
   usr/share/applications/brelvik-demo.desktop
   usr/share/icons/hicolor/scalable/apps/brelvik-demo.svg
+  usr/share/man/man1/brelvik-demo.1.gz
+  usr/share/man/man1/brelvik-trainer.1.gz
   usr/share/doc/brelvik/changelog.gz
   usr/share/doc/brelvik/copyright)
 set(development_files
@@ -90,3 +92,7 @@ run(${WORK_DIR}/programs/usr/bin/brelvik-trainer --help)
 
 run(lintian --allow-root --fail-on error ${programs_deb} ${development_deb})
 message("lintian:\n${run_output}")
+# Each program has its manual page.
+if(run_output MATCHES "no-manual-page")
+  message(FATAL_ERROR "lintian misses a manual page:\n${run_output}")
+endif()

@@ -24,59 +24,12 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
 #include "network_state.h"
+#include "trainer_process.h"
 #include "training_run.h"
 
 namespace {
 
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// A file in the test's temporary folder, named after the running test.
-std::string TempPath(const std::string& suffix)
-{
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + suffix;
-    for (char& c : name) {
-        c = c == '/' ? '_' : c;
-    }
-    return testing::TempDir() + name;
-}
-
-// Runs the trainer with `arguments` (shell words), stdout and stderr captured.
-Outcome RunTrainer(const std::string& arguments)
-{
-    const std::string out = TempPath("stdout");
-    const std::string err = TempPath("stderr");
-    const std::string command =
-        std::string("'") + BRELVIK_TRAINER + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return outcome;
-}
+using namespace brelvik::test;
 
 // The first line of a run of each variant.
 template <typename Intermediate>
@@ -291,16 +244,24 @@ TEST(TrainerProgram, HelpExplainsTheWordsOfTheOutput)
 
 class BadOptions : public testing::TestWithParam<const char*> {};
 
-TEST_P(BadOptions, GiveOneLineErrorTheUsageAndStatusTwo)
+TEST_P(BadOptions, GiveOneLineErrorWhereTheHelpIsAndStatusTwo)
 {
     const Outcome outcome = RunTrainer(GetParam());
     EXPECT_EQ(2, outcome.status);
     EXPECT_EQ("", outcome.out);
     const std::vector<std::string> lines = Lines(outcome.err);
-    ASSERT_LE(2u, lines.size()) << outcome.err;
+    ASSERT_EQ(2u, lines.size()) << outcome.err;
     EXPECT_EQ(0u, lines[0].find("brelvik-trainer: ")) << lines[0];
     EXPECT_EQ(std::string::npos, lines[0].find("Usage")) << lines[0];
-    EXPECT_NE(std::string::npos, outcome.err.find("\nUsage: brelvik-trainer [OPTIONS]\n")) << outcome.err;
+    EXPECT_EQ("Try 'brelvik-trainer --help'", lines[1]);
+}
+
+TEST(TrainerProgram, MistypedOptionIsNamedWithTheNearestOne)
+{
+    const Outcome outcome = RunTrainer("--step 100");
+    EXPECT_EQ(2, outcome.status);
+    EXPECT_EQ("brelvik-trainer: unknown option '--step'; did you mean '--steps'?\nTry 'brelvik-trainer --help'\n",
+              outcome.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trainer, BadOptions,
@@ -311,69 +272,6 @@ INSTANTIATE_TEST_SUITE_P(Trainer, BadOptions,
                                          "--steps 1 --save ''", "--steps 1 --svg ''",
                                          "--steps 1 --svg same.out --save same.out",
                                          "--steps 1 --svg ./same.out --save same.out"));
-
-// How a trainer started by Start runs: its arguments, where its standard
-// output goes, and what it inherits.
-struct Launch {
-    std::vector<std::string> arguments;
-    int out = -1;  // descriptor that becomes the standard output
-    std::string errPath;
-    bool ignoreSigpipe = false;
-    rlim_t fileSizeLimit = RLIM_INFINITY;  // in bytes; SIGXFSZ ignored when set
-};
-
-// Starts the trainer as a child process, with the signals it handles at
-// their default actions unless the launch says otherwise.
-pid_t Start(const Launch& launch)
-{
-    std::vector<char*> argv{const_cast<char*>(BRELVIK_TRAINER)};
-    for (const std::string& argument : launch.arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(launch.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || dup2(launch.out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
-            _exit(126);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
-            std::signal(signal, SIG_DFL);
-        }
-        if (launch.ignoreSigpipe) {
-            std::signal(SIGPIPE, SIG_IGN);
-        }
-        if (launch.fileSizeLimit != RLIM_INFINITY) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for the child to end, at most `seconds`; then kills it and fails.
-// Returns its wait status.
-int Wait(pid_t pid, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the trainer still ran after " << seconds << " s";
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return status;
-}
 
 // The trainer's output files in a folder of their own, which starts with
 // old versions of both; reports, messages and everything else go elsewhere.
@@ -515,6 +413,30 @@ TEST_F(TrainerFiles, FailedWriteLeavesTheOldFilesAndSaysWhy)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_EQ(failure.message + "\n", ReadFile(errPath_));
         ExpectOldFiles();
+        EXPECT_EQ(std::set<std::string>{}, Others());
+    }
+}
+
+// A closed standard descriptor would be taken by the first file the trainer
+// opens, and its reports would go into the saved network.
+TEST_F(TrainerFiles, ClosedStandardDescriptorsNeitherReachTheFilesNorPassForSuccess)
+{
+    for (const int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(closed);
+        SetUp();
+        const int out = open("/dev/null", O_WRONLY);
+        const pid_t pid = Start({{"--steps", "2000", "--every", "1", "--save", network_}, out, errPath_}, {closed});
+        close(out);
+        const int status = Wait(pid, 60);
+        if (closed == STDOUT_FILENO) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_EQ("brelvik-trainer: the standard output is closed\n", ReadFile(errPath_));
+            ExpectOldFiles();
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            std::ifstream saved(network_);
+            EXPECT_NO_THROW(brelvik::LoadNetwork<long double>(saved));
+        }
         EXPECT_EQ(std::set<std::string>{}, Others());
     }
 }

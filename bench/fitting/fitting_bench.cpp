@@ -1,0 +1,181 @@
+// Fitting and reading data against FANN 2.2 (double build), each pair in one
+// run: fit's training against fann_train_on_data with incremental training
+// on the same data, network, rate and epochs; reading a CSV table of 100,000
+// rows by 64 numbers against fann_read_train_from_file on the same values in
+// FANN's format.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <doublefann.h>
+
+#include "brelvik/fitting/fit.h"
+#include "fann_network.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+namespace fitting = brelvik::fitting;
+
+// The training comparison: 2000 rows of 16 inputs near unit scale and 4
+// classes, a 16-16-4 network, rate 0.3, 10 epochs, nothing held out.
+constexpr int kRows = 2000;
+constexpr int kInputs = 16;
+constexpr int kClasses = 4;
+constexpr int kHidden = 16;
+constexpr float kRate = 0.3f;
+constexpr int kEpochs = 10;
+
+// The reading comparison: 100,000 rows by 64 numbers, the last a target.
+constexpr int kReadRows = 100'000;
+constexpr int kReadColumns = 64;
+
+// `prefix` followed by `number`.
+std::string Named(const char* prefix, long number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
+struct TrainingData {
+    fitting::Table table;
+    fann_train_data* fann = nullptr;
+};
+
+const TrainingData& Training()
+{
+    static const TrainingData data = [] {
+        std::mt19937 engine(1);
+        std::uniform_real_distribution<double> uniform(-1.7, 1.7);
+        TrainingData made;
+        made.table.source = "made";
+        made.table.target = fitting::TargetKind::Class;
+        for (int i = 0; i < kInputs; ++i) {
+            made.table.inputNames.push_back(Named("x", i + 1));
+        }
+        made.table.targetNames = {"class"};
+        made.table.targetColumns = {kInputs + 1};
+        made.fann = fann_create_train(kRows, kInputs, kClasses);
+        for (int row = 0; row < kRows; ++row) {
+            double sum = 0.0;
+            for (int i = 0; i < kInputs; ++i) {
+                const double value = uniform(engine);
+                made.table.inputs.push_back(value);
+                made.fann->input[row][i] = value;
+                sum += i < 4 ? value : 0.0;
+            }
+            const int label = std::clamp(int((sum + 4.0) / 2.0), 0, kClasses - 1);
+            made.table.labels.push_back(std::to_string(label));
+            for (int k = 0; k < kClasses; ++k) {
+                made.fann->output[row][k] = k == label ? 1.0 : 0.0;
+            }
+            made.table.lines.push_back(row + 2);
+        }
+        made.table.rows = kRows;
+        return made;
+    }();
+    return data;
+}
+
+void FitTraining(benchmark::State& state, bool useDouble)
+{
+    fitting::FitOptions options;
+    options.hidden = kHidden;
+    options.rate = kRate;
+    options.epochs = kEpochs;
+    options.validation = 0.0;
+    options.useDouble = useDouble;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fitting::Fit(Training().table, options));
+    }
+}
+
+void FitTrainingFann(benchmark::State& state)
+{
+    for (auto _ : state) {
+        brelvik::bench::FannNetwork network(kInputs, kHidden, kClasses, kRate);
+        network.TrainOnData(Training().fann, kEpochs);
+    }
+}
+
+// The table to read, written once in both formats to a folder of its own.
+struct ReadFiles {
+    std::filesystem::path folder;
+    std::string csv;
+    std::string fann;
+};
+
+// The folder of the files to read, once they are written.
+std::filesystem::path madeFolder;
+
+const ReadFiles& Files()
+{
+    static const ReadFiles files = [] {
+        ReadFiles made;
+        made.folder = std::filesystem::temp_directory_path() / Named("brelvik-fitting-bench-", getpid());
+        std::filesystem::create_directories(made.folder);
+        madeFolder = made.folder;
+        made.csv = (made.folder / "table.csv").string();
+        made.fann = (made.folder / "table.data").string();
+        std::FILE* csv = std::fopen(made.csv.c_str(), "w");
+        std::FILE* fann = std::fopen(made.fann.c_str(), "w");
+        std::fprintf(fann, "%d %d 1\n", kReadRows, kReadColumns - 1);
+        for (int column = 1; column <= kReadColumns; ++column) {
+            std::fprintf(csv, "c%d%c", column, column == kReadColumns ? '\n' : ',');
+        }
+        std::mt19937 engine(2);
+        std::uniform_real_distribution<double> uniform(0.0, 1000.0);
+        for (int row = 0; row < kReadRows; ++row) {
+            for (int column = 1; column <= kReadColumns; ++column) {
+                const double value = uniform(engine);
+                std::fprintf(csv, "%.6g%c", value, column == kReadColumns ? '\n' : ',');
+                std::fprintf(fann, "%.6g%c", value, column >= kReadColumns - 1 ? '\n' : ' ');
+            }
+        }
+        std::fclose(csv);
+        std::fclose(fann);
+        return made;
+    }();
+    return files;
+}
+
+void ReadTable(benchmark::State& state)
+{
+    fitting::ReadOptions options;
+    options.target = fitting::TargetKind::Numbers;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fitting::ReadTable(Files().csv, options));
+    }
+}
+
+void ReadTableFann(benchmark::State& state)
+{
+    for (auto _ : state) {
+        fann_train_data* data = fann_read_train_from_file(Files().fann.c_str());
+        benchmark::DoNotOptimize(data);
+        fann_destroy_train(data);
+    }
+}
+
+BENCHMARK_CAPTURE(FitTraining, Extended, false)->Name("FitTraining/Extended")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FitTraining, Double, true)->Name("FitTraining/Double")->Unit(benchmark::kMillisecond);
+BENCHMARK(FitTrainingFann)->Name("FitTraining/FANN")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTable)->Name("ReadTable/CSV")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTableFann)->Name("ReadTable/FANN")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = brelvik::bench::RunWithRatios(argc, argv);
+    if (!madeFolder.empty()) {
+        std::filesystem::remove_all(madeFolder);
+    }
+    return status;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace brelvik::test {
+
+// A CSV table of three classes whose features lie at very different scales:
+// a length in centimetres (0 to 10), an area in the thousands (0 to 5000) and
+// a count from 0 to 16 that says nothing of the class. The class ("low",
+// "middle", "high") is set by length / 10 + area / 5000, so telling the
+// classes apart needs both the length and the area on comparable scales.
+// The same `seed` gives the same text on every platform.
+inline std::string MadeTable(int rows, std::uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    auto uniform = [&engine] { return double(engine() >> 8) * 0x1p-24; };
+    std::string text = "length,area,count,kind\n";
+    for (int row = 0; row < rows; ++row) {
+        const double length = 10.0 * uniform();
+        const double area = 5000.0 * uniform();
+        const int count = int(engine() % 17);
+        const double sum = length / 10.0 + area / 5000.0;
+        char line[96];
+        std::snprintf(line, sizeof line, "%.2f,%.1f,%d,%s\n", length, area, count,
+                      sum < 0.75 ? "low" : sum < 1.25 ? "middle" : "high");
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace brelvik::test

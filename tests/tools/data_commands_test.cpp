@@ -1,0 +1,297 @@
+// brelvik-trainer fit, evaluate and predict, run as a user runs them.
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brelvik/fitting/model.h"
+#include "brelvik/storage.h"
+#include "made_table.h"
+#include "trainer_process.h"
+
+namespace brelvik::test {
+namespace {
+
+// A folder of the test's own for data and models, removed afterwards.
+class DataCommands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directory(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const std::string folder_ = TempPath("data");
+    const std::string model_ = folder_ + "/m.model";
+};
+
+TEST_F(DataCommands, FitThenEvaluateLearnsClassesFromFeaturesAtDifferentScales)
+{
+    const std::string training = Write("training.csv", MadeTable(600, 1));
+    const std::string held = Write("held.csv", MadeTable(300, 2));
+    const Outcome fit = RunTrainer("fit '" + training + "' --save '" + model_ + "'");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    EXPECT_EQ("", fit.err);
+    EXPECT_EQ(0u, fit.out.find("fit " + training + ": 600 rows, 3 inputs, class column 4 (kind)\n")) << fit.out;
+    EXPECT_NE(std::string::npos, fit.out.find("\nsaved " + model_ + "\n")) << fit.out;
+
+    const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + held + "'");
+    ASSERT_EQ(0, evaluate.status) << evaluate.err;
+    const std::vector<std::string> lines = Lines(evaluate.out);
+    std::smatch match;
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(std::regex_match(lines[0], match, std::regex(R"(accuracy ([0-9.]+)% \(([0-9]+) of 300 rows\))")))
+        << lines[0];
+    EXPECT_GE(std::stod(match[1].str()), 93.0);
+    ASSERT_EQ(7u, lines.size()) << evaluate.out;
+    EXPECT_EQ(0u, lines[1].find("mse 0.")) << lines[1];
+    EXPECT_EQ("         high    low middle", lines[3]);
+}
+
+TEST_F(DataCommands, PredictWritesOneRowPerDataRow)
+{
+    const std::string training = Write("training.csv", MadeTable(300, 1));
+    ASSERT_EQ(0, RunTrainer("fit '" + training + "' --save '" + model_ + "' --epochs 20").status);
+    // Semicolons, no class column, no header.
+    const std::string data = Write("new.csv", "1.5;4000;3\n9;100;16\n");
+    const Outcome predict = RunTrainer("predict '" + model_ + "' '" + data + "' --delimiter ';' --outputs");
+    ASSERT_EQ(0, predict.status) << predict.err;
+    const std::vector<std::string> lines = Lines(predict.out);
+    ASSERT_EQ(3u, lines.size()) << predict.out;
+    EXPECT_EQ("class;output high;output low;output middle", lines[0]);
+    for (const std::string& line : {lines[1], lines[2]}) {
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"((high|low|middle)(;[0-9.e-]+){3})"))) << line;
+    }
+}
+
+// A network saved by the replay's --save predicts as the network itself.
+TEST_F(DataCommands, PredictTakesANetworkSavedByTheReplay)
+{
+    const std::string network = folder_ + "/network.txt";
+    ASSERT_EQ(0, RunTrainer("--steps 300 --every 300 --save '" + network + "'").status);
+    const std::string data = Write("patterns.csv", "1,0,1,0,0,0,0,0,0,1\n0,0,0,0,0,0,0,0,0,0\n");
+    const Outcome predict = RunTrainer("predict '" + network + "' '" + data + "'");
+    ASSERT_EQ(0, predict.status) << predict.err;
+
+    std::ifstream in(network);
+    TBrelvik net = LoadNetwork<long double>(in);
+    std::string expected = "output1";
+    for (int k = 2; k <= 11; ++k) {
+        expected += ",output" + std::to_string(k);
+    }
+    expected += "\n";
+    for (const std::vector<double>& row : {std::vector<double>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1}, std::vector<double>(10, 0.0)}) {
+        for (int i = 0; i < 10; ++i) {
+            net.SetInput(std::int16_t(i), row[std::size_t(i)]);
+        }
+        net.Propagate();
+        for (int k = 0; k < 11; ++k) {
+            char shortest[32];
+            const auto end = std::to_chars(shortest, shortest + sizeof shortest, net.GetOutput(std::int16_t(k))).ptr;
+            if (k > 0) {
+                expected += ',';
+            }
+            expected.append(shortest, end);
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(expected, predict.out);
+}
+
+TEST_F(DataCommands, SvgPlotsAccuracyAndErrorOfEveryEpoch)
+{
+    const std::string data = Write("a&b.csv", MadeTable(200, 7));
+    const std::string svg = folder_ + "/curve.svg";
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 12 --svg '" + svg + "'");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    const std::string text = ReadFile(svg);
+    // Training and held-out accuracy and error, a point for each of the 12 epochs.
+    const std::regex curve(R"re(<polyline [^>]*points="((?:[0-9.]+,[0-9.]+ )*)"/>)re");
+    int curves = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), curve); it != std::sregex_iterator(); ++it) {
+        ++curves;
+        EXPECT_EQ(12, std::count((*it)[1].first, (*it)[1].second, ',')) << (*it)[0];
+    }
+    EXPECT_EQ(4, curves);
+    for (const char* label : {"epochs", "accuracy (%)", "mean squared error", "a&amp;b.csv"}) {
+        EXPECT_NE(std::string::npos, text.find(label)) << label;
+    }
+#ifdef BRELVIK_XMLLINT
+    EXPECT_EQ(0, std::system((std::string("'") + BRELVIK_XMLLINT + "' --noout '" + svg + "'").c_str()));
+#endif
+}
+
+TEST_F(DataCommands, FannTrainingDataIsTakenAsItIs)
+{
+    std::string text = "40 2 1\n";
+    for (int i = 0; i < 40; ++i) {
+        const int a = i % 2;
+        const int b = (i / 2) % 2;
+        text += std::to_string(a) + " " + std::to_string(b) + "\n" + std::to_string(a ^ b) + "\n";
+    }
+    const std::string data = Write("xor.data", text);
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --validation 0 --epochs 2000 --hidden 4");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    EXPECT_EQ(0u, fit.out.find("fit " + data + ": 40 rows, 2 inputs, 1 numeric targets\n")) << fit.out;
+    const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + data + "'");
+    ASSERT_EQ(0, evaluate.status) << evaluate.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(evaluate.out, match, std::regex(R"(mae output1 ([0-9.e-]+))"))) << evaluate.out;
+    EXPECT_LT(std::stod(match[1].str()), 0.2);
+}
+
+TEST_F(DataCommands, ResumedFitEqualsAnUninterruptedOneBitForBit)
+{
+    const std::string data = Write("training.csv", MadeTable(200, 3));
+    const std::string common = " --validation 0 --fingerprint";
+    const Outcome whole = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 8" + common);
+    ASSERT_EQ(0, whole.status) << whole.err;
+    const std::string part = folder_ + "/part.model";
+    ASSERT_EQ(0, RunTrainer("fit '" + data + "' --save '" + part + "' --epochs 5 --validation 0").status);
+    const Outcome resumed =
+        RunTrainer("fit '" + data + "' --save '" + part + "' --resume '" + part + "' --epochs 3 --fingerprint");
+    ASSERT_EQ(0, resumed.status) << resumed.err;
+    const std::regex fingerprint("fingerprint [0-9a-f]{16}");
+    std::smatch a;
+    std::smatch b;
+    ASSERT_TRUE(std::regex_search(whole.out, a, fingerprint)) << whole.out;
+    ASSERT_TRUE(std::regex_search(resumed.out, b, fingerprint)) << resumed.out;
+    EXPECT_EQ(a.str(), b.str());
+}
+
+// Bad data: one line naming the file, the line and the column, status 1,
+// and no model written, not even a temporary file.
+TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
+{
+    const std::string good = "length,area,kind\n1,2000,a\n2,100,b\n3,50,a\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string command;  // {data} and {model} stand for the files
+        std::string message;  // {data} stands for the data file
+    } cases[] = {
+        {"not a number", "a,b,kind\n1,2,x\n3,four,y\n", "fit {data} --save {model}",
+         "{data} line 3, column 2 (b): 'four' is not a number"},
+        {"missing cell", "a,b,kind\n1,2,x\n3,y\n", "fit {data} --save {model}", "{data} line 3: 2 cells, the header has 3"},
+        {"extra cell", "a,b,kind\n1,2,x\n3,4,5,y\n", "fit {data} --save {model}", "{data} line 3: 4 cells, the header has 3"},
+        {"not finite", "a,b,kind\n1,inf,x\n", "fit {data} --save {model}", "{data} line 2, column 2 (b): 'inf' is not finite"},
+        {"empty", "", "fit {data} --save {model}", "{data}: the file is empty"},
+        {"header only", "a,b,kind\n", "fit {data} --save {model}", "{data}: no data rows, only a header"},
+        {"single class", "a,b,kind\n1,2,x\n3,4,x\n", "fit {data} --save {model}",
+         "{data}: only one class ('x') in column 3 (kind)"},
+        {"no such column", good, "fit {data} --save {model} --target colour",
+         "{data}: no column 'colour' (the columns are 1 to 3 and the header's names)"},
+        {"missing file", "", "fit {data}.missing --save {model}", "cannot open {data}.missing: No such file or directory"},
+        {"unknown class", "length,area,kind\n1,2,c\n", "evaluate {trained} {data}",
+         "{data} line 2, column 3 (kind): the model knows no class 'c'"},
+        {"unknown column", "length,width,kind\n1,2,a\n", "evaluate {trained} {data}",
+         "{data} column 2: 'width', where the model's input is 'area'"},
+        {"too many columns", "1,2,3,4\n", "predict {trained} {data}",
+         "{data}: 4 columns, where the model takes 2 inputs and a class column (or none)"},
+    };
+    const std::string trained = folder_ + "/trained.model";
+    ASSERT_EQ(0, RunTrainer("fit '" + Write("good.csv", good) + "' --save '" + trained + "' --epochs 2").status);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = Write("bad.csv", c.text);
+        std::string command = c.command;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{data}", data}, {"{model}", model_},
+                                         {"{trained}", trained}}) {
+            for (std::size_t at; (at = command.find(key)) != std::string::npos;) {
+                command.replace(at, key.size(), value);
+            }
+        }
+        const std::vector<std::string> before = Files();
+        const Outcome outcome = RunTrainer(command);
+        EXPECT_EQ(1, outcome.status);
+        EXPECT_EQ("", outcome.out);
+        std::string message = "brelvik-trainer: " + c.message + "\n";
+        message.replace(message.find("{data}"), 6, data);
+        EXPECT_EQ(message, outcome.err);
+        EXPECT_EQ(before, Files());
+    }
+}
+
+TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
+{
+    const std::string data = Write("d.csv", "a,b,kind\n1,2,x\n");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"fit " + data, "--save is required\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --delimiter ab", "--delimiter: one character or \"tab\", not 'ab'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --target 1 --targets 1", "--target excludes --targets\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --hiden 3", "unknown option '--hiden'; did you mean '--hidden'?\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save " + data, "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
+        {"predict m", "DATA is required\nTry 'brelvik-trainer predict --help'"},
+        {"fit " + data + " --save m --svg ./m", "--svg and --save name the same file: m\nTry 'brelvik-trainer fit --help'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = RunTrainer(c.arguments);
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("brelvik-trainer: " + c.message + "\n", outcome.err);
+    }
+}
+
+// Ctrl+C ends the fit after its epoch and still saves the model, whole.
+TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
+{
+    const std::string data = Write("training.csv", MadeTable(2000, 6));
+    const std::string outPath = folder_ + "/out.txt";
+    const std::string errPath = folder_ + "/err.txt";
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Start({{"fit", data, "--save", model_, "--epochs", "1000000", "--validation", "0"}, out, errPath});
+    close(out);
+    for (int wait = 0; wait < 6000 && ReadFile(outPath).find("\nepoch 10 ") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGINT);
+    const int status = Wait(pid, 60);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    std::smatch match;
+    const std::string err = ReadFile(errPath);
+    ASSERT_TRUE(std::regex_match(err, match, std::regex("brelvik-trainer: interrupted: saved the model as trained to "
+                                                         "epoch ([0-9]+) in .*m\\.model\n")))
+        << err;
+    EXPECT_EQ(std::stoll(match[1].str()), fitting::LoadModel(model_).trained);
+    EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "training.csv"}), Files());
+}
+
+TEST(DataCommandsHelp, EachSubcommandsHelpEndsWithAnExample)
+{
+    for (const char* command : {"fit", "evaluate", "predict"}) {
+        const Outcome outcome = RunTrainer(std::string(command) + " --help");
+        EXPECT_EQ(0, outcome.status);
+        const std::vector<std::string> lines = Lines(outcome.out);
+        ASSERT_LE(2u, lines.size());
+        EXPECT_EQ("Example:", lines[lines.size() - 2]) << outcome.out;
+        EXPECT_EQ(0u, lines.back().find(std::string("  brelvik-trainer ") + command + " ")) << lines.back();
+    }
+}
+
+}  // namespace
+}  // namespace brelvik::test

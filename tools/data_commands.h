@@ -1,0 +1,59 @@
+#pragma once
+
+// brelvik-trainer's subcommands for the user's own data: fit, evaluate and
+// predict, a thin layer over the fitting library (brelvik/fitting/).
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "brelvik/fitting/model.h"
+#include "brelvik/fitting/table.h"
+
+namespace brelvik::commands {
+
+// What the subcommands were asked to do.
+struct DataCommands {
+    CLI::App* fit = nullptr;
+    CLI::App* evaluate = nullptr;
+    CLI::App* predict = nullptr;
+
+    std::string data;
+    std::string model;  // fit: --save; evaluate and predict: the model read
+    std::string delimiter = ",";
+    bool header = false;
+    bool noHeader = false;
+    // fit
+    fitting::FitOptions options;
+    std::string target;
+    std::size_t targets = 0;
+    std::string svg;  // the learning curve; empty for none
+    std::string resume;
+    bool fingerprint = false;
+    // predict
+    bool outputs = false;
+};
+
+// The delimiter and header asked for.
+char Delimiter(const DataCommands& commands);
+fitting::HeaderMode Header(const DataCommands& commands);
+
+// Adds fit, evaluate and predict to `app`, storing into `commands`.
+void AddDataCommands(CLI::App& app, DataCommands& commands);
+
+// The subcommand parsed, or nullptr when none was (the replay).
+const CLI::App* ChosenCommand(const DataCommands& commands);
+
+// Checks what CLI11 cannot: the delimiter and the output files. Returns the
+// one-line problem, or an empty text.
+std::string UsageProblem(const DataCommands& commands);
+
+// Runs the subcommand parsed. `terminal`: standard error is a terminal, so fit
+// draws a progress bar instead of a line per interval. Returns the exit
+// status: 0, 1 for bad data or a file that cannot be written (a one-line
+// message on `err`), 130 for a fit ended by SIGINT after saving.
+int RunDataCommand(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err);
+
+}  // namespace brelvik::commands

@@ -1,0 +1,25 @@
+#pragma once
+
+// brelvik-trainer fit: trains a model on the user's data and saves it.
+
+#include <iosfwd>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "data_commands.h"
+
+namespace brelvik::commands {
+
+// Adds the fit subcommand and its training options to `app`.
+CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands);
+
+// What fit was asked that cannot be done; empty if nothing.
+std::string FitUsageProblem(const DataCommands& commands);
+
+// Reads the data, fits (or resumes) and saves the model atomically; see
+// RunDataCommand for the exit status. Throws fitting::DataError for bad data
+// and std::system_error for a file that cannot be written.
+int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err);
+
+}  // namespace brelvik::commands
