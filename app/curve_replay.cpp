@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "scoring.h"
@@ -77,7 +78,13 @@ void TCurveReplay::Start(std::int64_t after, std::int64_t to, const TBrelvik& wi
     const std::uint64_t generation = generation_;
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
     worker_ = std::jthread([this, generation, after, to, window, deadline](std::stop_token stop) {
-        ReplayedPoints replayed = ReplayRun(after, to, ReplaySpacing(to), window, stop, deadline);
+        ReplayedPoints replayed;
+        try {
+            replayed = ReplayRun(after, to, ReplaySpacing(to), window, stop, deadline);
+        } catch (const std::exception&) {
+            // A run that fails where the window's did not is not the window's run.
+            replayed = {ReplayEnd::Different, {}};
+        }
         if (replayed.end == ReplayEnd::Stopped) {
             return;
         }
