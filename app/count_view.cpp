@@ -2,6 +2,7 @@
 
 #include <QtGui/QPainter>
 
+#include "hover.h"
 #include "learning_curve.h"
 
 namespace brelvik::app {
@@ -10,6 +11,35 @@ TCountView::TCountView(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Shown correctly per count"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QString TCountView::Caption()
+{
+    return QStringLiteral("Counts 0, 1, 9 and 10 stay unlearnt: only 22 of the 1,024 patterns have them (a step "
+                          "in 47 trains on one), and the network folds them onto their neighbours, answering 2 "
+                          "and 8 once trained.");
+}
+
+bool TCountView::event(QEvent* event)
+{
+    return ShowHoverText(*this, *event,
+                         [this](QPoint at) {
+                             if (scores_.empty() || at.y() < fontMetrics().height() || width() <= 0) {
+                                 return QString();
+                             }
+                             const auto count = std::size_t(at.x() * qsizetype(scores_.size()) / width());
+                             if (count >= scores_.size()) {
+                                 return QString();
+                             }
+                             const counting::CountScore& score = scores_[count];
+                             return QStringLiteral("Count %1: %2 patterns, %3 shown correctly, %4 with the "
+                                                   "largest output correct")
+                                 .arg(count)
+                                 .arg(score.patterns)
+                                 .arg(score.shown)
+                                 .arg(score.largest);
+                         }) ||
+           QWidget::event(event);
 }
 
 void TCountView::SetScores(const std::vector<counting::CountScore>& scores)

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include <QtGui/QPainter>
+
+#include "hover.h"
 
 namespace brelvik::app {
 namespace {
@@ -13,6 +17,10 @@ constexpr int kLeftMargin = 48;
 constexpr int kRightMargin = 56;
 constexpr int kTopMargin = 24;
 constexpr int kBottomMargin = 34;
+// The step axis reaches this far at least, so that its ticks are whole steps.
+constexpr double kSmallestStepSpan = 10.0;
+// How far from a point, in pixels, the pointer still hovers over it.
+constexpr double kHoverReach = 6.0;
 
 QString Figure(double value)
 {
@@ -21,11 +29,22 @@ QString Figure(double value)
 
 }  // namespace
 
-TCurveView::TCurveView(int patterns, QWidget* parent) : QWidget(parent), patterns_(patterns)
+TCurveView::TCurveView(int patterns, QWidget* parent)
+    : QWidget(parent), patterns_(patterns),
+      replay_(*this, [this](std::int64_t after, std::int64_t to, ReplayedPoints replayed) {
+          Replayed(after, to, std::move(replayed));
+      })
 {
     setAccessibleName(QStringLiteral("Learning curve"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     Describe();
+}
+
+QString TCurveView::Caption()
+{
+    return QStringLiteral("Of all 1,024 patterns: shown correctly, the window ticks the count's output box (above "
+                          "0.9) and clears every other (below 0.1); largest correct, the count's output is the "
+                          "largest. Hover for a point's figures.");
 }
 
 void TCurveView::AddPoint(const counting::CurvePoint& point)
@@ -35,41 +54,150 @@ void TCurveView::AddPoint(const counting::CurvePoint& point)
     } else {
         points_.push_back(point);
     }
-    largestMse_ = std::max(largestMse_, point.mse);
+    Describe();
+    update();
+}
+
+void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window)
+{
+    // Points at steps after `after` are missing; a replay going on is
+    // replaced by one that also covers what it was to cover.
+    std::int64_t after = points_.empty() ? -1 : points_.back().step;
+    if (replay_.busy()) {
+        after = std::min(after, replay_.after());
+    }
+    if (step - after <= 1) {
+        return;
+    }
+    replay_.Start(after, step, window);
+    note_ = QStringLiteral("Replaying steps %1 to %2 for the curve\u2026")
+                .arg(std::max<std::int64_t>(after, 0))
+                .arg(step);
+    Describe();
+    update();
+}
+
+void TCurveView::Replayed(std::int64_t after, std::int64_t to, ReplayedPoints replayed)
+{
+    const auto from = std::max<std::int64_t>(after, 0);
+    switch (replayed.end) {
+    case ReplayEnd::Done:
+        note_.clear();
+        break;
+    case ReplayEnd::Different:
+        note_ = QStringLiteral("Steps %1 to %2 are not drawn: this network's run cannot be replayed.")
+                    .arg(from)
+                    .arg(to);
+        break;
+    case ReplayEnd::TooLong:
+        note_ = QStringLiteral("Steps %1 to %2 are not drawn: replaying them took over %3 s.")
+                    .arg(from)
+                    .arg(to)
+                    .arg(TCurveReplay::kTimeLimit.count());
+        break;
+    case ReplayEnd::Stopped:
+        return;
+    }
+    // Into their places among the points; a point the curve already has stays.
+    std::vector<counting::CurvePoint> merged;
+    merged.reserve(points_.size() + replayed.points.size());
+    const auto earlier = [](const counting::CurvePoint& a, const counting::CurvePoint& b) { return a.step < b.step; };
+    std::ranges::set_union(points_, replayed.points, std::back_inserter(merged), earlier);
+    points_ = std::move(merged);
     Describe();
     update();
 }
 
 void TCurveView::Clear()
 {
+    replay_.Stop();
     points_.clear();
-    largestMse_ = 0.0;
+    note_.clear();
     Describe();
     update();
 }
 
+QString TCurveView::PointText(const counting::CurvePoint& point) const
+{
+    return QStringLiteral("At step %1: shown correctly %2 of %3, largest output correct %4 of %3, mean squared "
+                          "error %5.")
+        .arg(point.step)
+        .arg(point.shown)
+        .arg(patterns_)
+        .arg(point.largest)
+        .arg(QString::number(point.mse, 'f', 10));
+}
+
 void TCurveView::Describe()
 {
-    if (points_.empty()) {
-        setAccessibleDescription(QStringLiteral("No points yet."));
-        return;
+    QString description = points_.empty() ? QStringLiteral("No points yet.")
+                                           : QStringLiteral("%1 points. ").arg(points_.size()) +
+                                                 PointText(points_.back());
+    if (!note_.isEmpty()) {
+        description += u' ' + note_;
     }
-    const counting::CurvePoint& last = points_.back();
-    setAccessibleDescription(QStringLiteral("%1 points. At step %2: shown correctly %3 of %4, largest output "
-                                            "correct %5 of %4, mean squared error %6.")
-                                 .arg(points_.size())
-                                 .arg(last.step)
-                                 .arg(last.shown)
-                                 .arg(patterns_)
-                                 .arg(last.largest)
-                                 .arg(QString::number(last.mse, 'f', 10)));
+    setAccessibleDescription(description);
+}
+
+QRectF TCurveView::Plot() const
+{
+    return QRectF(rect()).adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+}
+
+std::pair<int, int> TCurveView::ErrorDecades() const
+{
+    double smallest = 0.0;
+    double largest = 0.0;
+    for (const counting::CurvePoint& point : points_) {
+        if (point.mse > 0.0) {
+            smallest = smallest > 0.0 ? std::min(smallest, point.mse) : point.mse;
+            largest = std::max(largest, point.mse);
+        }
+    }
+    if (largest == 0.0) {
+        return {-1, 0};
+    }
+    const int low = int(std::floor(std::log10(smallest)));
+    const int high = std::max(low + 1, int(std::ceil(std::log10(largest))));
+    return {low, high};
+}
+
+double TCurveView::StepSpan() const
+{
+    return std::max(kSmallestStepSpan, points_.empty() ? 0.0 : double(points_.back().step));
+}
+
+bool TCurveView::event(QEvent* event)
+{
+    return ShowHoverText(*this, *event,
+                         [this](QPoint at) {
+                             const QRectF plot = Plot();
+                             if (points_.empty() || at.x() < plot.left() - kHoverReach ||
+                                 at.x() > plot.right() + kHoverReach || at.y() < plot.top() ||
+                                 at.y() > plot.bottom()) {
+                                 return QString();
+                             }
+                             // The point whose step lies nearest the pointer's.
+                             const double step = (at.x() - plot.left()) / plot.width() * StepSpan();
+                             auto next = std::ranges::lower_bound(points_, step, {}, [](const auto& point) {
+                                 return double(point.step);
+                             });
+                             if (next == points_.end() ||
+                                 (next != points_.begin() && step - double(std::prev(next)->step) <
+                                                                 double(next->step) - step)) {
+                                 --next;
+                             }
+                             const double pixels = std::abs(double(next->step) - step) / StepSpan() * plot.width();
+                             return pixels <= kHoverReach ? PointText(*next) : QString();
+                         }) ||
+           QWidget::event(event);
 }
 
 void TCurveView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().base());
-    const QRectF plot = QRectF(rect()).adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    const QRectF plot = Plot();
     if (plot.width() < 10 || plot.height() < 10) {
         return;
     }
@@ -77,12 +205,17 @@ void TCurveView::paintEvent(QPaintEvent*)
     const QColor shownColour(QLatin1StringView(counting::kShownColour));
     const QColor largestColour(QLatin1StringView(counting::kLargestColour));
     const QColor mseColour(QLatin1StringView(counting::kMseColour));
-    const double lastStep = points_.empty() ? 1.0 : double(std::max<std::int64_t>(points_.back().step, 1));
-    const double mseTop = counting::NiceCeiling(largestMse_);
+    const double lastStep = StepSpan();
+    // The error on a logarithmic axis, so that it stays readable as it falls by powers of ten.
+    const auto [lowDecade, highDecade] = ErrorDecades();
     const auto x = [&](double step) { return plot.left() + plot.width() * step / lastStep; };
     const auto y = [&](double value, double top) { return plot.bottom() - plot.height() * value / top; };
+    const auto yError = [&](double mse) {
+        const double decade = mse > 0.0 ? std::max(std::log10(mse), double(lowDecade)) : double(lowDecade);
+        return y(decade - lowDecade, highDecade - lowDecade);
+    };
 
-    // Grid and axes: patterns on the left in quarters, the error on the right in fifths, steps below.
+    // Grid and axes: patterns on the left in quarters, the error on the right in powers of ten, steps below.
     const QFontMetrics metrics(font());
     painter.setPen(palette().mid().color());
     for (int quarter = 1; quarter <= 4; ++quarter) {
@@ -106,22 +239,28 @@ void TCurveView::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(plot.left(), height() - textHeight - 2, plot.width(), textHeight), Qt::AlignHCenter,
                      QStringLiteral("training steps"));
     painter.setPen(mseColour);
-    for (int fifth = 0; fifth <= 5; ++fifth) {
-        const QRectF label(plot.right() + 6, y(fifth, 5) - textHeight / 2.0, kRightMargin - 6, textHeight);
-        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, Figure(mseTop * fifth / 5.0));
+    for (int decade = lowDecade; decade <= highDecade; ++decade) {
+        const double at = yError(std::pow(10.0, decade));
+        painter.drawLine(QPointF(plot.right(), at), QPointF(plot.right() + 4, at));
+        const QRectF label(plot.right() + 6, at - textHeight / 2.0, kRightMargin - 6, textHeight);
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, Figure(std::pow(10.0, decade)));
     }
 
     // Legend above the plot.
     double legendX = plot.left();
     for (const auto& [colour, name] : {std::pair{shownColour, QStringLiteral("shown correctly")},
                                        std::pair{largestColour, QStringLiteral("largest correct")},
-                                       std::pair{mseColour, QStringLiteral("mse (right)")}}) {
+                                       std::pair{mseColour, QStringLiteral("mse (right, log)")}}) {
         const double middle = kTopMargin / 2.0;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(QPointF(legendX, middle), QPointF(legendX + 16, middle));
         painter.setPen(text);
         painter.drawText(QPointF(legendX + 20, middle + metrics.ascent() / 2.0 - 1), name);
         legendX += 28 + metrics.horizontalAdvance(name);
+    }
+    if (!note_.isEmpty()) {
+        painter.setPen(text);
+        painter.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note_);
     }
 
     // The curves, one point per pixel column at most: the last point that
@@ -140,7 +279,7 @@ void TCurveView::paintEvent(QPaintEvent*)
         }
         shown << QPointF(px, y(point.shown, patterns_));
         largest << QPointF(px, y(point.largest, patterns_));
-        mse << QPointF(px, y(point.mse, mseTop));
+        mse << QPointF(px, yError(point.mse));
     }
     // One-pixel pens: Qt strokes a wider polyline of a few hundred points
     // some forty times slower.
@@ -154,7 +293,7 @@ void TCurveView::paintEvent(QPaintEvent*)
         const counting::CurvePoint& point = points_.front();
         for (const auto& [value, colour] : {std::pair{y(point.shown, patterns_), shownColour},
                                            std::pair{y(point.largest, patterns_), largestColour},
-                                           std::pair{y(point.mse, mseTop), mseColour}}) {
+                                           std::pair{yError(point.mse), mseColour}}) {
             painter.setBrush(colour);
             painter.setPen(Qt::NoPen);
             painter.drawEllipse(QPointF(x(double(point.step)), value), 2.5, 2.5);

@@ -39,6 +39,14 @@ QLabel* NewLabel(QWidget& parent, const QString& name)
     return label;
 }
 
+QLabel* NewCaption(QWidget& parent, const QString& name, const QString& text)
+{
+    QLabel* caption = NewLabel(parent, name);
+    caption->setWordWrap(true);
+    caption->setText(text);
+    return caption;
+}
+
 }  // namespace
 
 TInsideView::TInsideView(TForm1& form)
@@ -141,7 +149,9 @@ TInsideView::TInsideView(TForm1& form)
     auto* left = new QVBoxLayout;
     left->addWidget(figures_);
     left->addWidget(curve_, 3);
+    left->addWidget(NewCaption(*this, QStringLiteral("CurveCaption"), TCurveView::Caption()));
     left->addWidget(counts_, 1);
+    left->addWidget(NewCaption(*this, QStringLiteral("CountCaption"), TCountView::Caption()));
     auto* right = new QVBoxLayout;
     right->addWidget(diagram_);
     right->addWidget(network_, 1);
@@ -200,6 +210,8 @@ void TInsideView::Open()
 void TInsideView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The steps taken while the view was closed join the curve once replayed.
+    curve_->CatchUp(form_.stepsDone(), form_.network());
     Refresh();
 }
 
@@ -260,7 +272,8 @@ void TInsideView::ShowRunState()
     } else if (lastRunRate_ >= 0.0) {
         rate_->setText(QStringLiteral("%1 steps/s in the last run").arg(std::llround(lastRunRate_)));
     } else {
-        rate_->setText(QStringLiteral("No run yet"));
+        // Steps taken before the view was made, or by Step alone, were not timed.
+        rate_->setText(form_.stepsDone() > 0 ? QStringLiteral("No run timed yet") : QStringLiteral("No run yet"));
     }
     startOver_->setEnabled(!running);
     stepButton_->setEnabled(!running);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QToolTip>
+
+#include "hover.h"
 
 namespace brelvik::app {
 namespace {
@@ -235,18 +235,7 @@ void TNetworkView::mousePressEvent(QMouseEvent* event)
 
 bool TNetworkView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = TextAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), text, this);
-        }
-        return true;
-    }
-    return QWidget::event(event);
+    return ShowHoverText(*this, *event, [this](QPoint at) { return TextAt(at); }) || QWidget::event(event);
 }
 
 void TNetworkView::paintEvent(QPaintEvent*)

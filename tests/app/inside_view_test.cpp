@@ -3,7 +3,9 @@
 // report, the values on hover, Start over, and the program's end.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <QtWidgets/QToolTip>
 
 #include "count_view.h"
+#include "curve_replay.h"
 #include "curve_view.h"
 #include "inside_view.h"
 #include "network_state.h"
@@ -532,6 +535,198 @@ TEST_F(InsideViewTest, ClosingTheWindowWithTheViewOpenEndsTheProgram)
     QApplication::setQuitOnLastWindowClosed(false);
     EXPECT_EQ(0, status);
     EXPECT_FALSE(form.isVisible());
+}
+
+// The trainer's report lines from step 0 to `steps`, a line every `every` steps, as the curve's points read them.
+std::vector<brelvik::counting::CurvePoint> TrainersPoints([[maybe_unused]] std::int64_t steps,
+                                                          [[maybe_unused]] std::int64_t every)
+{
+    std::vector<brelvik::counting::CurvePoint> points;
+#ifdef BRELVIK_TRAINER
+    const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
+                                " --every " + std::to_string(every);
+    FILE* trainer = popen(command.c_str(), "r");
+    EXPECT_NE(nullptr, trainer);
+    std::array<char, 256> line{};
+    while (trainer != nullptr && std::fgets(line.data(), int(line.size()), trainer) != nullptr) {
+        long long step = 0;
+        int shown = 0;
+        int largest = 0;
+        double mse = 0.0;
+        if (std::sscanf(line.data(), "step %lld shown %d/1024 largest %d/1024 mse %lf", &step, &shown, &largest,
+                        &mse) == 4) {
+            points.push_back({step, shown, largest, mse});
+        }
+    }
+    if (trainer != nullptr) {
+        EXPECT_EQ(0, pclose(trainer));
+    }
+#endif
+    return points;
+}
+
+TEST_F(InsideViewTest, OpenedLateTheCurveHasTheTrainersPointsOfTheStepsItMissed)
+{
+    // A run and three Steps with the view closed.
+    RunFor(300);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(&form, Qt::Key_F10);
+    }
+    const std::int64_t opened = form.stepsDone();
+    ASSERT_GE(opened, 1000);
+    TInsideView& view = OpenByShortcut();
+    // The view did not see the run, so it cannot say how fast it went.
+    EXPECT_EQ("No run timed yet", Label("Rate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.curve().replay().busy(); }, 60'000));
+    const auto& points = view.curve().points();
+    EXPECT_EQ("", view.curve().note().toStdString());
+
+    // Step 0, every multiple of the spacing below the opening's step, and the opening's point.
+    const std::int64_t every = brelvik::app::ReplaySpacing(opened);
+    ASSERT_EQ(std::size_t((opened - 1) / every + 2), points.size());
+    brelvik::counting::TrainingRun<long double> run;
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const std::int64_t step = n + 1 < points.size() ? std::int64_t(n) * every : opened;
+        ASSERT_EQ(step, points[n].step) << n;
+        while (run.StepsDone() < step) {
+            run.Step();
+        }
+        const brelvik::counting::Score score = brelvik::counting::ScoreNetwork(run.Network());
+        EXPECT_EQ(score.shown, points[n].shown) << step;
+        EXPECT_EQ(score.largest, points[n].largest) << step;
+        EXPECT_EQ(score.mse, points[n].mse) << step;
+    }
+    // The trainer as a program, with its line every `every` steps: the same figures.
+    const std::vector<brelvik::counting::CurvePoint> trainers = TrainersPoints(opened, every);
+#ifdef BRELVIK_TRAINER
+    EXPECT_EQ(points.size() - 1, trainers.size());
+#endif
+    for (const brelvik::counting::CurvePoint& line : trainers) {
+        const auto point = std::ranges::find(points, line.step, &brelvik::counting::CurvePoint::step);
+        ASSERT_NE(points.end(), point) << line.step;
+        EXPECT_EQ(line.shown, point->shown) << line.step;
+        EXPECT_EQ(line.largest, point->largest) << line.step;
+        EXPECT_EQ(QString::number(line.mse, 'f', 10), QString::number(point->mse, 'f', 10)) << line.step;
+    }
+
+    // Closed again for a few Steps: on opening, the points after the last one come back too.
+    const std::size_t before = points.size();
+    view.close();
+    const std::int64_t every2 = brelvik::app::ReplaySpacing(opened + 30);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (int step = 0; step < 30; ++step) {
+        QTest::keyClick(&form, Qt::Key_F10);
+    }
+    OpenByShortcut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.curve().replay().busy(); }, 60'000));
+    const std::int64_t between = (opened + 29) / every2 - opened / every2;
+    EXPECT_EQ(before + std::size_t(between) + 1, points.size());
+    EXPECT_EQ(opened + 30, points.back().step);
+    for (std::size_t n = 1; n < points.size(); ++n) {
+        EXPECT_LT(points[n - 1].step, points[n].step);
+    }
+}
+
+TEST_F(InsideViewTest, AReplayIsDroppedByStartOverAndRefusedForAnotherRun)
+{
+    // Long enough for Start over to come while the replay is going on.
+    RunFor(300);
+    TInsideView& view = OpenByShortcut();
+    Click(view.startOverButton());
+    EXPECT_FALSE(view.curve().replay().busy());
+    QTest::qWait(300);
+    ASSERT_EQ(1u, view.curve().points().size());
+    EXPECT_EQ(0, view.curve().points().front().step);
+    EXPECT_EQ("", view.curve().note().toStdString());
+
+    // A window whose patterns do not come from a fresh source: its run is not the one replayed.
+    brelvik::RandomSource drawnFrom;
+    drawnFrom.Next();
+    TForm1 other(drawnFrom);
+    other.show();
+    AtNextMessagePass([&] { Click(*other.findChild<QPushButton*>("ButtonTraining")); });
+    Click(*other.findChild<QPushButton*>("ButtonTraining"));
+    other.ShowInsideView();
+    const brelvik::app::TCurveView& curve = other.insideView()->curve();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !curve.replay().busy(); }, 60'000));
+    ASSERT_EQ(1u, curve.points().size());
+    EXPECT_EQ(100, curve.points().front().step);
+    EXPECT_EQ("Steps 0 to 100 are not drawn: this network's run cannot be replayed.", curve.note().toStdString());
+    EXPECT_TRUE(curve.accessibleDescription().endsWith(curve.note()));
+    other.insideView()->close();
+}
+
+TEST_F(InsideViewTest, TheCurvesAxesAtStepZeroAndLateInTraining)
+{
+    TInsideView& view = OpenByShortcut();
+    // At step 0 the step axis runs over whole steps; the error's axis spans the powers of ten around it.
+    ASSERT_EQ(1u, view.curve().points().size());
+    EXPECT_EQ(10.0, view.curve().StepSpan());
+    const double first = view.curve().points().front().mse;
+    EXPECT_EQ(std::pair(int(std::floor(std::log10(first))), int(std::ceil(std::log10(first)))),
+              view.curve().ErrorDecades());
+
+    // Late: the error, under a fiftieth of the first, stays a tenth of the axis above its foot, where an axis
+    // from 0 would leave it within a hundredth.
+    brelvik::counting::TrainingRun<long double> run;
+    while (run.StepsDone() < 150'000) {
+        run.Step();
+    }
+    const brelvik::counting::Score late = brelvik::counting::ScoreNetwork(run.Network());
+    ASSERT_LT(late.mse, first / 50.0);
+    auto& curve = const_cast<brelvik::app::TCurveView&>(view.curve());
+    curve.AddPoint({150'000, late.shown, late.largest, late.mse});
+    EXPECT_EQ(150'000.0, curve.StepSpan());
+    const auto [low, high] = curve.ErrorDecades();
+    EXPECT_EQ(int(std::floor(std::log10(late.mse))), low);
+    EXPECT_EQ(int(std::ceil(std::log10(first))), high);
+    EXPECT_GE((std::log10(late.mse) - low) / (high - low), 0.1);
+    EXPECT_LT(late.mse / brelvik::counting::NiceCeiling(first), 0.01);
+}
+
+TEST_F(InsideViewTest, CaptionsSayWhatIsSeenAndHoverGivesTheFigures)
+{
+    TInsideView& view = OpenByShortcut();
+    RunFor(0);
+    for (const char* words : {"shown correctly", "largest correct", "above 0.9", "below 0.1"}) {
+        EXPECT_TRUE(Label("CurveCaption").contains(QLatin1StringView(words))) << words;
+    }
+    // The unlearnt counts' patterns, as the bars count them.
+    const auto& scores = view.counts().scores();
+    const int unlearnt = scores[0].patterns + scores[1].patterns + scores[9].patterns + scores[10].patterns;
+    EXPECT_TRUE(Label("CountCaption")
+                    .startsWith(QStringLiteral("Counts 0, 1, 9 and 10 stay unlearnt: only %1 of the 1,024 patterns")
+                                    .arg(unlearnt)))
+        << Label("CountCaption").toStdString();
+
+    // Over the curve's last point, its figures; away from the plot, nothing.
+    auto& curve = const_cast<brelvik::app::TCurveView&>(view.curve());
+    const brelvik::counting::CurvePoint& last = curve.points().back();
+    const QRect plot = curve.rect().adjusted(48, 24, -56, -34);
+    EXPECT_EQ(QStringLiteral("At step %1: shown correctly %2 of 1024, largest output correct %3 of 1024, mean "
+                             "squared error %4.")
+                  .arg(last.step)
+                  .arg(last.shown)
+                  .arg(last.largest)
+                  .arg(QString::number(last.mse, 'f', 10)),
+              HoverText(curve, QPointF(plot.right(), plot.center().y())));
+    EXPECT_TRUE(HoverText(curve, QPointF(plot.right(), 2)).isEmpty());
+
+    // Over a count's column, its figures.
+    auto& counts = const_cast<brelvik::app::TCountView&>(view.counts());
+    for (int count : {0, 3, 10}) {
+        const brelvik::counting::CountScore& score = scores[std::size_t(count)];
+        const QPointF column((count + 0.5) * counts.width() / 11.0, counts.height() / 2.0);
+        EXPECT_EQ(QStringLiteral("Count %1: %2 patterns, %3 shown correctly, %4 with the largest output correct")
+                      .arg(count)
+                      .arg(score.patterns)
+                      .arg(score.shown)
+                      .arg(score.largest),
+                  HoverText(counts, column));
+    }
 }
 
 }  // namespace
