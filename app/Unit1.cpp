@@ -90,12 +90,12 @@ TForm1::~TForm1()
     FormDestroy();
 }
 
-brelvik::app::NetworkSettings TForm1::StartSettings()
+brelvik::counting::RunSettings TForm1::StartSettings()
 {
-    return {kLearningRate, kHidden, 0};
+    return {};
 }
 
-bool TForm1::StartOver(const brelvik::app::NetworkSettings& settings)
+bool TForm1::StartOver(const brelvik::counting::RunSettings& settings)
 {
     if (!Stopped) {
         return false;
@@ -106,6 +106,7 @@ bool TForm1::StartOver(const brelvik::app::NetworkSettings& settings)
     ownRandom_ = fresh;
     random_ = &*ownRandom_;
     Net = std::move(net);
+    settings_ = settings;
     StepsDone = 0;
     // Clear as at start-up: no recall runs, as none has run then.
     for (int n = kFirstInputBox; n < kFirstOutputBox + kOutputs; ++n) {

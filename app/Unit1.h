@@ -10,18 +10,11 @@
 #include "brelvik/brelvik.h"
 #include "components.h"
 #include "native_window_watch.h"
+#include "training_run.h"
 #include "ui_Unit1.h"
 
 namespace brelvik::app {
 class TInsideView;
-
-// The network that StartOver makes, and the state that its random source
-// starts from.
-struct NetworkSettings {
-    double learningRate;
-    std::int16_t hidden;
-    std::uint32_t randomState;
-};
 }
 
 // The demonstration window. Ten input boxes (CheckBox1 .. CheckBox10) are the
@@ -84,9 +77,11 @@ public:
     // StartSettings the network is the one of a freshly started program.
     // Returns false, changing nothing, while a run is going on; throws as the
     // network's constructor does for settings it refuses, changing nothing.
-    bool StartOver(const brelvik::app::NetworkSettings& settings);
+    bool StartOver(const brelvik::counting::RunSettings& settings);
     // The settings of the network made at start-up (from a fresh source).
-    static brelvik::app::NetworkSettings StartSettings();
+    static brelvik::counting::RunSettings StartSettings();
+    // The settings the window's network and patterns were last started from.
+    const brelvik::counting::RunSettings& settings() const { return settings_; }
     // The pace of training runs: 0 for full speed (steps back to back, the
     // window's messages handled every 100 steps), else about this many steps
     // a second (at most 1000), the messages handled after every step. Takes
@@ -141,6 +136,7 @@ private:
     brelvik::RandomSource* random_;
     std::optional<brelvik::RandomSource> ownRandom_;
     std::optional<brelvik::TBrelvik> Net;
+    brelvik::counting::RunSettings settings_;
     bool Stopped = true;
     std::int64_t StepsDone = 0;
     int stepsPerSecond_ = 0;

@@ -33,10 +33,10 @@ std::int64_t ReplaySpacing(std::int64_t to)
 }
 
 ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,
-                         std::stop_token stop, std::chrono::steady_clock::time_point deadline)
+                         const counting::RunSettings& settings, std::stop_token stop, std::chrono::steady_clock::time_point deadline)
 {
     ReplayedPoints replayed;
-    counting::TrainingRun<long double> run;
+    counting::TrainingRun<long double> run(settings);
     const auto addPoint = [&] {
         const counting::Score score = counting::ScoreNetwork(run.Network());
         replayed.points.push_back({run.StepsDone(), score.shown, score.largest, score.mse});
@@ -70,17 +70,18 @@ TCurveReplay::TCurveReplay(QObject& receiver, Done done) : receiver_(receiver), 
 
 TCurveReplay::~TCurveReplay() = default;
 
-void TCurveReplay::Start(std::int64_t after, std::int64_t to, const TBrelvik& window)
+void TCurveReplay::Start(std::int64_t after, std::int64_t to, const TBrelvik& window,
+                         const counting::RunSettings& settings)
 {
     Stop();
     busy_ = true;
     after_ = after;
     const std::uint64_t generation = generation_;
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-    worker_ = std::jthread([this, generation, after, to, window, deadline](std::stop_token stop) {
+    worker_ = std::jthread([this, generation, after, to, window, settings, deadline](std::stop_token stop) {
         ReplayedPoints replayed;
         try {
-            replayed = ReplayRun(after, to, ReplaySpacing(to), window, stop, deadline);
+            replayed = ReplayRun(after, to, ReplaySpacing(to), window, settings, stop, deadline);
         } catch (const std::exception&) {
             // A run that fails where the window's did not is not the window's run.
             replayed = {ReplayEnd::Different, {}};

@@ -11,6 +11,7 @@
 
 #include "brelvik/brelvik.h"
 #include "learning_curve.h"
+#include "training_run.h"
 
 namespace brelvik::app {
 
@@ -31,13 +32,13 @@ struct ReplayedPoints {
 // 1, 2 or 5 times a power of ten that gives at most some 400 points.
 std::int64_t ReplaySpacing(std::int64_t to);
 
-// Replays the training run from start-up to step `to` and scores its network,
+// Replays the training run started from `settings` to step `to` and scores its network,
 // as brelvik-trainer does, at every multiple of `every` strictly between
 // `after` and `to`. The points are kept only when the replayed network's
 // weights and thresholds then equal `window`'s bit for bit; a stop asked for
 // or `deadline` passed ends the replay without points.
 ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,
-                         std::stop_token stop, std::chrono::steady_clock::time_point deadline);
+                         const counting::RunSettings& settings, std::stop_token stop, std::chrono::steady_clock::time_point deadline);
 
 // Runs ReplayRun on a thread of its own, one replay at a time, and hands its
 // result to `done` on `receiver`'s thread; a result of a replay that was
@@ -57,8 +58,8 @@ public:
     TCurveReplay& operator=(const TCurveReplay&) = delete;
 
     // Stops a replay going on, then replays on a copy of `window`, which has
-    // taken `to` steps.
-    void Start(std::int64_t after, std::int64_t to, const TBrelvik& window);
+    // taken `to` steps of the run started from `settings`.
+    void Start(std::int64_t after, std::int64_t to, const TBrelvik& window, const counting::RunSettings& settings);
     // Stops a replay going on; its result is dropped.
     void Stop();
     // True from Start until its result has been handed over or dropped.

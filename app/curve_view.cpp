@@ -58,7 +58,7 @@ void TCurveView::AddPoint(const counting::CurvePoint& point)
     update();
 }
 
-void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window)
+void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window, const counting::RunSettings& settings)
 {
     // Points at steps after `after` are missing; a replay going on is
     // replaced by one that also covers what it was to cover.
@@ -69,7 +69,7 @@ void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window)
     if (step - after <= 1) {
         return;
     }
-    replay_.Start(after, step, window);
+    replay_.Start(after, step, window, settings);
     note_ = QStringLiteral("Replaying steps %1 to %2 for the curve\u2026")
                 .arg(std::max<std::int64_t>(after, 0))
                 .arg(step);

@@ -88,7 +88,7 @@ TInsideView::TInsideView(TForm1& form)
         speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
                         stepsPerSecond);
     }
-    const NetworkSettings defaults = TForm1::StartSettings();
+    const counting::RunSettings defaults = TForm1::StartSettings();
     learningRate_ = new QDoubleSpinBox(this);
     learningRate_->setObjectName(QStringLiteral("LearningRate"));
     learningRate_->setAccessibleName(QStringLiteral("Learning rate"));
@@ -211,7 +211,7 @@ void TInsideView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The steps taken while the view was closed join the curve once replayed.
-    curve_->CatchUp(form_.stepsDone(), form_.network());
+    curve_->CatchUp(form_.stepsDone(), form_.network(), form_.settings());
     Refresh();
 }
 

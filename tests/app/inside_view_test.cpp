@@ -659,6 +659,40 @@ TEST_F(InsideViewTest, AReplayIsDroppedByStartOverAndRefusedForAnotherRun)
     other.insideView()->close();
 }
 
+TEST_F(InsideViewTest, OpenedLateAfterStartOverWithOtherSettingsTheCurveReplaysThatRun)
+{
+    TInsideView& view = OpenByShortcut();
+    view.learningRate().setValue(0.5);
+    view.hiddenUnits().setValue(3);
+    view.randomState().setText(QStringLiteral("7"));
+    Click(view.startOverButton());
+    view.close();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(&form, Qt::Key_F10);
+    }
+
+    OpenByShortcut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.curve().replay().busy(); }, 60'000));
+    EXPECT_EQ("", view.curve().note().toStdString());
+    const auto& points = view.curve().points();
+    const std::int64_t every = brelvik::app::ReplaySpacing(40);
+    ASSERT_EQ(std::size_t(39 / every + 2), points.size());
+    brelvik::counting::TrainingRun<long double> run({0.5, 3, 7});
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const std::int64_t step = n + 1 < points.size() ? std::int64_t(n) * every : 40;
+        ASSERT_EQ(step, points[n].step) << n;
+        while (run.StepsDone() < step) {
+            run.Step();
+        }
+        const brelvik::counting::Score score = brelvik::counting::ScoreNetwork(run.Network());
+        EXPECT_EQ(score.shown, points[n].shown) << step;
+        EXPECT_EQ(score.mse, points[n].mse) << step;
+    }
+    ExpectSameNetwork(run.Network(), form.network());
+}
+
 TEST_F(InsideViewTest, TheCurvesAxesAtStepZeroAndLateInTraining)
 {
     TInsideView& view = OpenByShortcut();
