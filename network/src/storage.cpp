@@ -24,13 +24,10 @@ namespace {
 constexpr std::string_view kFormatName = "brelvik-network";
 constexpr int kFormatVersion = 1;
 
-// The ten arrays in the order in which they are saved, which is also the
-// order of the network's fields.
-constexpr std::size_t kFieldCount = 10;
-constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "Inputs",           "Hidden",          "Outputs",      "HiddenThresholds",
-    "OutputThresholds", "InputHiddenWeights", "HiddenOutputWeights", "Targets",
-    "HiddenDeltas",     "OutputDeltas"};
+// The ten arrays' names and lengths, the same for both variants, in the
+// order in which they are saved.
+constexpr auto& kArrays = kNetworkArrays<double>;
+constexpr std::size_t kFieldCount = kArrays.size();
 constexpr std::array<std::string_view, 3> kSizeNames = {"NumInputs", "NumHidden", "NumOutputs"};
 
 // Everything a saved network holds, read and checked before the network is made.
@@ -43,10 +40,11 @@ struct Contents {
 // Number of values of each field for the given sizes.
 std::array<std::int64_t, kFieldCount> Counts(const std::array<std::int16_t, 3>& sizes)
 {
-    const std::int64_t inputs = sizes[0];
-    const std::int64_t hidden = sizes[1];
-    const std::int64_t outputs = sizes[2];
-    return {inputs, hidden, outputs, hidden, outputs, inputs * hidden, hidden * outputs, outputs, hidden, outputs};
+    std::array<std::int64_t, kFieldCount> counts{};
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+        counts[field] = CountOf(kArrays[field].length, sizes[0], sizes[1], sizes[2]);
+    }
+    return counts;
 }
 
 // Longest part of a word that an error message quotes.
@@ -264,7 +262,7 @@ std::array<std::int16_t, 3> ReadSizes(LineReader& reader)
     const auto counts = Counts(sizes);
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         if (counts[field] > TBrelvik::MaxElements) {
-            reader.Fail("these sizes give " + std::string(kFieldNames[field]) + " " + std::to_string(counts[field]) +
+            reader.Fail("these sizes give " + std::string(kArrays[field].name) + " " + std::to_string(counts[field]) +
                         " values, more than " + std::to_string(TBrelvik::MaxElements));
         }
     }
@@ -286,17 +284,17 @@ double ReadRate(LineReader& reader)
 
 std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_t count)
 {
-    const std::string name(kFieldNames[field]);
-    std::string_view rest =
-        reader.Next("field " + name, count);
+    const std::string name(kArrays[field].name);
+    std::string_view rest = reader.Next("field " + name, count);
     const std::string_view found = NextWord(rest);
     if (found != name) {
-        const auto known = std::find(kFieldNames.begin(), kFieldNames.end(), found);
-        if (known == kFieldNames.end()) {
+        const auto known = std::find_if(kArrays.begin(), kArrays.end(),
+                                        [found](const auto& array) { return array.name == found; });
+        if (known == kArrays.end()) {
             reader.Fail("unknown field " + Quoted(found) + " where field " + name + " belongs");
         }
         reader.Fail("field " + std::string(found) +
-                    (std::size_t(known - kFieldNames.begin()) < field ? " repeated" : " out of order") +
+                    (std::size_t(known - kArrays.begin()) < field ? " repeated" : " out of order") +
                     " where field " + name + " belongs");
     }
     const auto present = std::int64_t(CountWords(rest));
@@ -325,7 +323,7 @@ Contents Read(std::istream& in)
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         contents.values[field] = ReadField(reader, field, counts[field]);
     }
-    reader.ExpectEnd("text after field " + std::string(kFieldNames.back()));
+    reader.ExpectEnd("text after field " + std::string(kArrays.back().name));
     // A well-formed text with a rate no network may have fails as the
     // constructor would.
     if (!std::isfinite(contents.rate)) {
@@ -354,14 +352,6 @@ void WriteNumber(std::ostream& out, T value)
 template <typename I>
 void SaveNetwork(std::ostream& out, const TBrelvikOf<I>& net)
 {
-    using Net = TBrelvikOf<I>;
-    // The arrays in the order of kFieldNames.
-    constexpr std::array<std::span<const double> (Net::*)() const noexcept, kFieldCount> kViews = {
-        &Net::Inputs,           &Net::Hidden,             &Net::Outputs,
-        &Net::HiddenThresholds, &Net::OutputThresholds,   &Net::InputHiddenWeights,
-        &Net::HiddenOutputWeights, &Net::Targets,         &Net::HiddenDeltas,
-        &Net::OutputDeltas};
-
     Write(out, kFormatName);
     Write(out, " ");
     WriteNumber(out, kFormatVersion);
@@ -373,9 +363,9 @@ void SaveNetwork(std::ostream& out, const TBrelvikOf<I>& net)
     Write(out, "\nrate ");
     WriteNumber(out, net.LearningRate());
     Write(out, "\n");
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
-        Write(out, kFieldNames[field]);
-        for (const double value : (net.*kViews[field])()) {
+    for (const auto& array : kNetworkArrays<I>) {
+        Write(out, array.name);
+        for (const double value : (net.*array.values)()) {
             Write(out, " ");
             WriteNumber(out, value);
         }

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "brelvik/errors.h"
 #include "brelvik/random_source.h"
@@ -15,6 +16,28 @@ namespace brelvik {
 
 template <typename Intermediate>
 class TBrelvikOf;
+
+// How long an array of the network is, from the network's sizes.
+enum class ArrayLength { kInputs, kHidden, kOutputs, kInputsTimesHidden, kHiddenTimesOutputs };
+
+// The number of values of an array of `length` in a network of these sizes.
+constexpr std::int64_t CountOf(ArrayLength length, std::int64_t NumInputs, std::int64_t NumHidden,
+                               std::int64_t NumOutputs) noexcept
+{
+    switch (length) {
+    case ArrayLength::kInputs:
+        return NumInputs;
+    case ArrayLength::kHidden:
+        return NumHidden;
+    case ArrayLength::kOutputs:
+        return NumOutputs;
+    case ArrayLength::kInputsTimesHidden:
+        return NumInputs * NumHidden;
+    case ArrayLength::kHiddenTimesOutputs:
+        return NumHidden * NumOutputs;
+    }
+    return 0;
+}
 
 // Reads a network written by SaveNetwork (see storage.h).
 template <typename Intermediate>
@@ -122,13 +145,10 @@ public:
     // and hidden thresholds. Allocates nothing. Throws FloatOverflow, before
     // storing anything, when any of the error terms, weights or thresholds it
     // would store is not finite (a rate of 1e308 gets there on the first
-    // step); a BackPropagate that raises leaves every array as it was. Each
-    // step first bounds the magnitudes it can reach (from the error terms,
-    // the inputs and a bound on the weights kept from step to step), and
-    // only when that bound comes near the double range, or after LoadNetwork
-    // (whose inputs and activations may be anything), does it check the
-    // inputs and activations and, if need be, recompute the step without
-    // storing it to tell whether it stays finite.
+    // step); a BackPropagate that raises leaves every array as it was. The
+    // check costs a few operations per unit while the weights stay far from
+    // the double range, and a second pass over the step where they do not or
+    // after LoadNetwork (whose inputs and activations may be anything).
     void BackPropagate();
 
     std::int16_t NumInputs() const noexcept { return numInputs_; }
@@ -158,7 +178,7 @@ public:
     std::span<const double> OutputDeltas() const noexcept { return View(kOutputDeltas); }
 
 private:
-    // The ten arrays, in the order in which they are obtained, zeroed and released.
+    // The ten arrays, in the order of kNetworkArrays.
     enum Field : std::size_t {
         kInputs,
         kHidden,
@@ -202,12 +222,6 @@ private:
         }
         return value;
     }
-    // The largest magnitude of a weight or threshold (NaN or infinity if one
-    // is not finite).
-    double LargestWeight() const noexcept;
-    // Whether every value a training step would store is finite, found by
-    // forming the step without storing it.
-    bool StepStaysFinite(const double* outputDeltas, double* hiddenDeltas) const noexcept;
     // The accessors are inline, as they are called once per unit per pattern.
     static std::size_t Checked(std::int16_t index, std::int16_t size)
     {
@@ -224,12 +238,36 @@ private:
     std::int16_t numOutputs_;
     double learningRate_;
     std::array<Block, kFieldCount> blocks_{};
-    // At least the magnitude of every weight and threshold, kept only while
-    // every input is finite and Hidden lies in [0, 1]; +infinity when any of
-    // these is not known (after LoadNetwork), so that the next BackPropagate
-    // checks them.
+    // What BackPropagate knows of the weights' magnitudes between steps, to
+    // tell cheaply that a step stays finite; +infinity for nothing (after
+    // LoadNetwork).
     double weightBound_;
 };
+
+// One of the ten arrays of a network: its name, the accessor that reads it
+// and its length.
+template <typename Intermediate>
+struct NetworkArray {
+    std::string_view name;
+    std::span<const double> (TBrelvikOf<Intermediate>::*values)() const noexcept;
+    ArrayLength length;
+};
+
+// The ten arrays in field order, the order in which a network obtains them,
+// SaveNetwork writes them and Fingerprint hashes them.
+template <typename Intermediate>
+inline constexpr std::array<NetworkArray<Intermediate>, 10> kNetworkArrays = {{
+    {"Inputs", &TBrelvikOf<Intermediate>::Inputs, ArrayLength::kInputs},
+    {"Hidden", &TBrelvikOf<Intermediate>::Hidden, ArrayLength::kHidden},
+    {"Outputs", &TBrelvikOf<Intermediate>::Outputs, ArrayLength::kOutputs},
+    {"HiddenThresholds", &TBrelvikOf<Intermediate>::HiddenThresholds, ArrayLength::kHidden},
+    {"OutputThresholds", &TBrelvikOf<Intermediate>::OutputThresholds, ArrayLength::kOutputs},
+    {"InputHiddenWeights", &TBrelvikOf<Intermediate>::InputHiddenWeights, ArrayLength::kInputsTimesHidden},
+    {"HiddenOutputWeights", &TBrelvikOf<Intermediate>::HiddenOutputWeights, ArrayLength::kHiddenTimesOutputs},
+    {"Targets", &TBrelvikOf<Intermediate>::Targets, ArrayLength::kOutputs},
+    {"HiddenDeltas", &TBrelvikOf<Intermediate>::HiddenDeltas, ArrayLength::kHidden},
+    {"OutputDeltas", &TBrelvikOf<Intermediate>::OutputDeltas, ArrayLength::kOutputs},
+}};
 
 extern template class TBrelvikOf<long double>;
 extern template class TBrelvikOf<double>;
