@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <unistd.h>
@@ -117,6 +118,39 @@ void TrainingStep(benchmark::State& state)
         p = p + 1 == patterns.Size() ? 0 : p + 1;
     }
     CheckNoAllocation(state, counter.Allocations());
+    benchmark::DoNotOptimize(net.HiddenThresholds().data());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same step on whole vectors: SetInputs, Propagate, SetTargets and
+// BackPropagate, or all four in one Train.
+enum class WholeVectors { kSetters, kTrain };
+
+template <typename Net, WholeVectors calls>
+void TrainingStepOnVectors(benchmark::State& state)
+{
+    const Sizes sizes = SizesOf(state);
+    RandomSource source;
+    Net net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
+    Patterns patterns(sizes.inputs, sizes.outputs, source);
+    std::size_t p = 0;
+    double error = 0.0;
+    const AllocationCounter counter;
+    for (auto _ : state) {
+        const std::span<const double> inputs(patterns.Inputs(p), std::size_t(sizes.inputs));
+        const std::span<const double> targets(patterns.Targets(p), std::size_t(sizes.outputs));
+        if constexpr (calls == WholeVectors::kTrain) {
+            error += net.Train(inputs, targets);
+        } else {
+            net.SetInputs(inputs);
+            net.Propagate();
+            net.SetTargets(targets);
+            net.BackPropagate();
+        }
+        p = p + 1 == patterns.Size() ? 0 : p + 1;
+    }
+    CheckNoAllocation(state, counter.Allocations());
+    benchmark::DoNotOptimize(error);
     benchmark::DoNotOptimize(net.HiddenThresholds().data());
     state.SetItemsProcessed(state.iterations());
 }
@@ -234,6 +268,18 @@ BENCHMARK(PropagateFann)->Name("Propagate/FANN")->Apply(AllSizes);
 BENCHMARK(ReadWeights)->Name("ReadWeights/Stream")->Apply(AllSizes);
 BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik)->Name("TrainingStep/Extended")->Apply(AllSizes);
 BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble)->Name("TrainingStep/Double")->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStepOnVectors, brelvik::TBrelvik, WholeVectors::kSetters)
+    ->Name("TrainingStep/ExtendedVectors")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStepOnVectors, brelvik::TBrelvikDouble, WholeVectors::kSetters)
+    ->Name("TrainingStep/DoubleVectors")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStepOnVectors, brelvik::TBrelvik, WholeVectors::kTrain)
+    ->Name("TrainingStep/ExtendedTrain")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStepOnVectors, brelvik::TBrelvikDouble, WholeVectors::kTrain)
+    ->Name("TrainingStep/DoubleTrain")
+    ->Apply(AllSizes);
 BENCHMARK(TrainingStepFann)->Name("TrainingStep/FANN")->Apply(AllSizes);
 
 }  // namespace

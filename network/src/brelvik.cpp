@@ -114,14 +114,14 @@ std::size_t TBrelvikOf<T>::Count(Field field) const noexcept
     return std::size_t(CountOf(kNetworkArrays<T>[field].length, numInputs_, numHidden_, numOutputs_));
 }
 
-// Obtains one block of count x 8 bytes per array, in field order, twice that
-// for Hidden and Outputs (see Working). Block sizes are 32-bit signed, so a
+// Obtains one block of count x 8 bytes per array, in field order, three
+// times that for Hidden and Outputs (see Working). Block sizes are 32-bit signed, so a
 // block of 2^31 bytes or more overflows.
 template <typename T>
 void TBrelvikOf<T>::AllocateArrays()
 {
     for (std::size_t field = 0; field < kFieldCount; ++field) {
-        const std::int64_t copies = field == kHidden || field == kOutputs ? 2 : 1;
+        const std::int64_t copies = field == kHidden || field == kOutputs ? 3 : 1;
         const std::int64_t bytes = std::int64_t(Count(Field(field))) * copies * std::int64_t(sizeof(double));
         if (bytes > std::numeric_limits<std::int32_t>::max()) {
             throw IntegerOverflow();
@@ -251,48 +251,53 @@ double TBrelvikOf<T>::Sigmoid(double x)
 }
 
 template <typename T>
-void TBrelvikOf<T>::Propagate()
+bool TBrelvikOf<T>::Forward(const double* x, double* outputs)
 {
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
-    const std::size_t outputs = std::size_t(numOutputs_);
-    // Hidden layer, from the inputs; then the output layer, from the finished
-    // hidden layer. Each layer is stored whole or not at all, and the hidden
-    // layer is formed in the working half of Hidden, where the output layer
-    // reads it, and stored only once the output layer is done too: so a unit
-    // that overflows leaves both layers as they were.
-    if (!ForwardLayer<T>(Data(kInputs), Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds),
-                         Working(kHidden), Working(kHidden)) ||
-        !ForwardLayer<T>(Working(kHidden), Data(kHiddenOutputWeights), hidden, outputs, Data(kOutputThresholds),
-                         Working(kOutputs), Data(kOutputs))) [[unlikely]] {
+    // Hidden layer, from the inputs, into the working part of Hidden; then
+    // the output layer, from there. Each layer is formed whole or not at all.
+    return ForwardLayer<T>(x, Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), Working(kHidden),
+                           Working(kHidden)) &&
+           ForwardLayer<T>(Working(kHidden), Data(kHiddenOutputWeights), hidden, std::size_t(numOutputs_),
+                           Data(kOutputThresholds), Working(kOutputs), outputs);
+}
+
+template <typename T>
+void TBrelvikOf<T>::Propagate()
+{
+    // The hidden layer is stored only once the output layer is done too: so
+    // a unit that overflows leaves both layers as they were.
+    if (!Forward(Data(kInputs), Data(kOutputs))) [[unlikely]] {
         throw FloatOverflow();
     }
-    CopyValues(Working(kHidden), hidden, Data(kHidden));
+    CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
 }
 
 // ---------------------------------------------------------------------------
 // The training step, in the same arithmetic as the forward pass.
 
 template <typename T>
-void TBrelvikOf<T>::BackPropagate()
+bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, const double* t)
 {
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
     const std::size_t outputs = std::size_t(numOutputs_);
     const T eta = T(learningRate_);
 
-    // Output error terms: delta_k := (y_k - t_k) * y_k * (1 - y_k), y_k the
-    // output of the last Propagate and t_k its target. They are formed in the
-    // working half of Outputs and stored in OutputDeltas at the end.
+    // Output error terms: delta_k := (y_k - t_k) * y_k * (1 - y_k). They are
+    // formed in the working part of Outputs and stored in OutputDeltas at
+    // the end.
     double* outputDeltas = Working(kOutputs);
-    const double deltaSum = FormOutputDeltas<T>(Data(kOutputs), Data(kTargets), outputs, outputDeltas);
+    const double deltaSum = FormOutputDeltas<T>(y, t, outputs, outputDeltas);
 
     // Nothing is stored before the step is known to stay finite (step_bound.h).
-    const StepArrays arrays{Inputs(), Hidden(), HiddenThresholds(), OutputThresholds(), InputHiddenWeights(),
-                            HiddenOutputWeights(), learningRate_};
-    const StepBound bound = BoundStep<T>(arrays, weightBound_, outputDeltas, deltaSum, Working(kHidden));
+    const StepArrays arrays{{x, inputs},           {h, hidden},          HiddenThresholds(),
+                            OutputThresholds(),    InputHiddenWeights(), HiddenOutputWeights(),
+                            learningRate_};
+    const StepBound bound = BoundStep<T>(arrays, weightBound_, outputDeltas, deltaSum, Spare(kHidden));
     if (!bound.finite) [[unlikely]] {
-        throw FloatOverflow();
+        return false;
     }
 
     // Hidden-to-output update with the hidden error sums: every weight from
@@ -301,18 +306,87 @@ void TBrelvikOf<T>::BackPropagate()
     // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
     // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds,
     // theta_k := delta_k * eta + theta_k.
-    UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, Data(kHidden),
+    UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
                                  Data(kHiddenDeltas));
     UpdateThresholds<T>(Data(kOutputThresholds), outputDeltas, outputs, eta);
 
     // Input-to-hidden update: every weight from input i to hidden unit j
     // moves, v_ij := v_ij - eta * delta_j * x_i. Then the hidden thresholds,
     // theta_j := delta_j * eta + theta_j.
-    UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, Data(kInputs));
+    UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, x);
     UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 
     CopyValues(outputDeltas, outputs, Data(kOutputDeltas));
     weightBound_ = WeightBoundAfter(bound, arrays);
+    return true;
+}
+
+template <typename T>
+void TBrelvikOf<T>::BackPropagate()
+{
+    // From the inputs, the activations of the last Propagate and the targets.
+    if (!Step(Data(kInputs), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
+        throw FloatOverflow();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole vectors.
+
+template <typename T>
+void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t size)
+{
+    if (values.size() != std::size_t(size)) {
+        throw RangeError();
+    }
+    for (const double value : values) {
+        Finite(value);
+    }
+}
+
+template <typename T>
+void TBrelvikOf<T>::SetInputs(std::span<const double> values)
+{
+    CheckVector(values, numInputs_);
+    std::copy(values.begin(), values.end(), Data(kInputs));
+}
+
+template <typename T>
+void TBrelvikOf<T>::SetTargets(std::span<const double> values)
+{
+    CheckVector(values, numOutputs_);
+    std::copy(values.begin(), values.end(), Data(kTargets));
+}
+
+// The forward pass and the step read the pattern where the caller holds it
+// and form the activations in working storage (the new outputs in the spare
+// part of Outputs); the pattern and the activations are stored only once the
+// step is taken, so that a step that overflows changes nothing.
+template <typename T>
+double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const double> targets)
+{
+    CheckVector(inputs, numInputs_);
+    CheckVector(targets, numOutputs_);
+    const std::size_t outputs = std::size_t(numOutputs_);
+    const double* x = inputs.data();
+    const double* t = targets.data();
+    double* y = Spare(kOutputs);
+    if (!Forward(x, y)) [[unlikely]] {
+        throw FloatOverflow();
+    }
+    double error = 0.0;
+    for (std::size_t k = 0; k < outputs; ++k) {
+        const double difference = y[k] - t[k];
+        error += difference * difference;
+    }
+    if (!Step(x, Working(kHidden), y, t)) [[unlikely]] {
+        throw FloatOverflow();
+    }
+    std::copy(inputs.begin(), inputs.end(), Data(kInputs));
+    std::copy(targets.begin(), targets.end(), Data(kTargets));
+    CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
+    CopyValues(y, outputs, Data(kOutputs));
+    return error;
 }
 
 template class TBrelvikOf<long double>;

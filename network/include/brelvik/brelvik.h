@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "brelvik/errors.h"
 #include "brelvik/random_source.h"
@@ -104,21 +106,45 @@ public:
     void Reset(RandomSource& source = RandomSource::Global());
 
     // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs,
-    // and then unless Value is finite.
-    void SetInput(std::int16_t Index, double Value)
+    // and then unless Value is finite. Index may be of any integer type; one
+    // outside the layer is an error whatever its value, never cut to 16 bits.
+    template <std::integral Integer>
+    void SetInput(Integer Index, double Value)
     {
         const std::size_t index = Checked(Index, numInputs_);
         Data(kInputs)[index] = Finite(Value);
     }
     // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs,
-    // and then unless Value is finite.
-    void SetTarget(std::int16_t Index, double Value)
+    // and then unless Value is finite. Index as for SetInput.
+    template <std::integral Integer>
+    void SetTarget(Integer Index, double Value)
     {
         const std::size_t index = Checked(Index, numOutputs_);
         Data(kTargets)[index] = Finite(Value);
     }
     // Returns Outputs[Index]. Throws RangeError unless 0 <= Index < NumOutputs.
-    double GetOutput(std::int16_t Index) const { return blocks_[kOutputs][Checked(Index, numOutputs_)]; }
+    // Index as for SetInput.
+    template <std::integral Integer>
+    double GetOutput(Integer Index) const
+    {
+        return blocks_[kOutputs][Checked(Index, numOutputs_)];
+    }
+
+    // Inputs := values, all of them. Throws RangeError, changing nothing,
+    // unless values holds NumInputs values, every one finite.
+    void SetInputs(std::span<const double> values);
+    // Targets := values, all of them. Throws RangeError, changing nothing,
+    // unless values holds NumOutputs values, every one finite.
+    void SetTargets(std::span<const double> values);
+
+    // One training step on a pattern: SetInputs(inputs), SetTargets(targets),
+    // Propagate and BackPropagate, with the same bits, as one operation that
+    // either completes or raises and changes nothing (RangeError as
+    // SetInputs and SetTargets raise it, FloatOverflow as Propagate and
+    // BackPropagate do). Returns the pattern's squared error before the
+    // step: the sum over k ascending of (Outputs[k] - targets[k])^2, in
+    // double, from the outputs of this step's forward pass. Allocates nothing.
+    double Train(std::span<const double> inputs, std::span<const double> targets);
 
     // The logistic function 1 / (1 + e^-x), formed in Intermediate. Throws
     // FloatOverflow when e^-x exceeds the long double range (x below about
@@ -211,10 +237,13 @@ private:
         return {blocks_[field].get(), Count(field)};
     }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
-    // The blocks of Hidden and Outputs are twice their arrays' length. In the
-    // second half Propagate forms a layer's sums and the new hidden
-    // activations before it stores them, and BackPropagate its error terms.
+    // The blocks of Hidden and Outputs are three times their arrays' length.
+    // In the second part Propagate forms a layer's sums and the new hidden
+    // activations before it stores them, and BackPropagate its error terms;
+    // in the third Train forms the new outputs and BackPropagate checks a
+    // step that its bound cannot tell.
     double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
+    double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Count(field); }
     static double Finite(double value)
     {
         if (!std::isfinite(value)) [[unlikely]] {
@@ -223,13 +252,23 @@ private:
         return value;
     }
     // The accessors are inline, as they are called once per unit per pattern.
-    static std::size_t Checked(std::int16_t index, std::int16_t size)
+    template <std::integral Index>
+    static std::size_t Checked(Index index, std::int16_t size)
     {
-        if (index < 0 || index >= size) [[unlikely]] {
+        if (!(std::cmp_greater_equal(index, 0) && std::cmp_less(index, size))) [[unlikely]] {
             throw RangeError();
         }
         return std::size_t(index);
     }
+    // Checks a whole vector for SetInputs, SetTargets and Train.
+    static void CheckVector(std::span<const double> values, std::int16_t size);
+    // The forward pass from the inputs x: the hidden activations into the
+    // working part of Hidden, the output activations into `outputs`; false,
+    // with `outputs` as it was, when a unit overflows.
+    bool Forward(const double* x, double* outputs);
+    // The training step from inputs x, activations h and y and targets t;
+    // false, storing nothing, when a value it would store is not finite.
+    bool Step(const double* x, const double* h, const double* y, const double* t);
 
     friend TBrelvikOf LoadNetwork<Intermediate>(std::istream& in);
 
