@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "atomic_file.h"
+#include "brelvik/errors.h"
 #include "trainer.h"
 
 namespace {
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
     options.progress = isatty(STDERR_FILENO) == 1;
     try {
         return brelvik::training::RunTrainer(options, std::cout, std::cerr);
+    } catch (const brelvik::Error& error) {
+        // The user's message, and where it arose.
+        std::cerr << "brelvik-trainer: " << OneLine(error.what()) << " (" << OneLine(error.Detail()) << ")\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n';
         return 1;

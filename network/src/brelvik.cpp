@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 #include "extended_sigmoid.h"
 #include "layer_kernel.h"
+#include "number_text.h"
 #include "portable_exp.h"
 #include "step_bound.h"
 
@@ -21,6 +23,13 @@ namespace {
 
 // Blocks are aligned for vector loads.
 constexpr std::align_val_t kBlockAlignment{64};
+
+// The name of a field, for error details.
+template <typename T>
+std::string NameOf(std::size_t field)
+{
+    return std::string(kNetworkArrays<T>[field].name);
+}
 
 }  // namespace
 
@@ -41,8 +50,15 @@ TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::i
 {
     // Checked before any block is obtained, so that a refused network has
     // neither obtained memory nor drawn from a source.
-    if (NumInputs < 0 || NumHidden < 0 || NumOutputs < 0 || !std::isfinite(LearningRate)) {
-        throw RangeError();
+    const std::pair<const char*, std::int16_t> sizes[] = {
+        {"NumInputs", NumInputs}, {"NumHidden", NumHidden}, {"NumOutputs", NumOutputs}};
+    for (const auto& [name, size] : sizes) {
+        if (size < 0) {
+            throw RangeError("TBrelvik: " + std::string(name) + " " + std::to_string(size) + " is negative");
+        }
+    }
+    if (!std::isfinite(LearningRate)) {
+        throw RangeError("TBrelvik: LearningRate " + NumberText(LearningRate) + " is not finite");
     }
     AllocateArrays();
 }
@@ -124,14 +140,15 @@ void TBrelvikOf<T>::AllocateArrays()
         const std::int64_t copies = field == kHidden || field == kOutputs ? 3 : 1;
         const std::int64_t bytes = std::int64_t(Count(Field(field))) * copies * std::int64_t(sizeof(double));
         if (bytes > std::numeric_limits<std::int32_t>::max()) {
-            throw IntegerOverflow();
+            throw IntegerOverflow("TBrelvik: " + NameOf<T>(field) + " needs " + std::to_string(bytes) +
+                                  " bytes, 2^31 or more");
         }
         if (bytes == 0) {
             continue;  // An empty layer owns no block.
         }
         void* block = ::operator new(std::size_t(bytes), kBlockAlignment, std::nothrow);
         if (block == nullptr) {
-            throw OutOfMemory();
+            throw OutOfMemory("TBrelvik: cannot obtain " + std::to_string(bytes) + " bytes for " + NameOf<T>(field));
         }
         blocks_[field].reset(static_cast<double*>(block));
     }
@@ -156,18 +173,16 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
     // in element order (exact: u is a multiple of 2^-32 in [0, 1)). An array
     // is indexed 0 .. MaxElements - 1, so element MaxElements of a larger one
     // is a range error, raised once the elements before it are drawn.
-    const auto drawInto = [&source](double* values, std::size_t count) {
-        for (std::size_t e = 0; e < count; ++e) {
+    for (const Field field : {kHiddenThresholds, kOutputThresholds, kInputHiddenWeights, kHiddenOutputWeights}) {
+        double* values = Data(field);
+        for (std::size_t e = 0; e < Count(field); ++e) {
             if (e >= std::size_t(MaxElements)) {
-                throw RangeError();
+                throw RangeError("Reset: " + NameOf<T>(field) + " has " + std::to_string(Count(field)) +
+                                 " elements, more than MaxElements (" + std::to_string(MaxElements) + ")");
             }
             values[e] = source.Next() - 0.5;
         }
-    };
-    drawInto(Data(kHiddenThresholds), Count(kHiddenThresholds));
-    drawInto(Data(kOutputThresholds), Count(kOutputThresholds));
-    drawInto(Data(kInputHiddenWeights), Count(kInputHiddenWeights));
-    drawInto(Data(kHiddenOutputWeights), Count(kHiddenOutputWeights));
+    }
     weightBound_ = 0.5;
 }
 
@@ -182,6 +197,11 @@ namespace {
 // Largest x for which the long double e^x is finite (x just below 16384 ln 2).
 constexpr double kLargestExponent = 0x1.62e42fefa39efp+13;
 
+[[noreturn, gnu::noinline, gnu::cold]] void SigmoidOverflow(double x)
+{
+    throw FloatOverflow("Sigmoid: argument " + NumberText(x) + " below -11356.52, beyond the exponential's range");
+}
+
 // 1 / (1 + e^-x) in T, rounded to double; inline so that the units of a
 // layer overlap. With long double, e^-x is the C library's (through a fast
 // path that gives the same bits); with double, the portable exponential.
@@ -189,7 +209,7 @@ template <typename T>
 [[gnu::always_inline]] inline double Sigmoid(double x)
 {
     if (-x > kLargestExponent) {
-        throw FloatOverflow();
+        SigmoidOverflow(x);
     }
     if constexpr (std::is_same_v<T, double>) {
         return 1.0 / (1.0 + PortableExp(-x));
@@ -244,6 +264,21 @@ template <typename T>
 
 }  // namespace
 
+namespace {
+
+// The details of the overflows of the forward pass and the training step.
+std::string ForwardOverflow(const char* operation)
+{
+    return std::string(operation) + ": a unit's sigmoid argument is below -11356.52 or not finite";
+}
+
+std::string StepOverflow(const char* operation)
+{
+    return std::string(operation) + ": an error term, weight or threshold of the step would not be finite";
+}
+
+}  // namespace
+
 template <typename T>
 double TBrelvikOf<T>::Sigmoid(double x)
 {
@@ -269,7 +304,7 @@ void TBrelvikOf<T>::Propagate()
     // The hidden layer is stored only once the output layer is done too: so
     // a unit that overflows leaves both layers as they were.
     if (!Forward(Data(kInputs), Data(kOutputs))) [[unlikely]] {
-        throw FloatOverflow();
+        throw FloatOverflow(ForwardOverflow("Propagate"));
     }
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
 }
@@ -326,7 +361,7 @@ void TBrelvikOf<T>::BackPropagate()
 {
     // From the inputs, the activations of the last Propagate and the targets.
     if (!Step(Data(kInputs), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
-        throw FloatOverflow();
+        throw FloatOverflow(StepOverflow("BackPropagate"));
     }
 }
 
@@ -334,27 +369,52 @@ void TBrelvikOf<T>::BackPropagate()
 // Whole vectors.
 
 template <typename T>
-void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t size)
+void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
+                                const char* what)
 {
     if (values.size() != std::size_t(size)) {
-        throw RangeError();
+        throw RangeError(std::string(operation) + ": " + std::to_string(values.size()) + " " + what + ", expected " +
+                         std::to_string(size));
     }
-    for (const double value : values) {
-        Finite(value);
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        if (!std::isfinite(values[v])) {
+            throw RangeError(std::string(operation) + ": " + what + " value " + NumberText(values[v]) +
+                             " at index " + std::to_string(v) + " is not finite");
+        }
     }
+}
+
+template <typename T>
+void TBrelvikOf<T>::NotFinite(const char* operation, double value)
+{
+    throw RangeError(std::string(operation) + ": value " + NumberText(value) + " is not finite");
+}
+
+template <typename T>
+void TBrelvikOf<T>::OutsideLayer(const char* operation, long long index, std::int16_t size)
+{
+    throw RangeError(std::string(operation) + ": index " + std::to_string(index) + " outside 0.." +
+                     std::to_string(size - 1));
+}
+
+template <typename T>
+void TBrelvikOf<T>::OutsideLayer(const char* operation, unsigned long long index, std::int16_t size)
+{
+    throw RangeError(std::string(operation) + ": index " + std::to_string(index) + " outside 0.." +
+                     std::to_string(size - 1));
 }
 
 template <typename T>
 void TBrelvikOf<T>::SetInputs(std::span<const double> values)
 {
-    CheckVector(values, numInputs_);
+    CheckVector(values, numInputs_, "SetInputs", "inputs");
     std::copy(values.begin(), values.end(), Data(kInputs));
 }
 
 template <typename T>
 void TBrelvikOf<T>::SetTargets(std::span<const double> values)
 {
-    CheckVector(values, numOutputs_);
+    CheckVector(values, numOutputs_, "SetTargets", "targets");
     std::copy(values.begin(), values.end(), Data(kTargets));
 }
 
@@ -365,14 +425,14 @@ void TBrelvikOf<T>::SetTargets(std::span<const double> values)
 template <typename T>
 double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const double> targets)
 {
-    CheckVector(inputs, numInputs_);
-    CheckVector(targets, numOutputs_);
+    CheckVector(inputs, numInputs_, "Train", "inputs");
+    CheckVector(targets, numOutputs_, "Train", "targets");
     const std::size_t outputs = std::size_t(numOutputs_);
     const double* x = inputs.data();
     const double* t = targets.data();
     double* y = Spare(kOutputs);
     if (!Forward(x, y)) [[unlikely]] {
-        throw FloatOverflow();
+        throw FloatOverflow(ForwardOverflow("Train"));
     }
     double error = 0.0;
     for (std::size_t k = 0; k < outputs; ++k) {
@@ -380,7 +440,7 @@ double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const doub
         error += difference * difference;
     }
     if (!Step(x, Working(kHidden), y, t)) [[unlikely]] {
-        throw FloatOverflow();
+        throw FloatOverflow(StepOverflow("Train"));
     }
     std::copy(inputs.begin(), inputs.end(), Data(kInputs));
     std::copy(targets.begin(), targets.end(), Data(kTargets));

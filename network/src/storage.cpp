@@ -18,6 +18,8 @@
 
 #include <locale.h>
 
+#include "number_text.h"
+
 namespace brelvik {
 namespace {
 
@@ -58,15 +60,34 @@ constexpr std::size_t kExcerptLength = 32;
 constexpr std::size_t kLineMargin = 64;
 constexpr std::size_t kCharsPerValue = 32;
 
+// Whether a byte starts a character of UTF-8 text (is not a continuation
+// byte); a byte that is not UTF-8 counts as a character of its own.
+bool StartsCharacter(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+// The word in quotes, cut to its first kExcerptLength characters (UTF-8
+// characters, never half of one), with its length in characters.
 std::string Quoted(std::string_view text)
 {
+    std::size_t characters = 0;
+    std::size_t cut = text.size();
+    for (std::size_t b = 0; b < text.size(); ++b) {
+        if (StartsCharacter(text[b])) {
+            if (characters == kExcerptLength) {
+                cut = b;
+            }
+            ++characters;
+        }
+    }
     std::string quoted(1, '\'');
-    if (text.size() <= kExcerptLength) {
+    if (characters <= kExcerptLength) {
         return quoted.append(text).append(1, '\'');
     }
-    return quoted.append(text.substr(0, kExcerptLength))
+    return quoted.append(text.substr(0, cut))
         .append("...' (")
-        .append(std::to_string(text.size()))
+        .append(std::to_string(characters))
         .append(" characters)");
 }
 
@@ -148,7 +169,7 @@ public:
 
     [[noreturn]] void Fail(const std::string& what) const
     {
-        throw LoadError("line " + std::to_string(number_) + ": " + what);
+        throw LoadError("LoadNetwork", "line " + std::to_string(number_) + ": " + what);
     }
 
 private:
@@ -201,20 +222,22 @@ bool Parse(std::string_view word, T& value)
     return ec == std::errc{} && ptr == end;
 }
 
-// Parses the whole word as a double rounded to nearest. A decimal number too
+// What a word holds as a value.
+enum class Value { kFinite, kNotANumber, kOutOfRange, kNotFinite };
+
+// Reads the whole word as a double rounded to nearest. A decimal number too
 // small for a double reads as the nearest double, zero or subnormal, where
-// from_chars reports it out of range; one too large for a double is
-// rejected.
-template <>
-bool Parse(std::string_view word, double& value)
+// from_chars reports it out of range; one too large for a double is out of
+// range. "inf" and "nan" are read, and are not finite.
+Value ParseValue(std::string_view word, double& value)
 {
     const char* end = word.data() + word.size();
     const auto [ptr, ec] = std::from_chars(word.data(), end, value);
     if (ptr != end || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
-        return false;
+        return Value::kNotANumber;
     }
     if (ec == std::errc{}) {
-        return true;
+        return std::isfinite(value) ? Value::kFinite : Value::kNotFinite;
     }
     // The word is a decimal number out of range; strtod gives its nearest
     // double, and ±HUGE_VAL where it overflows. The C locale makes strtod
@@ -226,10 +249,25 @@ bool Parse(std::string_view word, double& value)
     const std::string text(word);
     const double nearest = strtod_l(text.c_str(), nullptr, kClassic);
     if (std::isinf(nearest)) {
-        return false;
+        return Value::kOutOfRange;
     }
     value = nearest;
-    return true;
+    return Value::kFinite;
+}
+
+// Why a word is not a finite value, for an error message.
+std::string NotAValue(std::string_view word, Value value)
+{
+    switch (value) {
+    case Value::kOutOfRange:
+        return Quoted(word) + " is out of the range of a double";
+    case Value::kNotFinite:
+        return Quoted(word) + " is not finite";
+    case Value::kNotANumber:
+    case Value::kFinite:
+        break;
+    }
+    return Quoted(word) + " is not a number";
 }
 
 void ReadHeader(LineReader& reader)
@@ -276,8 +314,9 @@ double ReadRate(LineReader& reader)
         reader.Fail("expected 'rate' and one value");
     }
     double rate = 0.0;
-    if (!Parse(words[1], rate)) {
-        reader.Fail("rate " + Quoted(words[1]) + " is not a number");
+    // A rate that is not finite reads here; the network refuses it.
+    if (const Value value = ParseValue(words[1], rate); value != Value::kFinite && value != Value::kNotFinite) {
+        reader.Fail("rate " + NotAValue(words[1], value));
     }
     return rate;
 }
@@ -305,8 +344,8 @@ std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_
     std::vector<double> values(static_cast<std::size_t>(count));
     for (std::size_t e = 0; e < values.size(); ++e) {
         const std::string_view word = NextWord(rest);
-        if (!Parse(word, values[e])) {
-            reader.Fail("field " + name + ", value " + std::to_string(e) + ": " + Quoted(word) + " is not a number");
+        if (const Value value = ParseValue(word, values[e]); value != Value::kFinite) {
+            reader.Fail("field " + name + ", value " + std::to_string(e) + ": " + NotAValue(word, value));
         }
     }
     return values;
@@ -327,7 +366,7 @@ Contents Read(std::istream& in)
     // A well-formed text with a rate no network may have fails as the
     // constructor would.
     if (!std::isfinite(contents.rate)) {
-        throw RangeError();
+        throw RangeError("LoadNetwork: line 3: rate " + NumberText(contents.rate) + " is not finite");
     }
     return contents;
 }
@@ -342,9 +381,7 @@ void Write(std::ostream& out, std::string_view text)
 template <typename T>
 void WriteNumber(std::ostream& out, T value)
 {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    Write(out, std::string_view(text.data(), std::size_t(end - text.data())));
+    Write(out, NumberText(value));
 }
 
 }  // namespace
@@ -383,7 +420,7 @@ TBrelvikOf<I> LoadNetwork(std::istream& in)
         try {
             return Read(in);
         } catch (const std::bad_alloc&) {
-            throw OutOfMemory();
+            throw OutOfMemory("LoadNetwork: out of memory while reading the text");
         }
     }();
     Net net(contents.sizes[0], contents.sizes[1], contents.sizes[2], contents.rate, typename Net::Unfilled{});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "brelvik/errors.h"
@@ -111,23 +112,23 @@ public:
     template <std::integral Integer>
     void SetInput(Integer Index, double Value)
     {
-        const std::size_t index = Checked(Index, numInputs_);
-        Data(kInputs)[index] = Finite(Value);
+        const std::size_t index = Checked(Index, numInputs_, "SetInput");
+        Data(kInputs)[index] = Finite(Value, "SetInput");
     }
     // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs,
     // and then unless Value is finite. Index as for SetInput.
     template <std::integral Integer>
     void SetTarget(Integer Index, double Value)
     {
-        const std::size_t index = Checked(Index, numOutputs_);
-        Data(kTargets)[index] = Finite(Value);
+        const std::size_t index = Checked(Index, numOutputs_, "SetTarget");
+        Data(kTargets)[index] = Finite(Value, "SetTarget");
     }
     // Returns Outputs[Index]. Throws RangeError unless 0 <= Index < NumOutputs.
     // Index as for SetInput.
     template <std::integral Integer>
     double GetOutput(Integer Index) const
     {
-        return blocks_[kOutputs][Checked(Index, numOutputs_)];
+        return blocks_[kOutputs][Checked(Index, numOutputs_, "GetOutput")];
     }
 
     // Inputs := values, all of them. Throws RangeError, changing nothing,
@@ -244,24 +245,33 @@ private:
     // step that its bound cannot tell.
     double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
     double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Count(field); }
-    static double Finite(double value)
+    static double Finite(double value, const char* operation)
     {
         if (!std::isfinite(value)) [[unlikely]] {
-            throw RangeError();
+            NotFinite(operation, value);
         }
         return value;
     }
     // The accessors are inline, as they are called once per unit per pattern.
     template <std::integral Index>
-    static std::size_t Checked(Index index, std::int16_t size)
+    static std::size_t Checked(Index index, std::int16_t size, const char* operation)
     {
         if (!(std::cmp_greater_equal(index, 0) && std::cmp_less(index, size))) [[unlikely]] {
-            throw RangeError();
+            if constexpr (std::is_signed_v<Index>) {
+                OutsideLayer(operation, static_cast<long long>(index), size);
+            } else {
+                OutsideLayer(operation, static_cast<unsigned long long>(index), size);
+            }
         }
         return std::size_t(index);
     }
-    // Checks a whole vector for SetInputs, SetTargets and Train.
-    static void CheckVector(std::span<const double> values, std::int16_t size);
+    // Throw the RangeErrors of the checks above, out of line.
+    [[noreturn]] static void NotFinite(const char* operation, double value);
+    [[noreturn]] static void OutsideLayer(const char* operation, long long index, std::int16_t size);
+    [[noreturn]] static void OutsideLayer(const char* operation, unsigned long long index, std::int16_t size);
+    // Checks a whole vector of `what` ("inputs", "targets") for an operation.
+    static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
+                            const char* what);
     // The forward pass from the inputs x: the hidden activations into the
     // working part of Hidden, the output activations into `outputs`; false,
     // with `outputs` as it was, when a unit overflows.
