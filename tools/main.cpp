@@ -12,7 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
-#include "atomic_file.h"
+#include "brelvik/atomic_file.h"
 #include "brelvik/errors.h"
 #include "trainer.h"
 
@@ -51,7 +51,7 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::training::Trai
         }
     }
     if (!options.svgPath.empty() && !options.savePath.empty() &&
-        brelvik::training::SameFile(options.svgPath, options.savePath)) {
+        brelvik::SameFile(options.svgPath, options.savePath)) {
         return "--svg and --save name the same file: " + options.savePath;
     }
     return {};

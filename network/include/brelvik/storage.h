@@ -37,6 +37,7 @@
 // that reading never takes memory out of proportion to the declared network.
 
 #include <iosfwd>
+#include <string>
 
 #include "brelvik/brelvik.h"
 
@@ -67,9 +68,28 @@ void SaveNetwork(std::ostream& out, const TBrelvikOf<Intermediate>& net);
 template <typename Intermediate>
 TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 
+// Writes `net` to the file at `path` in the format above, atomically
+// (AtomicFile, atomic_file.h): the file holds either its old contents or
+// the whole network, and a symbolic link is followed. Throws
+// std::system_error naming the path and the reason ("cannot write PATH:
+// Permission denied"); the old file is then kept.
+template <typename Intermediate>
+void SaveNetworkFile(const std::string& path, const TBrelvikOf<Intermediate>& net);
+
+// Reads a network from the file at `path`, as LoadNetwork reads it. Throws
+// LoadError for a file that cannot be opened ("cannot open PATH: No such
+// file or directory") and for a text LoadNetwork refuses (its message after
+// "PATH: "), and the other errors as LoadNetwork does.
+template <typename Intermediate>
+TBrelvikOf<Intermediate> LoadNetworkFile(const std::string& path);
+
 extern template void SaveNetwork(std::ostream&, const TBrelvik&);
 extern template void SaveNetwork(std::ostream&, const TBrelvikDouble&);
 extern template TBrelvik LoadNetwork<long double>(std::istream&);
 extern template TBrelvikDouble LoadNetwork<double>(std::istream&);
+extern template void SaveNetworkFile(const std::string&, const TBrelvik&);
+extern template void SaveNetworkFile(const std::string&, const TBrelvikDouble&);
+extern template TBrelvik LoadNetworkFile<long double>(const std::string&);
+extern template TBrelvikDouble LoadNetworkFile<double>(const std::string&);
 
 }  // namespace brelvik

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "brelvik/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace brelvik::training {
+namespace brelvik {
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,7 +129,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), target_(Resol
         }
         return;
     }
-    std::string name = target_ + ".brelvik-trainer-XXXXXX.tmp";
+    std::string name = target_ + "." + program_invocation_short_name + "-XXXXXX.tmp";
     temporary_.descriptor = mkstemps(name.data(), 4);
     if (temporary_.descriptor < 0) {
         throw Failure("cannot write " + path_, errno);
@@ -208,4 +208,4 @@ bool SameFile(const std::string& first, const std::string& second)
     return Resolved(first) == Resolved(second) || fs::equivalent(first, second, error);
 }
 
-}  // namespace brelvik::training
+}  // namespace brelvik
