@@ -56,11 +56,13 @@ TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 // on x86-64); `TBrelvikDouble` uses double, which is faster and gives the same
 // bits on every IEEE-754 platform.
 //
-// Use: construct; then repeat SetInput for every input, Propagate, and either
-// GetOutput (recall) or SetTarget for every output and BackPropagate (training).
+// Use: construct; then for recall SetInputs (or SetInput for each input),
+// Propagate and read Outputs (or GetOutput); for training, Train on a
+// pattern (the same as SetInputs, Propagate, SetTargets and BackPropagate).
 //
-// Errors are the exceptions of errors.h; each operation below names those it
-// can raise, and the others raise none. An operation that raises leaves the
+// Errors are the exceptions of errors.h, each with the user's message and an
+// English detail saying where; each operation below names those it can
+// raise, and the others raise none. An operation that raises leaves the
 // network exactly as it was: every array, the sizes and the rate. No operation
 // stores a value that is not finite: a NaN or an infinity offered as an input,
 // a target or a rate is refused, and a result that would not be finite is an
