@@ -376,12 +376,18 @@ void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t siz
         throw RangeError(std::string(operation) + ": " + std::to_string(values.size()) + " " + what + ", expected " +
                          std::to_string(size));
     }
-    for (std::size_t v = 0; v < values.size(); ++v) {
-        if (!std::isfinite(values[v])) {
-            throw RangeError(std::string(operation) + ": " + what + " value " + NumberText(values[v]) +
-                             " at index " + std::to_string(v) + " is not finite");
-        }
+    // Every value first, without a branch per value; the first bad one only
+    // for the message.
+    bool finite = true;
+    for (const double value : values) {
+        finite &= std::isfinite(value);
     }
+    if (finite) [[likely]] {
+        return;
+    }
+    const auto bad = std::find_if(values.begin(), values.end(), [](double value) { return !std::isfinite(value); });
+    throw RangeError(std::string(operation) + ": " + what + " value " + NumberText(*bad) + " at index " +
+                     std::to_string(bad - values.begin()) + " is not finite");
 }
 
 template <typename T>
@@ -408,14 +414,14 @@ template <typename T>
 void TBrelvikOf<T>::SetInputs(std::span<const double> values)
 {
     CheckVector(values, numInputs_, "SetInputs", "inputs");
-    std::copy(values.begin(), values.end(), Data(kInputs));
+    CopyValues(values.data(), values.size(), Data(kInputs));
 }
 
 template <typename T>
 void TBrelvikOf<T>::SetTargets(std::span<const double> values)
 {
     CheckVector(values, numOutputs_, "SetTargets", "targets");
-    std::copy(values.begin(), values.end(), Data(kTargets));
+    CopyValues(values.data(), values.size(), Data(kTargets));
 }
 
 // The forward pass and the step read the pattern where the caller holds it
@@ -442,8 +448,8 @@ double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const doub
     if (!Step(x, Working(kHidden), y, t)) [[unlikely]] {
         throw FloatOverflow(StepOverflow("Train"));
     }
-    std::copy(inputs.begin(), inputs.end(), Data(kInputs));
-    std::copy(targets.begin(), targets.end(), Data(kTargets));
+    CopyValues(x, inputs.size(), Data(kInputs));
+    CopyValues(t, outputs, Data(kTargets));
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
     CopyValues(y, outputs, Data(kOutputs));
     return error;

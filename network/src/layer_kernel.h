@@ -80,8 +80,8 @@ template <typename T>
 template <typename T>
 void UpdateThresholds(double* thresholds, const double* deltas, std::size_t count, T eta);
 
-// to[v] := from[v] for v < count: a layer's values from working storage to
-// their array. The arrays do not overlap.
+// to[v] := from[v] for v < count: a layer's values from working storage, or
+// a pattern, to their array. The arrays do not overlap, or are the same.
 void CopyValues(const double* from, std::size_t count, double* to) noexcept;
 
 // The largest magnitude among `count` finite values (0.0 for none).
