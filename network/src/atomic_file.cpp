@@ -22,18 +22,20 @@ namespace fs = std::filesystem;
 // Names of the temporary files not yet renamed, for the signal handler. A
 // slot's name is written before it is marked used, and the handler only reads.
 struct Slot {
-    std::atomic<bool> used{false};
+    // A word rather than a bool: lock-free on every processor, where a
+    // byte need not be (riscv64).
+    std::atomic<int> used{0};
     std::array<char, PATH_MAX> name{};
 };
 std::array<Slot, 4> slots;
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flags");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the flags");
 
 constexpr std::array kCleanupSignals = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
 
 extern "C" void RemoveTemporariesAndEnd(int signal)
 {
     for (Slot& slot : slots) {
-        if (slot.used) {
+        if (slot.used != 0) {
             unlink(slot.name.data());
         }
     }
@@ -70,9 +72,9 @@ int Register(const std::string& name)
     RemoveTemporariesOnSignals();
     for (std::size_t n = 0; n < slots.size(); ++n) {
         Slot& slot = slots[n];
-        if (!slot.used && name.size() < slot.name.size()) {
+        if (slot.used == 0 && name.size() < slot.name.size()) {
             std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
-            slot.used = true;
+            slot.used = 1;
             return int(n);
         }
     }
@@ -82,7 +84,7 @@ int Register(const std::string& name)
 void Unregister(int slot)
 {
     if (slot >= 0) {
-        slots[std::size_t(slot)].used = false;
+        slots[std::size_t(slot)].used = 0;
     }
 }
 
