@@ -9,7 +9,6 @@
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/table.h"
 #include "fit_command.h"
-#include "output_file.h"
 
 namespace brelvik::commands {
 namespace {
@@ -222,7 +221,7 @@ int RunDataCommand(const DataCommands& commands, bool terminal, std::ostream& ou
         return 1;
     } catch (const Error& error) {
         // The network's own errors: a rate so large that training overflows.
-        err << "brelvik-trainer: the network failed: " << error.what() << '\n';
+        err << "brelvik-trainer: the network failed: " << error.what() << " (" << error.Detail() << ")\n";
         return 1;
     }
     return 0;

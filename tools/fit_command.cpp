@@ -9,7 +9,7 @@
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
 #include "learning_curve.h"
-#include "output_file.h"
+#include "brelvik/atomic_file.h"
 #include "progress_bar.h"
 
 namespace brelvik::commands {
@@ -177,13 +177,13 @@ std::string FitUsageProblem(const DataCommands& commands)
     if (commands.model.empty()) {
         return "--save: the file name is empty";
     }
-    if (tools::SameFile(commands.model, commands.data)) {
+    if (SameFile(commands.model, commands.data)) {
         return "--save names the data file: " + commands.model;
     }
-    if (!commands.svg.empty() && tools::SameFile(commands.svg, commands.model)) {
+    if (!commands.svg.empty() && SameFile(commands.svg, commands.model)) {
         return "--svg and --save name the same file: " + commands.model;
     }
-    if (!commands.svg.empty() && tools::SameFile(commands.svg, commands.data)) {
+    if (!commands.svg.empty() && SameFile(commands.svg, commands.data)) {
         return "--svg names the data file: " + commands.svg;
     }
     return {};
@@ -207,8 +207,8 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         }
     }
     StopOnInterrupt();
-    OutputFile file(commands.model);
-    std::optional<OutputFile> svg;
+    AtomicFile file(commands.model);
+    std::optional<AtomicFile> svg;
     std::optional<Curve> curve;
     if (!commands.svg.empty()) {
         svg.emplace(commands.svg);

@@ -14,7 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "atomic_file.h"
+#include "brelvik/atomic_file.h"
+#include "brelvik/errors.h"
 #include "data_commands.h"
 #include "trainer.h"
 
@@ -53,7 +54,7 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::tools::Trainer
         }
     }
     if (!options.svgPath.empty() && !options.savePath.empty() &&
-        brelvik::tools::SameFile(options.svgPath, options.savePath)) {
+        brelvik::SameFile(options.svgPath, options.savePath)) {
         return "--svg and --save name the same file: " + options.savePath;
     }
     return {};
@@ -219,6 +220,10 @@ int main(int argc, char** argv)
         return Flushed(chosen != nullptr
                            ? brelvik::commands::RunDataCommand(commands, terminal, std::cout, std::cerr)
                            : brelvik::tools::RunTrainer(options, std::cout, std::cerr));
+    } catch (const brelvik::Error& error) {
+        // The user's message, and where it arose.
+        std::cerr << "brelvik-trainer: " << OneLine(error.what()) << " (" << OneLine(error.Detail()) << ")\n";
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << '\n';
         return 1;

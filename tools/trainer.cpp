@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "atomic_file.h"
+#include "brelvik/atomic_file.h"
 #include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
 #include "learning_curve.h"

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <unistd.h>
@@ -95,9 +96,13 @@ void PropagateFann(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// One training step as the window takes it: every input, the forward pass,
-// every target, back-propagation.
-template <typename Net>
+// One training step on a pattern, by one of three ways of calling: as the
+// window takes it (every input, the forward pass, every target,
+// back-propagation), on whole vectors (SetInputs, Propagate, SetTargets,
+// BackPropagate), or all four in one Train.
+enum class Calls { kElements, kVectors, kTrain };
+
+template <typename Net, Calls calls>
 void TrainingStep(benchmark::State& state)
 {
     const Sizes sizes = SizesOf(state);
@@ -105,18 +110,30 @@ void TrainingStep(benchmark::State& state)
     Net net(sizes.inputs, sizes.hidden, sizes.outputs, kLearningRate, source);
     Patterns patterns(sizes.inputs, sizes.outputs, source);
     std::size_t p = 0;
+    double error = 0.0;
     const AllocationCounter counter;
     for (auto _ : state) {
-        LoadInputs(net, patterns.Inputs(p));
-        net.Propagate();
-        const double* targets = patterns.Targets(p);
-        for (std::int16_t k = 0; k < sizes.outputs; ++k) {
-            net.SetTarget(k, targets[k]);
+        const std::span<const double> inputs(patterns.Inputs(p), std::size_t(sizes.inputs));
+        const std::span<const double> targets(patterns.Targets(p), std::size_t(sizes.outputs));
+        if constexpr (calls == Calls::kElements) {
+            LoadInputs(net, inputs.data());
+            net.Propagate();
+            for (std::int16_t k = 0; k < sizes.outputs; ++k) {
+                net.SetTarget(k, targets[std::size_t(k)]);
+            }
+            net.BackPropagate();
+        } else if constexpr (calls == Calls::kVectors) {
+            net.SetInputs(inputs);
+            net.Propagate();
+            net.SetTargets(targets);
+            net.BackPropagate();
+        } else {
+            error += net.Train(inputs, targets);
         }
-        net.BackPropagate();
         p = p + 1 == patterns.Size() ? 0 : p + 1;
     }
     CheckNoAllocation(state, counter.Allocations());
+    benchmark::DoNotOptimize(error);
     benchmark::DoNotOptimize(net.HiddenThresholds().data());
     state.SetItemsProcessed(state.iterations());
 }
@@ -232,8 +249,24 @@ BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvik)->Name("Propagate/Extended")->Ap
 BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvikDouble)->Name("Propagate/Double")->Apply(AllSizes);
 BENCHMARK(PropagateFann)->Name("Propagate/FANN")->Apply(AllSizes);
 BENCHMARK(ReadWeights)->Name("ReadWeights/Stream")->Apply(AllSizes);
-BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik)->Name("TrainingStep/Extended")->Apply(AllSizes);
-BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble)->Name("TrainingStep/Double")->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kElements)
+    ->Name("TrainingStep/Extended")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble, Calls::kElements)
+    ->Name("TrainingStep/Double")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kVectors)
+    ->Name("TrainingStep/ExtendedVectors")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble, Calls::kVectors)
+    ->Name("TrainingStep/DoubleVectors")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kTrain)
+    ->Name("TrainingStep/ExtendedTrain")
+    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble, Calls::kTrain)
+    ->Name("TrainingStep/DoubleTrain")
+    ->Apply(AllSizes);
 BENCHMARK(TrainingStepFann)->Name("TrainingStep/FANN")->Apply(AllSizes);
 
 }  // namespace

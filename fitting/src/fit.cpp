@@ -193,7 +193,8 @@ void CheckOptions(const FitOptions& options)
 {
     if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
         !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > 32767 || options.epochs < 1) {
-        throw RangeError();
+        throw RangeError("Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
+                         "hidden units from 0 to 32767 and the epochs at least 1");
     }
 }
 

@@ -1,5 +1,5 @@
-// The kernels of layer_kernel.h for any x86-64 processor, and the choice of
-// the forward pass's layer kernel.
+// The kernels of layer_kernel.h for any processor, and the choice of the
+// forward pass's layer kernel.
 //
 // Every loop visits a weight matrix a few rows at a time (sending unit as
 // the row, as it is stored) and keeps one running value per receiving unit,
@@ -16,7 +16,7 @@
 #include "layer_kernel.h"
 #include "pair.h"
 #include "portable_exp.h"
-#include "row_blocks.h"
+#include "blocks.h"
 
 namespace brelvik {
 namespace {
@@ -141,7 +141,7 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
     if (rows == 0) {
         std::fill_n(sums, cols, 0.0);
     }
-    InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
+    InBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
         AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, sums, r == 0);
     });
     if constexpr (kInPairs<T>) {
@@ -206,7 +206,7 @@ template <typename T>
 void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t outputs, const double* outputDeltas,
                                T eta, const double* activations, double* hiddenDeltas)
 {
-    InRowBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
+    InBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
         double sums[Rows];
         DescendAndDotRows<T, Rows>(weights + j * outputs, outputDeltas, outputs, eta, activations + j, sums);
         // The error terms, in the pairs in which UpdateInputHiddenWeights reads them.
@@ -229,9 +229,63 @@ template <typename T>
 void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
                               T eta, const double* x)
 {
-    InRowBlocks<4>(inputs, [&]<std::size_t Rows>(std::size_t i) {
+    InBlocks<4>(inputs, [&]<std::size_t Rows>(std::size_t i) {
         DescendRows<T, Rows>(weights + i * hidden, hiddenDeltas, hidden, eta, x + i);
     });
+}
+
+// With double intermediates, two units at a time.
+template <typename T>
+void UpdateThresholds(double* thresholds, const double* deltas, std::size_t count, T eta)
+{
+    std::size_t u = 0;
+    if constexpr (kInPairs<T>) {
+        for (; u + kPairWidth <= count; u += kPairWidth) {
+            StorePair(thresholds + u, LoadPair(deltas + u) * eta + LoadPair(thresholds + u));
+        }
+    }
+    for (; u < count; ++u) {
+        thresholds[u] = MovedThreshold<T>(thresholds[u], deltas[u], eta);
+    }
+}
+
+// Two pairs a round: a small network's layers are a few registers long, and
+// a call to the C library's memmove would cost more than the copy. On x86
+// and aarch64 an empty asm that claims the pairs' registers keeps GCC from
+// turning the loop into that call; elsewhere the loop is left to the
+// compiler.
+void CopyValues(const double* from, std::size_t count, double* to) noexcept
+{
+    std::size_t v = 0;
+    for (; v + 4 <= count; v += 4) {
+        Pair first = LoadPair(from + v);
+        Pair second = LoadPair(from + v + 2);
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+        asm("" : "+x"(first), "+x"(second));
+#endif
+        StorePair(to + v, first);
+        StorePair(to + v + 2, second);
+    }
+    if (v + 2 <= count) {
+        StorePair(to + v, LoadPair(from + v));
+        v += 2;
+    }
+    if (v < count) {
+        to[v] = from[v];
+    }
+}
+
+// A pair at a time: every training step takes it of the inputs.
+double LargestMagnitude(const double* values, std::size_t count) noexcept
+{
+    Pair largest{};
+    std::size_t v = 0;
+    for (; v + kPairWidth <= count; v += kPairWidth) {
+        const Pair magnitude = Magnitude(LoadPair(values + v));
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    const double result = std::max(largest[0], largest[1]);
+    return v < count ? std::max(result, std::fabs(values[v])) : result;
 }
 
 template LayerKernel ChooseLayerKernel<long double>() noexcept;
@@ -246,5 +300,7 @@ template void UpdateInputHiddenWeights<long double>(double*, std::size_t, std::s
                                                     const double*);
 template void UpdateInputHiddenWeights<double>(double*, std::size_t, std::size_t, const double*, double,
                                                const double*);
+template void UpdateThresholds<long double>(double*, const double*, std::size_t, long double);
+template void UpdateThresholds<double>(double*, const double*, std::size_t, double);
 
 }  // namespace brelvik

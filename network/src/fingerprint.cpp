@@ -1,7 +1,6 @@
 #include "brelvik/fingerprint.h"
 
 #include <bit>
-#include <span>
 
 namespace brelvik {
 
@@ -11,11 +10,8 @@ std::uint64_t Fingerprint(const TBrelvikOf<Intermediate>& net) noexcept
     constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325u;
     constexpr std::uint64_t kPrime = 0x100000001b3u;
     std::uint64_t hash = kOffsetBasis;
-    for (const std::span<const double> values :
-         {net.Inputs(), net.Hidden(), net.Outputs(), net.HiddenThresholds(), net.OutputThresholds(),
-          net.InputHiddenWeights(), net.HiddenOutputWeights(), net.Targets(), net.HiddenDeltas(),
-          net.OutputDeltas()}) {
-        for (const double value : values) {
+    for (const auto& array : kNetworkArrays<Intermediate>) {
+        for (const double value : (net.*array.values)()) {
             std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
             for (int byte = 0; byte < 8; ++byte) {
                 hash = (hash ^ (bits & 0xffu)) * kPrime;

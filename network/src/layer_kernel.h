@@ -5,9 +5,9 @@
 // here run the loops of a phase fast. baseline_kernels.cpp runs on any
 // processor: it visits a weight matrix a few rows (sending units) at a time,
 // keeping one running value per receiving unit, and with double
-// intermediates puts two units in the lanes of one two-double register
-// (SSE2's on x86, NEON's on aarch64).
-// wide_kernels.cpp puts eight units in an AVX-512 register.
+// intermediates puts two units in the lanes of one two-double pair (SSE2's
+// register on x86, NEON's on aarch64, whatever the compiler makes of it
+// elsewhere). wide_kernels.cpp puts eight units in an AVX-512 register.
 //
 // Whatever the machinery, every kernel gives exactly the bits of the plain
 // loop it documents: every sum is formed in ascending order of the sending
@@ -67,5 +67,24 @@ void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t 
 template <typename T>
 void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
                               T eta, const double* x);
+
+// One threshold's move: a threshold is subtracted in the forward pass, so it
+// moves with the error term, threshold := delta * eta + threshold.
+template <typename T>
+[[gnu::always_inline]] inline double MovedThreshold(double threshold, double delta, T eta)
+{
+    return double(T(delta) * eta + T(threshold));
+}
+
+// thresholds[u] := MovedThreshold(thresholds[u], deltas[u], eta) for u < count.
+template <typename T>
+void UpdateThresholds(double* thresholds, const double* deltas, std::size_t count, T eta);
+
+// to[v] := from[v] for v < count: a layer's values from working storage, or
+// a pattern, to their array. The arrays do not overlap, or are the same.
+void CopyValues(const double* from, std::size_t count, double* to) noexcept;
+
+// The largest magnitude among `count` finite values (0.0 for none).
+double LargestMagnitude(const double* values, std::size_t count) noexcept;
 
 }  // namespace brelvik

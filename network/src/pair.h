@@ -29,10 +29,12 @@ inline void StorePair(double* to, Pair pair) noexcept
     std::memcpy(to, &pair, sizeof pair);
 }
 
+// The bits of a double's magnitude: all but the sign bit.
+constexpr std::uint64_t kMagnitudeBits = ~(std::uint64_t{1} << 63);
+
 // |x| of each lane, by clearing its sign bit: one instruction.
 inline Pair Magnitude(Pair pair) noexcept
 {
-    constexpr std::uint64_t kMagnitudeBits = ~(std::uint64_t{1} << 63);
     return Pair(PairBits(pair) & kMagnitudeBits);
 }
 

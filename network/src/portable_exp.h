@@ -166,16 +166,16 @@ inline void Look(PairBits index, Pair& tail, PairBits& bits)
     bits = PairBits{first.bits, second.bits};
 }
 
-// The reduced form of e^x = 2^e s_j (1 + sum), for |x| below 746.
+// The parts of e^x = 2^e s_j (1 + sum), for |x| below 746.
 template <typename V, typename U>
-struct Reduced {
+struct ExpParts {
     V sum;        // t_j + e^r - 1
     U scaleBits;  // the bits of 2^e s_j, the exponent field taken modulo 2^11
 };
 
-// x = k ln2/64 + r.
+// The reduced argument: x = k ln2/64 + r.
 template <typename V, typename U>
-struct Reduction {
+struct ReducedArgument {
     U k;  // in the low bits, two's complement
     V r;
 };
@@ -183,39 +183,40 @@ struct Reduction {
 // (The bit casts of lanes use the builtin rather than std::bit_cast, so that
 // no template compiled for the baseline instruction set handles wider lanes.)
 template <typename V, typename U>
-[[gnu::always_inline]] inline Reduction<V, U> ReduceArgument(V x)
+[[gnu::always_inline]] inline ReducedArgument<V, U> ReduceArgument(V x)
 {
     const V shifted = x * kInvLn2N + kShift;
     const V kd = shifted - kShift;
     return {__builtin_bit_cast(U, shifted), x - kd * kLn2HiN - kd * kLn2LoN};
 }
 
-// The table index of a reduction: j = k mod 64.
+// The table index of a reduced argument: j = k mod 64.
 template <typename U>
 [[gnu::always_inline]] inline U TableIndex(U k)
 {
     return k & std::uint64_t{kTableSize - 1};
 }
 
-// Completes the reduction from t_j and the bits of s_j less j << 46, as
-// looked up at TableIndex(k).
+// The parts of e^x from its reduced argument and from t_j and the bits of
+// s_j less j << 46, as looked up at TableIndex(k).
 template <typename V, typename U>
-[[gnu::always_inline]] inline Reduced<V, U> Combine(const Reduction<V, U>& reduction, V tail, U bits)
+[[gnu::always_inline]] inline ExpParts<V, U> Combine(const ReducedArgument<V, U>& argument, V tail, U bits)
 {
-    const V r = reduction.r;
+    const V r = argument.r;
     const V r2 = r * r;
     const V sum = tail + r + r2 * (kC2 + r * kC3) + r2 * r2 * (kC4 + r * kC5 + r2 * kC6);
-    return {sum, bits + (reduction.k << (52 - kTableBits))};
+    return {sum, bits + (argument.k << (52 - kTableBits))};
 }
 
+// The parts of e^x, looked up in the table.
 template <typename V, typename U>
-[[gnu::always_inline]] inline Reduced<V, U> Reduce(V x)
+[[gnu::always_inline]] inline ExpParts<V, U> PartsOf(V x)
 {
-    const Reduction<V, U> reduction = ReduceArgument<V, U>(x);
+    const ReducedArgument<V, U> argument = ReduceArgument<V, U>(x);
     V tail;
     U bits;
-    Look(TableIndex(reduction.k), tail, bits);
-    return Combine(reduction, tail, bits);
+    Look(TableIndex(argument.k), tail, bits);
+    return Combine(argument, tail, bits);
 }
 
 // e^x outside the fast range: NaN, infinities, results near the top of the
@@ -232,7 +233,7 @@ template <typename V, typename U>
     if (x < kUnderflowEdge) {
         return 0.0;
     }
-    const auto [sum, scaleBits] = Reduce<double, std::uint64_t>(x);
+    const auto [sum, scaleBits] = PartsOf<double, std::uint64_t>(x);
     if (x > 0) {
         // 2^e s_j can reach 2^1024: form e^x / 2^1009, then scale exactly.
         const double scale = std::bit_cast<double>(scaleBits - (std::uint64_t{1009} << 52));
@@ -263,7 +264,7 @@ inline double PortableExp(double x)
 {
     using namespace portable_exp;
     if (x > -kFastLimit && x < kFastLimit) {
-        const auto [sum, scaleBits] = Reduce<double, std::uint64_t>(x);
+        const auto [sum, scaleBits] = PartsOf<double, std::uint64_t>(x);
         const double scale = std::bit_cast<double>(scaleBits);
         return scale + scale * sum;
     }
@@ -283,7 +284,7 @@ inline bool AllFast(Pair x)
 // AllFast(x).
 inline Pair FastExp(Pair x)
 {
-    const auto [sum, scaleBits] = Reduce<Pair, PairBits>(x);
+    const auto [sum, scaleBits] = PartsOf<Pair, PairBits>(x);
     const Pair scale = std::bit_cast<Pair>(scaleBits);
     return scale + scale * sum;
 }

@@ -18,19 +18,18 @@
 
 #include <locale.h>
 
+#include "number_text.h"
+
 namespace brelvik {
 namespace {
 
 constexpr std::string_view kFormatName = "brelvik-network";
 constexpr int kFormatVersion = 1;
 
-// The ten arrays in the order in which they are saved, which is also the
-// order of the network's fields.
-constexpr std::size_t kFieldCount = 10;
-constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "Inputs",           "Hidden",          "Outputs",      "HiddenThresholds",
-    "OutputThresholds", "InputHiddenWeights", "HiddenOutputWeights", "Targets",
-    "HiddenDeltas",     "OutputDeltas"};
+// The ten arrays' names and lengths, the same for both variants, in the
+// order in which they are saved.
+constexpr auto& kArrays = kNetworkArrays<double>;
+constexpr std::size_t kFieldCount = kArrays.size();
 constexpr std::array<std::string_view, 3> kSizeNames = {"NumInputs", "NumHidden", "NumOutputs"};
 
 // Everything a saved network holds, read and checked before the network is made.
@@ -43,10 +42,11 @@ struct Contents {
 // Number of values of each field for the given sizes.
 std::array<std::int64_t, kFieldCount> Counts(const std::array<std::int16_t, 3>& sizes)
 {
-    const std::int64_t inputs = sizes[0];
-    const std::int64_t hidden = sizes[1];
-    const std::int64_t outputs = sizes[2];
-    return {inputs, hidden, outputs, hidden, outputs, inputs * hidden, hidden * outputs, outputs, hidden, outputs};
+    std::array<std::int64_t, kFieldCount> counts{};
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+        counts[field] = CountOf(kArrays[field].length, sizes[0], sizes[1], sizes[2]);
+    }
+    return counts;
 }
 
 // Longest part of a word that an error message quotes.
@@ -60,15 +60,34 @@ constexpr std::size_t kExcerptLength = 32;
 constexpr std::size_t kLineMargin = 64;
 constexpr std::size_t kCharsPerValue = 32;
 
+// Whether a byte starts a character of UTF-8 text (is not a continuation
+// byte); a byte that is not UTF-8 counts as a character of its own.
+bool StartsCharacter(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+// The word in quotes, cut to its first kExcerptLength characters (UTF-8
+// characters, never half of one), with its length in characters.
 std::string Quoted(std::string_view text)
 {
+    std::size_t characters = 0;
+    std::size_t cut = text.size();
+    for (std::size_t b = 0; b < text.size(); ++b) {
+        if (StartsCharacter(text[b])) {
+            if (characters == kExcerptLength) {
+                cut = b;
+            }
+            ++characters;
+        }
+    }
     std::string quoted(1, '\'');
-    if (text.size() <= kExcerptLength) {
+    if (characters <= kExcerptLength) {
         return quoted.append(text).append(1, '\'');
     }
-    return quoted.append(text.substr(0, kExcerptLength))
+    return quoted.append(text.substr(0, cut))
         .append("...' (")
-        .append(std::to_string(text.size()))
+        .append(std::to_string(characters))
         .append(" characters)");
 }
 
@@ -150,7 +169,7 @@ public:
 
     [[noreturn]] void Fail(const std::string& what) const
     {
-        throw LoadError("line " + std::to_string(number_) + ": " + what);
+        throw LoadError("LoadNetwork", "line " + std::to_string(number_) + ": " + what);
     }
 
 private:
@@ -203,20 +222,22 @@ bool Parse(std::string_view word, T& value)
     return ec == std::errc{} && ptr == end;
 }
 
-// Parses the whole word as a double rounded to nearest. A decimal number too
+// What a word holds as a value.
+enum class Value { kFinite, kNotANumber, kOutOfRange, kNotFinite };
+
+// Reads the whole word as a double rounded to nearest. A decimal number too
 // small for a double reads as the nearest double, zero or subnormal, where
-// from_chars reports it out of range; one too large for a double is
-// rejected.
-template <>
-bool Parse(std::string_view word, double& value)
+// from_chars reports it out of range; one too large for a double is out of
+// range. "inf" and "nan" are read, and are not finite.
+Value ParseValue(std::string_view word, double& value)
 {
     const char* end = word.data() + word.size();
     const auto [ptr, ec] = std::from_chars(word.data(), end, value);
     if (ptr != end || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
-        return false;
+        return Value::kNotANumber;
     }
     if (ec == std::errc{}) {
-        return true;
+        return std::isfinite(value) ? Value::kFinite : Value::kNotFinite;
     }
     // The word is a decimal number out of range; strtod gives its nearest
     // double, and ±HUGE_VAL where it overflows. The C locale makes strtod
@@ -228,10 +249,25 @@ bool Parse(std::string_view word, double& value)
     const std::string text(word);
     const double nearest = strtod_l(text.c_str(), nullptr, kClassic);
     if (std::isinf(nearest)) {
-        return false;
+        return Value::kOutOfRange;
     }
     value = nearest;
-    return true;
+    return Value::kFinite;
+}
+
+// Why a word is not a finite value, for an error message.
+std::string NotAValue(std::string_view word, Value value)
+{
+    switch (value) {
+    case Value::kOutOfRange:
+        return Quoted(word) + " is out of the range of a double";
+    case Value::kNotFinite:
+        return Quoted(word) + " is not finite";
+    case Value::kNotANumber:
+    case Value::kFinite:
+        break;
+    }
+    return Quoted(word) + " is not a number";
 }
 
 void ReadHeader(LineReader& reader)
@@ -264,7 +300,7 @@ std::array<std::int16_t, 3> ReadSizes(LineReader& reader)
     const auto counts = Counts(sizes);
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         if (counts[field] > TBrelvik::MaxElements) {
-            reader.Fail("these sizes give " + std::string(kFieldNames[field]) + " " + std::to_string(counts[field]) +
+            reader.Fail("these sizes give " + std::string(kArrays[field].name) + " " + std::to_string(counts[field]) +
                         " values, more than " + std::to_string(TBrelvik::MaxElements));
         }
     }
@@ -278,25 +314,26 @@ double ReadRate(LineReader& reader)
         reader.Fail("expected 'rate' and one value");
     }
     double rate = 0.0;
-    if (!Parse(words[1], rate)) {
-        reader.Fail("rate " + Quoted(words[1]) + " is not a number");
+    // A rate that is not finite reads here; the network refuses it.
+    if (const Value value = ParseValue(words[1], rate); value != Value::kFinite && value != Value::kNotFinite) {
+        reader.Fail("rate " + NotAValue(words[1], value));
     }
     return rate;
 }
 
 std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_t count)
 {
-    const std::string name(kFieldNames[field]);
-    std::string_view rest =
-        reader.Next("field " + name, count);
+    const std::string name(kArrays[field].name);
+    std::string_view rest = reader.Next("field " + name, count);
     const std::string_view found = NextWord(rest);
     if (found != name) {
-        const auto known = std::find(kFieldNames.begin(), kFieldNames.end(), found);
-        if (known == kFieldNames.end()) {
+        const auto known = std::find_if(kArrays.begin(), kArrays.end(),
+                                        [found](const auto& array) { return array.name == found; });
+        if (known == kArrays.end()) {
             reader.Fail("unknown field " + Quoted(found) + " where field " + name + " belongs");
         }
         reader.Fail("field " + std::string(found) +
-                    (std::size_t(known - kFieldNames.begin()) < field ? " repeated" : " out of order") +
+                    (std::size_t(known - kArrays.begin()) < field ? " repeated" : " out of order") +
                     " where field " + name + " belongs");
     }
     const auto present = std::int64_t(CountWords(rest));
@@ -307,8 +344,8 @@ std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_
     std::vector<double> values(static_cast<std::size_t>(count));
     for (std::size_t e = 0; e < values.size(); ++e) {
         const std::string_view word = NextWord(rest);
-        if (!Parse(word, values[e])) {
-            reader.Fail("field " + name + ", value " + std::to_string(e) + ": " + Quoted(word) + " is not a number");
+        if (const Value value = ParseValue(word, values[e]); value != Value::kFinite) {
+            reader.Fail("field " + name + ", value " + std::to_string(e) + ": " + NotAValue(word, value));
         }
     }
     return values;
@@ -325,11 +362,11 @@ Contents Read(std::istream& in)
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         contents.values[field] = ReadField(reader, field, counts[field]);
     }
-    reader.ExpectEnd("text after field " + std::string(kFieldNames.back()));
+    reader.ExpectEnd("text after field " + std::string(kArrays.back().name));
     // A well-formed text with a rate no network may have fails as the
     // constructor would.
     if (!std::isfinite(contents.rate)) {
-        throw RangeError();
+        throw RangeError("LoadNetwork: line 3: rate " + NumberText(contents.rate) + " is not finite");
     }
     return contents;
 }
@@ -344,9 +381,7 @@ void Write(std::ostream& out, std::string_view text)
 template <typename T>
 void WriteNumber(std::ostream& out, T value)
 {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    Write(out, std::string_view(text.data(), std::size_t(end - text.data())));
+    Write(out, NumberText(value));
 }
 
 }  // namespace
@@ -354,14 +389,6 @@ void WriteNumber(std::ostream& out, T value)
 template <typename I>
 void SaveNetwork(std::ostream& out, const TBrelvikOf<I>& net)
 {
-    using Net = TBrelvikOf<I>;
-    // The arrays in the order of kFieldNames.
-    constexpr std::array<std::span<const double> (Net::*)() const noexcept, kFieldCount> kViews = {
-        &Net::Inputs,           &Net::Hidden,             &Net::Outputs,
-        &Net::HiddenThresholds, &Net::OutputThresholds,   &Net::InputHiddenWeights,
-        &Net::HiddenOutputWeights, &Net::Targets,         &Net::HiddenDeltas,
-        &Net::OutputDeltas};
-
     Write(out, kFormatName);
     Write(out, " ");
     WriteNumber(out, kFormatVersion);
@@ -373,9 +400,9 @@ void SaveNetwork(std::ostream& out, const TBrelvikOf<I>& net)
     Write(out, "\nrate ");
     WriteNumber(out, net.LearningRate());
     Write(out, "\n");
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
-        Write(out, kFieldNames[field]);
-        for (const double value : (net.*kViews[field])()) {
+    for (const auto& array : kNetworkArrays<I>) {
+        Write(out, array.name);
+        for (const double value : (net.*array.values)()) {
             Write(out, " ");
             WriteNumber(out, value);
         }
@@ -393,7 +420,7 @@ TBrelvikOf<I> LoadNetwork(std::istream& in)
         try {
             return Read(in);
         } catch (const std::bad_alloc&) {
-            throw OutOfMemory();
+            throw OutOfMemory("LoadNetwork: out of memory while reading the text");
         }
     }();
     Net net(contents.sizes[0], contents.sizes[1], contents.sizes[2], contents.rate, typename Net::Unfilled{});

@@ -38,7 +38,7 @@
 
 #define BRELVIK_ISA avx512
 #include "portable_exp.h"
-#include "row_blocks.h"
+#include "blocks.h"
 
 namespace brelvik {
 inline namespace BRELVIK_ISA {
@@ -125,11 +125,12 @@ Piece<Width> Narrow(Register lanes)
     }
 }
 
-// Calls op.operator()<Width>(first) for the pieces of a row of units.
+// Calls op.operator()<Width>(first) for the pieces of a layer's units: blocks
+// of units, each one register of its width.
 template <typename Op>
 void InPieces(std::size_t units, const Op& op)
 {
-    InRowBlocks<kRegisterWidth>(units, op);
+    InBlocks<kRegisterWidth>(units, op);
 }
 
 // The exponential's table by columns, as static data, so that the registers
@@ -198,11 +199,11 @@ private:
 [[gnu::always_inline]] inline Register FastSigmoid(const TableRegisters& table, Register minus)
 {
     using namespace portable_exp;
-    const auto reduction = ReduceArgument<Register, RegisterBits>(minus);
+    const auto argument = ReduceArgument<Register, RegisterBits>(minus);
     Register tail;
     RegisterBits bits;
-    table.Look(TableIndex(reduction.k), tail, bits);
-    const auto [sum, scaleBits] = Combine(reduction, tail, bits);
+    table.Look(TableIndex(argument.k), tail, bits);
+    const auto [sum, scaleBits] = Combine(argument, tail, bits);
     const auto scale = __builtin_bit_cast(Register, scaleBits);
     return 1.0 / (1.0 + (scale + scale * sum));
 }
@@ -233,7 +234,7 @@ bool PiecewiseLayer(const double* x, const double* weights, std::size_t rows, st
     }
     // The sums, a few rows at a time: sums[c] := start + weights[b][c] * x[b]
     // for b ascending, start 0.0 for the first block.
-    InRowBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
+    InBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
         InPieces(cols, [&]<std::size_t Width>(std::size_t c) {
             Piece<Width> sum = r == 0 ? Piece<Width>{} : Load<Width>(sums + c);
             for (std::size_t b = 0; b < Rows; ++b) {
@@ -258,7 +259,7 @@ bool PiecewiseLayer(const double* x, const double* weights, std::size_t rows, st
     return true;
 }
 
-// A layer of at most two registers of units keeps its sums in registers
+// A small layer, of at most two registers of units, keeps its sums in registers
 // and reads and writes its partial register under a mask (its weights and
 // thresholds were written long before, by the last training step).
 __mmask8 LeadingLanes(std::size_t count)
@@ -266,8 +267,8 @@ __mmask8 LeadingLanes(std::size_t count)
     return count >= kRegisterWidth ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
 }
 
-bool NarrowLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                 const double* thresholds, double* sums, double* values)
+bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                const double* thresholds, double* sums, double* values)
 {
     assert(cols <= 2 * kRegisterWidth);  // Units past the second register would be left unsummed.
     if (cols == 0) {
@@ -304,7 +305,7 @@ bool NarrowLayer(const double* x, const double* weights, std::size_t rows, std::
 bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
            double* sums, double* values)
 {
-    return cols <= 2 * kRegisterWidth ? NarrowLayer(x, weights, rows, cols, thresholds, sums, values)
+    return cols <= 2 * kRegisterWidth ? SmallLayer(x, weights, rows, cols, thresholds, sums, values)
                                       : PiecewiseLayer(x, weights, rows, cols, thresholds, sums, values);
 }
 

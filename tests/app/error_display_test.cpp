@@ -15,7 +15,8 @@ using window_test::WindowTest;
 TEST(ErrorDisplay, HandlerErrorIsShownAndTheEventLoopGoesOn)
 {
     QPushButton failing;
-    QObject::connect(&failing, &QPushButton::clicked, brelvik::app::Guarded([] { throw brelvik::RangeError(); }));
+    QObject::connect(&failing, &QPushButton::clicked,
+                     brelvik::app::Guarded([] { throw brelvik::RangeError("SetInput: index 12 outside 0..9"); }));
     failing.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
 
@@ -45,7 +46,8 @@ TEST(ErrorDisplay, StartUpAndShutDownErrorsReachTheSameDisplay)
 {
     ShownError seen;
     CloseErrorDisplayWhenShown(seen);
-    EXPECT_FALSE(brelvik::app::RunShowingErrors([] { throw brelvik::IntegerOverflow(); }));
+    EXPECT_FALSE(brelvik::app::RunShowingErrors(
+        [] { throw brelvik::IntegerOverflow("TBrelvik: InputHiddenWeights needs 2147483648 bytes, 2^31 or more"); }));
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(QString::fromUtf8("Integer-Überlauf."), seen.text);
     EXPECT_TRUE(brelvik::app::RunShowingErrors([] {}));

@@ -230,17 +230,15 @@ TYPED_TEST(NonFinite, BackPropagateRaisesExactlyWhenAStoredValueWouldOverflow)
     }
 }
 
-// A network read from text may hold values that are not finite; Propagate
-// and BackPropagate raise rather than spread them.
-TYPED_TEST(NonFinite, StoredValuesThatAreNotFiniteStopTheStepNotSpread)
+// A saved network never holds a value that is not finite, so a text with
+// one is refused, naming the line and the field, and no network can hold
+// one for Propagate or BackPropagate to spread.
+TYPED_TEST(NonFinite, ValuesThatAreNotFiniteAreRefusedOnLoading)
 {
     for (const auto& [name, value] : kNonFinite) {
         SCOPED_TRACE(name);
-        TypeParam net = EdgeNetwork<TypeParam>(value, 0.2);
-        const TypeParam before = net;
-        ExpectError({"Propagate", [&] { net.Propagate(); }, typeid(brelvik::FloatOverflow), kFloat});
-        ExpectError({"BackPropagate", [&] { net.BackPropagate(); }, typeid(brelvik::FloatOverflow), kFloat});
-        ExpectSameNetwork(before, net);
+        ExpectError({"LoadNetwork", [&] { EdgeNetwork<TypeParam>(value, 0.2); }, typeid(brelvik::LoadError),
+                     "line 8: field OutputThresholds, value 0: '" + Text(value) + "' is not finite"});
     }
 }
 
@@ -265,22 +263,19 @@ TYPED_TEST(NonFinite, ALoadedNetworksInputsAndActivationsAreCheckedNotAssumed)
         double hidden;
     };
     // Each first step moves nothing and succeeds; each second one would
-    // store an infinity or a NaN, though the weights, error terms and rate
-    // alone bound it far inside the double range.
+    // store an infinity, though the weights, error terms and rate alone
+    // bound it far inside the double range. (An input of NaN, which would
+    // make every input-layer weight NaN, is refused on loading.)
     const Case cases[] = {
         {"an activation of 1e160: the hidden error term would be about 1e476", 1.0, 1e160},
         {"an activation of -1e160", 1.0, -1e160},
-        {"an input of NaN: every input-layer weight would be NaN", kNaN, 0.5},
+        {"an input of 1e300 and an activation of 1e160", 1e300, 1e160},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TypeParam net = make(c.input, c.hidden);
-        if (std::isnan(c.input)) {
-            ExpectError({"BackPropagate", [&] { net.BackPropagate(); }, typeid(brelvik::FloatOverflow), kFloat});
-        } else {
-            net.BackPropagate();
-            EXPECT_EQ(0.5, net.HiddenOutputWeights()[0]);
-        }
+        net.BackPropagate();
+        EXPECT_EQ(0.5, net.HiddenOutputWeights()[0]);
         net.SetTarget(0, 0.4);
         const TypeParam before = net;
         ExpectError({"BackPropagate", [&] { net.BackPropagate(); }, typeid(brelvik::FloatOverflow), kFloat});

@@ -103,6 +103,15 @@ std::string Edited(const std::string& from, const std::string& to)
     return text.replace(at, from.size(), to);
 }
 
+std::string Repeated(const std::string& text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t t = 0; t < times; ++t) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 TYPED_TEST(Storage, RoundTripIsBitIdentical)
 {
     for (const auto& [inputs, hidden, outputs] :
@@ -115,17 +124,17 @@ TYPED_TEST(Storage, RoundTripIsBitIdentical)
 
 TYPED_TEST(Storage, SavesExactlyWhatItLoaded)
 {
-    // Extreme and special values keep their bits: -0, the smallest subnormal,
-    // the largest double, infinities and NaNs of both signs.
+    // Extreme values keep their bits: -0, the smallest subnormal, the
+    // largest double, the smallest normal one.
     const std::string text =
         "brelvik-network 1\n"
         "sizes 2 1 2\n"
         "rate 0.2\n"
         "Inputs -0 5e-324\n"
         "Hidden 1.7976931348623157e+308\n"
-        "Outputs inf -inf\n"
-        "HiddenThresholds nan\n"
-        "OutputThresholds -nan 0.1\n"
+        "Outputs -1.7976931348623157e+308 -5e-324\n"
+        "HiddenThresholds 2.2250738585072014e-308\n"
+        "OutputThresholds -0 0.1\n"
         "InputHiddenWeights 1e+22 -2.2250738585072014e-308\n"
         "HiddenOutputWeights 0.3 123456789012345683968\n"
         "Targets 0 1\n"
@@ -196,10 +205,26 @@ TYPED_TEST(Storage, BadInputIsALoadErrorNamingLineAndField)
         {"hexadecimal value", Edited("0.3 0.4", "0.3 0x1p-2"),
          "line 10: field HiddenOutputWeights, value 1: '0x1p-2' is not a number"},
         {"value out of range", Edited("OutputDeltas 0.02", "OutputDeltas 1e999"),
-         "line 13: field OutputDeltas, value 0: '1e999' is not a number"},
+         "line 13: field OutputDeltas, value 0: '1e999' is out of the range of a double"},
         {"negative value out of range", Edited("OutputDeltas 0.02", "OutputDeltas -1e999"),
-         "line 13: field OutputDeltas, value 0: '-1e999' is not a number"},
-        {"rate out of range", Edited("rate 0.25", "rate 1e400"), "line 3: rate '1e400' is not a number"},
+         "line 13: field OutputDeltas, value 0: '-1e999' is out of the range of a double"},
+        {"rate out of range", Edited("rate 0.25", "rate 1e400"),
+         "line 3: rate '1e400' is out of the range of a double"},
+        {"infinity", Edited("Outputs 0.25", "Outputs inf"), "line 6: field Outputs, value 0: 'inf' is not finite"},
+        {"minus infinity", Edited("0.3 0.4", "0.3 -inf"),
+         "line 10: field HiddenOutputWeights, value 1: '-inf' is not finite"},
+        {"NaN", Edited("HiddenThresholds -0.125", "HiddenThresholds nan"),
+         "line 7: field HiddenThresholds, value 0: 'nan' is not finite"},
+        {"NaN with a sign", Edited("OutputDeltas 0.02", "OutputDeltas -nan"),
+         "line 13: field OutputDeltas, value 0: '-nan' is not finite"},
+        {"long word of two-byte characters quoted in whole characters",
+         Edited("HiddenThresholds -0.125", "HiddenThresholds " + Repeated("\u00e9", 35)),
+         "line 7: field HiddenThresholds, value 0: '" + Repeated("\u00e9", 32) +
+             "...' (35 characters) is not a number"},
+        {"long word of mixed characters cut before a four-byte one",
+         Edited("HiddenThresholds -0.125", "HiddenThresholds " + std::string(31, 'x') + Repeated("\U0001F600", 3)),
+         "line 7: field HiddenThresholds, value 0: '" + std::string(31, 'x') +
+             "\U0001F600...' (34 characters) is not a number"},
         {"long word quoted in part", Edited("HiddenThresholds -0.125", "HiddenThresholds " + std::string(70, 'x')),
          "line 7: field HiddenThresholds, value 0: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' (70 characters) is not a "
          "number"},

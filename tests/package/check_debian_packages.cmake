@@ -22,6 +22,7 @@ set(programs_files
   usr/share/doc/brelvik/changelog.gz
   usr/share/doc/brelvik/copyright)
 set(development_files
+  usr/include/brelvik/atomic_file.h
   usr/include/brelvik/brelvik.h
   usr/include/brelvik/errors.h
   usr/include/brelvik/fingerprint.h

@@ -33,9 +33,9 @@ run(${CXX} -std=c++20 ${WORK_DIR}/example.cpp ${flags} -o ${WORK_DIR}/example)
 run(${WORK_DIR}/example)
 message("${run_output}")
 
-# The example prints the version from brelvik/version.h and its output before
-# and after one training step towards 1.
-if(NOT run_output MATCHES "^brelvik ([^:]+): ([0-9.]+), after one step towards 1: ([0-9.]+)\n$")
+# The example prints the version from brelvik/version.h, its output and
+# squared error before one training step towards 1, and its output after it.
+if(NOT run_output MATCHES "^brelvik ([^:]+): ([0-9.]+) \\(squared error [0-9.]+\\), after one step towards 1: ([0-9.]+)\n$")
   message(FATAL_ERROR "unexpected output of the example")
 endif()
 set(header_version ${CMAKE_MATCH_1})

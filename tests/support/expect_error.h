@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -18,15 +19,16 @@ struct ErrorCase {
     std::string message;
 };
 
-// Runs the action and expects its error, caught through the common base
-// class brelvik::Error, to have exactly the case's type and message.
+// Runs the action and expects its error, caught as any standard exception
+// (the library's and the data readers'), to have exactly the case's type and
+// message.
 inline void ExpectError(const ErrorCase& error)
 {
     SCOPED_TRACE(error.name);
     try {
         error.action();
         ADD_FAILURE() << "no error raised";
-    } catch (const Error& raised) {
+    } catch (const std::exception& raised) {
         EXPECT_EQ(error.type, typeid(raised)) << typeid(raised).name();
         EXPECT_EQ(error.message, raised.what());
     }

@@ -33,16 +33,12 @@ struct NamedArray {
 template <typename Net>
 std::array<NamedArray, 10> ArraysOf(const Net& net)
 {
-    return {{{"Inputs", net.Inputs()},
-             {"Hidden", net.Hidden()},
-             {"Outputs", net.Outputs()},
-             {"HiddenThresholds", net.HiddenThresholds()},
-             {"OutputThresholds", net.OutputThresholds()},
-             {"InputHiddenWeights", net.InputHiddenWeights()},
-             {"HiddenOutputWeights", net.HiddenOutputWeights()},
-             {"Targets", net.Targets()},
-             {"HiddenDeltas", net.HiddenDeltas()},
-             {"OutputDeltas", net.OutputDeltas()}}};
+    std::array<NamedArray, 10> arrays;
+    const auto& table = kNetworkArrays<typename IntermediateOf<Net>::type>;
+    for (std::size_t field = 0; field < arrays.size(); ++field) {
+        arrays[field] = {table[field].name, (net.*table[field].values)()};
+    }
+    return arrays;
 }
 
 inline std::vector<std::uint64_t> Bits(std::span<const double> values)

@@ -2,11 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "brelvik/errors.h"
 #include "brelvik/random_source.h"
@@ -15,6 +19,28 @@ namespace brelvik {
 
 template <typename Intermediate>
 class TBrelvikOf;
+
+// How long an array of the network is, from the network's sizes.
+enum class ArrayLength { kInputs, kHidden, kOutputs, kInputsTimesHidden, kHiddenTimesOutputs };
+
+// The number of values of an array of `length` in a network of these sizes.
+constexpr std::int64_t CountOf(ArrayLength length, std::int64_t NumInputs, std::int64_t NumHidden,
+                               std::int64_t NumOutputs) noexcept
+{
+    switch (length) {
+    case ArrayLength::kInputs:
+        return NumInputs;
+    case ArrayLength::kHidden:
+        return NumHidden;
+    case ArrayLength::kOutputs:
+        return NumOutputs;
+    case ArrayLength::kInputsTimesHidden:
+        return NumInputs * NumHidden;
+    case ArrayLength::kHiddenTimesOutputs:
+        return NumHidden * NumOutputs;
+    }
+    return 0;
+}
 
 // Reads a network written by SaveNetwork (see storage.h).
 template <typename Intermediate>
@@ -30,11 +56,13 @@ TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 // on x86-64); `TBrelvikDouble` uses double, which is faster and gives the same
 // bits on every IEEE-754 platform.
 //
-// Use: construct; then repeat SetInput for every input, Propagate, and either
-// GetOutput (recall) or SetTarget for every output and BackPropagate (training).
+// Use: construct; then for recall SetInputs (or SetInput for each input),
+// Propagate and read Outputs (or GetOutput); for training, Train on a
+// pattern (the same as SetInputs, Propagate, SetTargets and BackPropagate).
 //
-// Errors are the exceptions of errors.h; each operation below names those it
-// can raise, and the others raise none. An operation that raises leaves the
+// Errors are the exceptions of errors.h, each with the user's message and an
+// English detail saying where; each operation below names those it can
+// raise, and the others raise none. An operation that raises leaves the
 // network exactly as it was: every array, the sizes and the rate. No operation
 // stores a value that is not finite: a NaN or an infinity offered as an input,
 // a target or a rate is refused, and a result that would not be finite is an
@@ -92,21 +120,45 @@ public:
     void Reset(RandomSource& source = RandomSource::Global());
 
     // Inputs[Index] := Value. Throws RangeError unless 0 <= Index < NumInputs,
-    // and then unless Value is finite.
-    void SetInput(std::int16_t Index, double Value)
+    // and then unless Value is finite. Index may be of any integer type; one
+    // outside the layer is an error whatever its value, never cut to 16 bits.
+    template <std::integral Integer>
+    void SetInput(Integer Index, double Value)
     {
-        const std::size_t index = Checked(Index, numInputs_);
-        Data(kInputs)[index] = Finite(Value);
+        const std::size_t index = Checked(Index, numInputs_, "SetInput");
+        Data(kInputs)[index] = Finite(Value, "SetInput");
     }
     // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs,
-    // and then unless Value is finite.
-    void SetTarget(std::int16_t Index, double Value)
+    // and then unless Value is finite. Index as for SetInput.
+    template <std::integral Integer>
+    void SetTarget(Integer Index, double Value)
     {
-        const std::size_t index = Checked(Index, numOutputs_);
-        Data(kTargets)[index] = Finite(Value);
+        const std::size_t index = Checked(Index, numOutputs_, "SetTarget");
+        Data(kTargets)[index] = Finite(Value, "SetTarget");
     }
     // Returns Outputs[Index]. Throws RangeError unless 0 <= Index < NumOutputs.
-    double GetOutput(std::int16_t Index) const { return blocks_[kOutputs][Checked(Index, numOutputs_)]; }
+    // Index as for SetInput.
+    template <std::integral Integer>
+    double GetOutput(Integer Index) const
+    {
+        return blocks_[kOutputs][Checked(Index, numOutputs_, "GetOutput")];
+    }
+
+    // Inputs := values, all of them. Throws RangeError, changing nothing,
+    // unless values holds NumInputs values, every one finite.
+    void SetInputs(std::span<const double> values);
+    // Targets := values, all of them. Throws RangeError, changing nothing,
+    // unless values holds NumOutputs values, every one finite.
+    void SetTargets(std::span<const double> values);
+
+    // One training step on a pattern: SetInputs(inputs), SetTargets(targets),
+    // Propagate and BackPropagate, with the same bits, as one operation that
+    // either completes or raises and changes nothing (RangeError as
+    // SetInputs and SetTargets raise it, FloatOverflow as Propagate and
+    // BackPropagate do). Returns the pattern's squared error before the
+    // step: the sum over k ascending of (Outputs[k] - targets[k])^2, in
+    // double, from the outputs of this step's forward pass. Allocates nothing.
+    double Train(std::span<const double> inputs, std::span<const double> targets);
 
     // The logistic function 1 / (1 + e^-x), formed in Intermediate. Throws
     // FloatOverflow when e^-x exceeds the long double range (x below about
@@ -133,13 +185,10 @@ public:
     // and hidden thresholds. Allocates nothing. Throws FloatOverflow, before
     // storing anything, when any of the error terms, weights or thresholds it
     // would store is not finite (a rate of 1e308 gets there on the first
-    // step); a BackPropagate that raises leaves every array as it was. Each
-    // step first bounds the magnitudes it can reach (from the error terms,
-    // the inputs and a bound on the weights kept from step to step), and
-    // only when that bound comes near the double range, or after LoadNetwork
-    // (whose inputs and activations may be anything), does it check the
-    // inputs and activations and, if need be, recompute the step without
-    // storing it to tell whether it stays finite.
+    // step); a BackPropagate that raises leaves every array as it was. The
+    // check costs a few operations per unit while the weights stay far from
+    // the double range, and a second pass over the step where they do not or
+    // after LoadNetwork (whose inputs and activations may be anything).
     void BackPropagate();
 
     std::int16_t NumInputs() const noexcept { return numInputs_; }
@@ -169,7 +218,7 @@ public:
     std::span<const double> OutputDeltas() const noexcept { return View(kOutputDeltas); }
 
 private:
-    // The ten arrays, in the order in which they are obtained, zeroed and released.
+    // The ten arrays, in the order of kNetworkArrays.
     enum Field : std::size_t {
         kInputs,
         kHidden,
@@ -202,31 +251,47 @@ private:
         return {blocks_[field].get(), Count(field)};
     }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
-    // The blocks of Hidden and Outputs are twice their arrays' length. In the
-    // second half Propagate forms a layer's sums and the new hidden
-    // activations before it stores them, and BackPropagate its error terms.
+    // The blocks of Hidden and Outputs are three times their arrays' length.
+    // In the second part Propagate forms a layer's sums and the new hidden
+    // activations before it stores them, and BackPropagate its error terms;
+    // in the third Train forms the new outputs and BackPropagate checks a
+    // step that its bound cannot tell.
     double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
-    static double Finite(double value)
+    double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Count(field); }
+    static double Finite(double value, const char* operation)
     {
         if (!std::isfinite(value)) [[unlikely]] {
-            throw RangeError();
+            NotFinite(operation, value);
         }
         return value;
     }
-    // The largest magnitude of a weight or threshold (NaN or infinity if one
-    // is not finite).
-    double LargestWeight() const noexcept;
-    // Whether every value a training step would store is finite, found by
-    // forming the step without storing it.
-    bool StepStaysFinite(const double* outputDeltas, double* hiddenDeltas) const noexcept;
     // The accessors are inline, as they are called once per unit per pattern.
-    static std::size_t Checked(std::int16_t index, std::int16_t size)
+    template <std::integral Index>
+    static std::size_t Checked(Index index, std::int16_t size, const char* operation)
     {
-        if (index < 0 || index >= size) [[unlikely]] {
-            throw RangeError();
+        if (!(std::cmp_greater_equal(index, 0) && std::cmp_less(index, size))) [[unlikely]] {
+            if constexpr (std::is_signed_v<Index>) {
+                OutsideLayer(operation, static_cast<long long>(index), size);
+            } else {
+                OutsideLayer(operation, static_cast<unsigned long long>(index), size);
+            }
         }
         return std::size_t(index);
     }
+    // Throw the RangeErrors of the checks above, out of line.
+    [[noreturn]] static void NotFinite(const char* operation, double value);
+    [[noreturn]] static void OutsideLayer(const char* operation, long long index, std::int16_t size);
+    [[noreturn]] static void OutsideLayer(const char* operation, unsigned long long index, std::int16_t size);
+    // Checks a whole vector of `what` ("inputs", "targets") for an operation.
+    static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
+                            const char* what);
+    // The forward pass from the inputs x: the hidden activations into the
+    // working part of Hidden, the output activations into `outputs`; false,
+    // with `outputs` as it was, when a unit overflows.
+    bool Forward(const double* x, double* outputs);
+    // The training step from inputs x, activations h and y and targets t;
+    // false, storing nothing, when a value it would store is not finite.
+    bool Step(const double* x, const double* h, const double* y, const double* t);
 
     friend TBrelvikOf LoadNetwork<Intermediate>(std::istream& in);
 
@@ -235,12 +300,36 @@ private:
     std::int16_t numOutputs_;
     double learningRate_;
     std::array<Block, kFieldCount> blocks_{};
-    // At least the magnitude of every weight and threshold, kept only while
-    // every input is finite and Hidden lies in [0, 1]; +infinity when any of
-    // these is not known (after LoadNetwork), so that the next BackPropagate
-    // checks them.
+    // What BackPropagate knows of the weights' magnitudes between steps, to
+    // tell cheaply that a step stays finite; +infinity for nothing (after
+    // LoadNetwork).
     double weightBound_;
 };
+
+// One of the ten arrays of a network: its name, the accessor that reads it
+// and its length.
+template <typename Intermediate>
+struct NetworkArray {
+    std::string_view name;
+    std::span<const double> (TBrelvikOf<Intermediate>::*values)() const noexcept;
+    ArrayLength length;
+};
+
+// The ten arrays in field order, the order in which a network obtains them,
+// SaveNetwork writes them and Fingerprint hashes them.
+template <typename Intermediate>
+inline constexpr std::array<NetworkArray<Intermediate>, 10> kNetworkArrays = {{
+    {"Inputs", &TBrelvikOf<Intermediate>::Inputs, ArrayLength::kInputs},
+    {"Hidden", &TBrelvikOf<Intermediate>::Hidden, ArrayLength::kHidden},
+    {"Outputs", &TBrelvikOf<Intermediate>::Outputs, ArrayLength::kOutputs},
+    {"HiddenThresholds", &TBrelvikOf<Intermediate>::HiddenThresholds, ArrayLength::kHidden},
+    {"OutputThresholds", &TBrelvikOf<Intermediate>::OutputThresholds, ArrayLength::kOutputs},
+    {"InputHiddenWeights", &TBrelvikOf<Intermediate>::InputHiddenWeights, ArrayLength::kInputsTimesHidden},
+    {"HiddenOutputWeights", &TBrelvikOf<Intermediate>::HiddenOutputWeights, ArrayLength::kHiddenTimesOutputs},
+    {"Targets", &TBrelvikOf<Intermediate>::Targets, ArrayLength::kOutputs},
+    {"HiddenDeltas", &TBrelvikOf<Intermediate>::HiddenDeltas, ArrayLength::kHidden},
+    {"OutputDeltas", &TBrelvikOf<Intermediate>::OutputDeltas, ArrayLength::kOutputs},
+}};
 
 extern template class TBrelvikOf<long double>;
 extern template class TBrelvikOf<double>;

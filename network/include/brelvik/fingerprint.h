@@ -11,10 +11,10 @@ namespace brelvik {
 //
 // It is FNV-1a (64-bit: offset basis 0xcbf29ce484222325, prime
 // 0x100000001b3) over the eight bytes of every value's IEEE-754 bit pattern,
-// least significant byte first, for the arrays in the order Inputs, Hidden,
-// Outputs, HiddenThresholds, OutputThresholds, InputHiddenWeights,
-// HiddenOutputWeights, Targets, HiddenDeltas, OutputDeltas, each in element
-// order. The sizes and the learning rate are not part of it.
+// least significant byte first, for the arrays in the order of
+// kNetworkArrays (Inputs, Hidden, Outputs, HiddenThresholds,
+// OutputThresholds, InputHiddenWeights, HiddenOutputWeights, Targets,
+// HiddenDeltas, OutputDeltas), each in element order. The sizes and the learning rate are not part of it.
 template <typename Intermediate>
 std::uint64_t Fingerprint(const TBrelvikOf<Intermediate>& net) noexcept;
 

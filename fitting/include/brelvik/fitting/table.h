@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,9 @@ namespace brelvik::fitting {
 
 // Bad data: the message names the file and, where there is one, the line and
 // the column ("data.csv line 4, column 2 (width): 'x' is not a number").
-class DataError : public Error {
+class DataError : public std::runtime_error {
 public:
-    using Error::Error;
+    using std::runtime_error::runtime_error;
 };
 
 // What the target columns of a table are.

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "brelvik/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace brelvik::tools {
+namespace brelvik {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ constexpr std::array kCleanupSignals = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
 extern "C" void RemoveTemporariesAndEnd(int signal)
 {
     for (Slot& slot : slots) {
-        if (slot.used) {
+        if (slot.used != 0) {
             unlink(slot.name.data());
         }
     }
@@ -73,7 +73,7 @@ int Register(const std::string& name)
     RemoveTemporariesOnSignals();
     for (std::size_t n = 0; n < slots.size(); ++n) {
         Slot& slot = slots[n];
-        if (!slot.used && name.size() < slot.name.size()) {
+        if (slot.used == 0 && name.size() < slot.name.size()) {
             std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
             slot.used = 1;
             return int(n);
@@ -132,7 +132,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), target_(Resol
         }
         return;
     }
-    std::string name = target_ + ".brelvik-trainer-XXXXXX.tmp";
+    std::string name = target_ + "." + program_invocation_short_name + "-XXXXXX.tmp";
     temporary_.descriptor = mkstemps(name.data(), 4);
     if (temporary_.descriptor < 0) {
         throw Failure("cannot write " + path_, errno);
@@ -211,4 +211,4 @@ bool SameFile(const std::string& first, const std::string& second)
     return Resolved(first) == Resolved(second) || fs::equivalent(first, second, error);
 }
 
-}  // namespace brelvik::tools
+}  // namespace brelvik

@@ -3,20 +3,23 @@
 #include <fstream>
 #include <string>
 
-namespace brelvik::tools {
+namespace brelvik {
 
 // An output file that replaces the file of its name only once it is written
 // in full, so that the name holds either the old contents or all of the new
 // ones, however the program ends.
 //
 // The text goes to a temporary file beside the target, named
-// "<target>.brelvik-trainer-XXXXXX.tmp" (with the permissions of the file it
-// replaces, or those a new file gets); Finish flushes it and syncs it to
+// "<target>.<program>-XXXXXX.tmp" after the program that writes it (with the
+// permissions of the file it replaces, or those a new file gets); Finish flushes it and syncs it to
 // disk, Replace renames it over the target. A symbolic link is followed, so
 // the file it points to is replaced. The temporary file is removed when the
 // object is destroyed before Replace, and when SIGHUP, SIGINT, SIGTERM or
 // SIGPIPE ends the program (where those signals have their default action);
 // only a signal that cannot be caught, such as SIGKILL, leaves it behind.
+// (The handlers are installed with the first AtomicFile and stay; each
+// removes the files, restores the default action and raises the signal
+// again.)
 // A target that exists and is neither a regular file nor a folder (a device
 // such as /dev/null, a named pipe) has no contents to keep: it is written
 // directly.
@@ -62,4 +65,4 @@ private:
 // "." and ".." are resolved, or one existing file under two names.
 bool SameFile(const std::string& first, const std::string& second);
 
-}  // namespace brelvik::tools
+}  // namespace brelvik
