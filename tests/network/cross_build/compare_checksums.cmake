@@ -1,4 +1,4 @@
-# Compiles network/src/*.cpp and checksum.cpp with COMPILER and FLAGS (and
+# Compiles the library's sources (network/sources.cmake) and checksum.cpp with COMPILER and FLAGS (and
 # the library's exact-arithmetic flags) into WORK_DIR, runs the program and compares its checksums with those printed by
 # REFERENCE (the same program as the project builds it).
 #
@@ -15,7 +15,8 @@ endif()
 
 list(APPEND CMAKE_MODULE_PATH ${SOURCE_DIR}/cmake)
 include(ExactArithmetic)
-file(GLOB sources ${SOURCE_DIR}/network/src/*.cpp)
+include(${SOURCE_DIR}/network/sources.cmake)
+list(TRANSFORM BRELVIK_LIBRARY_SOURCES PREPEND ${SOURCE_DIR}/network/ OUTPUT_VARIABLE sources)
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(program ${WORK_DIR}/checksum)
 execute_process(
