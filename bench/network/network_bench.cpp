@@ -99,8 +99,23 @@ void PropagateFann(benchmark::State& state)
 // One training step on a pattern, by one of three ways of calling: as the
 // window takes it (every input, the forward pass, every target,
 // back-propagation), on whole vectors (SetInputs, Propagate, SetTargets,
-// BackPropagate), or all four in one Train.
+// BackPropagate), or all four in one Train. The first two also sum the
+// pattern's squared error from the outputs, as a caller does who wants what
+// Train returns.
 enum class Calls { kElements, kVectors, kTrain };
+
+// The sum over k ascending of (outputs[k] - targets[k])^2.
+template <typename Net>
+double SquaredError(const Net& net, std::span<const double> targets)
+{
+    const auto outputs = net.Outputs();
+    double error = 0.0;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const double difference = outputs[k] - targets[k];
+        error += difference * difference;
+    }
+    return error;
+}
 
 template <typename Net, Calls calls>
 void TrainingStep(benchmark::State& state)
@@ -118,6 +133,7 @@ void TrainingStep(benchmark::State& state)
         if constexpr (calls == Calls::kElements) {
             LoadInputs(net, inputs.data());
             net.Propagate();
+            error += SquaredError(net, targets);
             for (std::int16_t k = 0; k < sizes.outputs; ++k) {
                 net.SetTarget(k, targets[std::size_t(k)]);
             }
@@ -125,6 +141,7 @@ void TrainingStep(benchmark::State& state)
         } else if constexpr (calls == Calls::kVectors) {
             net.SetInputs(inputs);
             net.Propagate();
+            error += SquaredError(net, targets);
             net.SetTargets(targets);
             net.BackPropagate();
         } else {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "brelvik/fitting/evaluation.h"
 
@@ -78,26 +79,35 @@ Prepared Prepare(const Model& model, const Table& table, std::vector<std::size_t
     return data;
 }
 
+// Whether the network's largest output is `row`'s class (never, for numeric
+// targets).
+template <typename Intermediate>
+bool RightClass(const TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row)
+{
+    if (data.label.empty()) {
+        return false;
+    }
+    const auto outputs = net.Outputs();
+    return std::size_t(std::max_element(outputs.begin(), outputs.end()) - outputs.begin()) == data.label[row];
+}
+
 // Runs `row` through the network and adds its squared error to `error` and,
 // when its largest output is its class, one to `correct`.
 template <typename Intermediate>
 void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row, double& error,
              std::size_t& correct)
 {
-    const double* x = data.x.data() + row * data.inputs;
-    for (std::size_t i = 0; i < data.inputs; ++i) {
-        net.SetInput(std::int16_t(i), x[i]);
-    }
+    net.SetInputs(std::span(data.x).subspan(row * data.inputs, data.inputs));
     net.Propagate();
     const auto outputs = net.Outputs();
     const double* y = data.y.data() + row * data.outputs;
+    double rowError = 0.0;
     for (std::size_t k = 0; k < data.outputs; ++k) {
-        error += (outputs[k] - y[k]) * (outputs[k] - y[k]);
+        const double difference = outputs[k] - y[k];
+        rowError += difference * difference;
     }
-    if (!data.label.empty()) {
-        correct += std::size_t(std::max_element(outputs.begin(), outputs.end()) - outputs.begin()) ==
-                   data.label[row];
-    }
+    error += rowError;
+    correct += RightClass(net, data, row);
 }
 
 template <typename Intermediate>
@@ -123,12 +133,9 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
         double error = 0.0;
         std::size_t correct = 0;
         for (const std::size_t row : order) {
-            Forward(net, data, row, error, correct);
-            const double* y = data.y.data() + row * data.outputs;
-            for (std::size_t k = 0; k < data.outputs; ++k) {
-                net.SetTarget(std::int16_t(k), y[k]);
-            }
-            net.BackPropagate();
+            error += net.Train(std::span(data.x).subspan(row * data.inputs, data.inputs),
+                               std::span(data.y).subspan(row * data.outputs, data.outputs));
+            correct += RightClass(net, data, row);
         }
         EpochReport report;
         report.epoch = epoch;

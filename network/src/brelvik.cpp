@@ -372,10 +372,23 @@ template <typename T>
 void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
                                 const char* what)
 {
+    CheckSize(values, size, operation, what);
+    CheckFinite(values, operation, what);
+}
+
+template <typename T>
+void TBrelvikOf<T>::CheckSize(std::span<const double> values, std::int16_t size, const char* operation,
+                              const char* what)
+{
     if (values.size() != std::size_t(size)) {
         throw RangeError(std::string(operation) + ": " + std::to_string(values.size()) + " " + what + ", expected " +
                          std::to_string(size));
     }
+}
+
+template <typename T>
+void TBrelvikOf<T>::CheckFinite(std::span<const double> values, const char* operation, const char* what)
+{
     // Every value first, without a branch per value; the first bad one only
     // for the message.
     bool finite = true;
@@ -428,30 +441,46 @@ void TBrelvikOf<T>::SetTargets(std::span<const double> values)
 // and form the activations in working storage (the new outputs in the spare
 // part of Outputs); the pattern and the activations are stored only once the
 // step is taken, so that a step that overflows changes nothing.
+//
+// The values are examined only when the forward pass or the step fails: an
+// input that is not finite makes every hidden unit's sum not finite, and a
+// target that is not finite makes its output's error term not finite, so a
+// bad value always ends in one of the two failures, and is then reported as
+// SetInputs and SetTargets report it. Without hidden units the inputs reach
+// nothing, and are examined first.
 template <typename T>
 double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const double> targets)
 {
-    CheckVector(inputs, numInputs_, "Train", "inputs");
-    CheckVector(targets, numOutputs_, "Train", "targets");
+    CheckSize(inputs, numInputs_, "Train", "inputs");
+    CheckSize(targets, numOutputs_, "Train", "targets");
+    if (numHidden_ == 0) {
+        CheckFinite(inputs, "Train", "inputs");
+    }
     const std::size_t outputs = std::size_t(numOutputs_);
     const double* x = inputs.data();
     const double* t = targets.data();
     double* y = Spare(kOutputs);
     if (!Forward(x, y)) [[unlikely]] {
+        CheckFinite(inputs, "Train", "inputs");
+        CheckFinite(targets, "Train", "targets");
         throw FloatOverflow(ForwardOverflow("Train"));
     }
-    double error = 0.0;
-    for (std::size_t k = 0; k < outputs; ++k) {
-        const double difference = y[k] - t[k];
-        error += difference * difference;
-    }
     if (!Step(x, Working(kHidden), y, t)) [[unlikely]] {
+        CheckFinite(targets, "Train", "targets");
         throw FloatOverflow(StepOverflow("Train"));
     }
     CopyValues(x, inputs.size(), Data(kInputs));
-    CopyValues(t, outputs, Data(kTargets));
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
-    CopyValues(y, outputs, Data(kOutputs));
+    // The outputs and targets are stored in the pass that sums the error.
+    double* storedOutputs = Data(kOutputs);
+    double* storedTargets = Data(kTargets);
+    double error = 0.0;
+    for (std::size_t k = 0; k < outputs; ++k) {
+        storedOutputs[k] = y[k];
+        storedTargets[k] = t[k];
+        const double difference = y[k] - t[k];
+        error += difference * difference;
+    }
     return error;
 }
 

@@ -17,9 +17,13 @@ namespace {
 using brelvik::RandomSource;
 using brelvik::test::ExpectSameNetwork;
 
+using brelvik::test::Variants;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 template <typename Net>
 class WholeVectors : public testing::Test {};
-using brelvik::test::Variants;
 TYPED_TEST_SUITE(WholeVectors, Variants);
 
 // Inputs in [-1, 1) and a one-hot target, drawn from `values`.
@@ -91,14 +95,12 @@ TYPED_TEST(WholeVectors, SetInputsAndSetTargetsEqualTheElementCalls)
     ExpectSameNetwork(byElement, byVector);
 }
 
-// Every way a whole-vector call can be refused, at every position: a
-// RangeError, and the network as it was.
-TYPED_TEST(WholeVectors, ABadVectorChangesNothing)
+// Refuses every bad vector for every call that takes one, at every position.
+template <typename Net>
+void ExpectEveryBadVectorRefused(Net& net)
 {
-    RandomSource source;
-    TypeParam net(4, 3, 2, 0.2, source);
     net.Train(std::vector<double>{1.0, 0.0, 1.0, 0.0}, std::vector<double>{1.0, 0.0});
-    const TypeParam before = net;
+    const Net before = net;
     const std::vector<double> inputs = {0.25, 0.5, 0.75, 1.0};
     const std::vector<double> targets = {0.0, 1.0};
     std::vector<std::pair<std::string, std::function<void()>>> cases = {
@@ -109,8 +111,7 @@ TYPED_TEST(WholeVectors, ABadVectorChangesNothing)
         {"Train, inputs too few", [&] { net.Train(std::vector<double>(3, 0.5), targets); }},
         {"Train, targets too many", [&] { net.Train(inputs, std::vector<double>(3, 0.5)); }},
     };
-    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()}) {
+    for (const double bad : {kNaN, kInfinity, -kInfinity}) {
         for (std::size_t at = 0; at < inputs.size(); ++at) {
             auto badInputs = inputs;
             badInputs[at] = bad;
@@ -134,6 +135,21 @@ TYPED_TEST(WholeVectors, ABadVectorChangesNothing)
     }
 }
 
+// Every way a whole-vector call can be refused, at every position: a
+// RangeError, and the network as it was. Train finds a bad value through the
+// failure it causes, so the networks include one without hidden units (where
+// the inputs reach nothing) and one that does not learn (rate 0).
+TYPED_TEST(WholeVectors, ABadVectorChangesNothing)
+{
+    const std::pair<std::int16_t, double> shapes[] = {{3, 0.2}, {0, 0.2}, {3, 0.0}};
+    for (const auto& [hidden, rate] : shapes) {
+        SCOPED_TRACE("hidden " + std::to_string(hidden) + ", rate " + std::to_string(rate));
+        RandomSource source;
+        TypeParam net(4, hidden, 2, rate, source);
+        ExpectEveryBadVectorRefused(net);
+    }
+}
+
 // A step that overflows, in the forward pass or in the training step,
 // leaves every array as it was: the inputs and targets too.
 TYPED_TEST(WholeVectors, AnOverflowingTrainChangesNothing)
@@ -145,10 +161,16 @@ TYPED_TEST(WholeVectors, AnOverflowingTrainChangesNothing)
     const TypeParam beforeForward = forward;
     EXPECT_THROW(forward.Train(std::vector<double>{far}, std::vector<double>{1.0}), brelvik::FloatOverflow);
     ExpectSameNetwork(beforeForward, forward);
+    // A bad target is reported as such, even where the forward pass fails.
+    EXPECT_THROW(forward.Train(std::vector<double>{far}, std::vector<double>{kNaN}), brelvik::RangeError);
+    ExpectSameNetwork(beforeForward, forward);
 
     TypeParam step(2, 2, 2, 1e308, source);
     const TypeParam beforeStep = step;
     EXPECT_THROW(step.Train(std::vector<double>{1.0, 1.0}, std::vector<double>{1.0, 0.0}), brelvik::FloatOverflow);
+    ExpectSameNetwork(beforeStep, step);
+    EXPECT_THROW(step.Train(std::vector<double>{1.0, 1.0}, std::vector<double>{1.0, -kInfinity}),
+                 brelvik::RangeError);
     ExpectSameNetwork(beforeStep, step);
 }
 

@@ -282,9 +282,12 @@ private:
     [[noreturn]] static void NotFinite(const char* operation, double value);
     [[noreturn]] static void OutsideLayer(const char* operation, long long index, std::int16_t size);
     [[noreturn]] static void OutsideLayer(const char* operation, unsigned long long index, std::int16_t size);
-    // Checks a whole vector of `what` ("inputs", "targets") for an operation.
+    // Checks a whole vector of `what` ("inputs", "targets") for an operation:
+    // its size, then (CheckFinite) its values.
     static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
                             const char* what);
+    static void CheckSize(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
+    static void CheckFinite(std::span<const double> values, const char* operation, const char* what);
     // The forward pass from the inputs x: the hidden activations into the
     // working part of Hidden, the output activations into `outputs`; false,
     // with `outputs` as it was, when a unit overflows.
