@@ -91,20 +91,23 @@ void FitTraining(benchmark::State& state, bool useDouble)
     options.epochs = kEpochs;
     options.validation = 0.0;
     options.useDouble = useDouble;
+    const TrainingData& data = Training();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fitting::Fit(Training().table, options));
+        benchmark::DoNotOptimize(fitting::Fit(data.table, options));
     }
 }
 
 void FitTrainingFann(benchmark::State& state)
 {
+    const TrainingData& data = Training();
     for (auto _ : state) {
         brelvik::bench::FannNetwork network(kInputs, kHidden, kClasses, kRate);
-        network.TrainOnData(Training().fann, kEpochs);
+        network.TrainOnData(data.fann, kEpochs);
     }
 }
 
-// The table to read, written once in both formats to a folder of its own.
+// The table to read, written once in both formats to a folder of its own
+// (before the first timed read: writing takes longer than reading).
 struct ReadFiles {
     std::filesystem::path folder;
     std::string csv;
@@ -149,15 +152,17 @@ void ReadTable(benchmark::State& state)
 {
     fitting::ReadOptions options;
     options.target = fitting::TargetKind::Numbers;
+    const ReadFiles& files = Files();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fitting::ReadTable(Files().csv, options));
+        benchmark::DoNotOptimize(fitting::ReadTable(files.csv, options));
     }
 }
 
 void ReadTableFann(benchmark::State& state)
 {
+    const ReadFiles& files = Files();
     for (auto _ : state) {
-        fann_train_data* data = fann_read_train_from_file(Files().fann.c_str());
+        fann_train_data* data = fann_read_train_from_file(files.fann.c_str());
         benchmark::DoNotOptimize(data);
         fann_destroy_train(data);
     }
