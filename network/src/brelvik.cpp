@@ -476,10 +476,11 @@ double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const doub
     double* storedTargets = Data(kTargets);
     double error = 0.0;
     for (std::size_t k = 0; k < outputs; ++k) {
-        storedOutputs[k] = y[k];
-        storedTargets[k] = t[k];
-        const double difference = y[k] - t[k];
-        error += difference * difference;
+        const double output = y[k];
+        const double target = t[k];
+        storedOutputs[k] = output;
+        storedTargets[k] = target;
+        error += (output - target) * (output - target);
     }
     return error;
 }

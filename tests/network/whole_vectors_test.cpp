@@ -95,6 +95,20 @@ TYPED_TEST(WholeVectors, SetInputsAndSetTargetsEqualTheElementCalls)
     ExpectSameNetwork(byElement, byVector);
 }
 
+// Training again on the pattern the network holds, through its own Inputs()
+// and Targets(), is training on copies of them.
+TYPED_TEST(WholeVectors, TrainOnTheNetworksOwnPattern)
+{
+    RandomSource source;
+    TypeParam own(4, 3, 5, 0.3, source);
+    own.Train(std::vector<double>{0.5, -1.0, 0.25, 2.0}, std::vector<double>{1.0, 0.0, 0.0, 1.0, 0.5});
+    TypeParam copied = own;
+    const std::vector<double> inputs(own.Inputs().begin(), own.Inputs().end());
+    const std::vector<double> targets(own.Targets().begin(), own.Targets().end());
+    EXPECT_EQ(copied.Train(inputs, targets), own.Train(own.Inputs(), own.Targets()));
+    ExpectSameNetwork(copied, own);
+}
+
 // Refuses every bad vector for every call that takes one, at every position.
 template <typename Net>
 void ExpectEveryBadVectorRefused(Net& net)

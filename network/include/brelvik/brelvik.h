@@ -158,6 +158,8 @@ public:
     // BackPropagate do). Returns the pattern's squared error before the
     // step: the sum over k ascending of (Outputs[k] - targets[k])^2, in
     // double, from the outputs of this step's forward pass. Allocates nothing.
+    // `inputs` may be Inputs() and `targets` Targets(); neither may lie in
+    // another of this network's arrays.
     double Train(std::span<const double> inputs, std::span<const double> targets);
 
     // The logistic function 1 / (1 + e^-x), formed in Intermediate. Throws
