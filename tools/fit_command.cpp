@@ -8,8 +8,8 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
-#include "learning_curve.h"
 #include "brelvik/atomic_file.h"
+#include "brelvik/plotting/svg_plot.h"
 #include "progress_bar.h"
 
 namespace brelvik::commands {
@@ -77,10 +77,10 @@ std::string DataLine(const fitting::Table& table)
 // The learning curve's four lines, an epoch a point.
 struct Curve {
     std::vector<double> epochs;
-    counting::PlotSeries trainingAccuracy{"training accuracy", counting::kShownColour, false, {}};
-    counting::PlotSeries validationAccuracy{"held-out accuracy", counting::kLargestColour, false, {}};
-    counting::PlotSeries trainingError{"training error (right)", counting::kMseColour, true, {}};
-    counting::PlotSeries validationError{"held-out error (right)", "#ff7f0e", true, {}};
+    plotting::PlotSeries trainingAccuracy{"training accuracy", plotting::kPalette[0], false, {}};
+    plotting::PlotSeries validationAccuracy{"held-out accuracy", plotting::kPalette[1], false, {}};
+    plotting::PlotSeries trainingError{"training error (right)", plotting::kPalette[2], true, {}};
+    plotting::PlotSeries validationError{"held-out error (right)", plotting::kPalette[3], true, {}};
 
     void Add(const fitting::EpochReport& report)
     {
@@ -95,13 +95,13 @@ struct Curve {
     // held out without validation rows.
     void Write(std::ostream& out, const std::string& title) const
     {
-        std::vector<counting::PlotSeries> series;
-        for (const counting::PlotSeries* line : {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
+        std::vector<plotting::PlotSeries> series;
+        for (const plotting::PlotSeries* line : {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
             if (!line->values.empty() && line->values.front() == line->values.front()) {
                 series.push_back(*line);
             }
         }
-        counting::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"});
+        plotting::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"});
     }
 };
 
