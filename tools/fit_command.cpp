@@ -20,23 +20,27 @@ constexpr std::int64_t kReportEvery = 10;
 
 volatile std::sig_atomic_t interrupted = 0;
 
+// SIGINT's action before the fit took it over.
+struct sigaction beforeInterrupt {};
+
 extern "C" void StopAfterThisEpoch(int)
 {
     interrupted = 1;
+    sigaction(SIGINT, &beforeInterrupt, nullptr);
 }
 
-// Lets SIGINT end the fit after the current epoch, where SIGINT has its
-// default action; SA_RESETHAND gives a second SIGINT the default action back,
-// so that it ends the program at once.
+// Lets SIGINT end the fit after the current epoch, unless SIGINT is ignored.
+// The first SIGINT gives SIGINT its previous action back, so that a second one
+// ends the program at once. Called once the output files exist: their
+// handler, which removes the unfinished files before the program ends, is
+// then that previous action.
 void StopOnInterrupt()
 {
-    struct sigaction current {};
-    if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+    if (sigaction(SIGINT, nullptr, &beforeInterrupt) != 0 || beforeInterrupt.sa_handler == SIG_IGN) {
         return;
     }
     struct sigaction action {};
     action.sa_handler = StopAfterThisEpoch;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 }
@@ -206,7 +210,6 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
             read.targetCount = commands.targets;
         }
     }
-    StopOnInterrupt();
     AtomicFile file(commands.model);
     std::optional<AtomicFile> svg;
     std::optional<Curve> curve;
@@ -214,6 +217,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         svg.emplace(commands.svg);
         curve.emplace();
     }
+    StopOnInterrupt();
     const fitting::Table table = fitting::ReadTable(commands.data, read);
     std::optional<tools::ProgressBar> bar;
     const std::int64_t total = commands.options.epochs;
