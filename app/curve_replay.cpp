@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "brelvik/plotting/svg_plot.h"
 #include "scoring.h"
 #include "training_run.h"
 
@@ -29,7 +30,7 @@ bool SameWeights(const TBrelvik& a, const TBrelvik& b)
 
 std::int64_t ReplaySpacing(std::int64_t to)
 {
-    return std::max<std::int64_t>(1, std::llround(counting::NiceCeiling(double(to) / kReplayPoints)));
+    return std::max<std::int64_t>(1, std::llround(plotting::NiceCeiling(double(to) / kReplayPoints)));
 }
 
 ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,

@@ -7,6 +7,7 @@
 
 #include <QtGui/QPainter>
 
+#include "brelvik/plotting/svg_plot.h"
 #include "hover.h"
 
 namespace brelvik::app {
@@ -230,7 +231,7 @@ void TCurveView::paintEvent(QPaintEvent*)
         const QRectF label(0, y(quarter, 4) - textHeight / 2.0, kLeftMargin - 6, textHeight);
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(patterns_ * quarter / 4));
     }
-    const double stepTick = counting::NiceCeiling(lastStep / 5.0);
+    const double stepTick = plotting::NiceCeiling(lastStep / 5.0);
     for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
         painter.drawLine(QPointF(x(step), plot.bottom()), QPointF(x(step), plot.bottom() + 4));
         painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter,

@@ -13,13 +13,27 @@ function(brelvik_install_manual_page page)
 endfunction()
 
 # Makes the manual page of the program built by `target` from its --help with
-# help2man, and installs it.
+# help2man, and installs it. Each of the SUBCOMMANDS given gets a section of
+# the page, made from its own --help.
+#   brelvik_manual_page_from_help(<target> <description> [SUBCOMMANDS <name>...])
 function(brelvik_manual_page_from_help target description)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SUBCOMMANDS")
   find_program(BRELVIK_HELP2MAN help2man REQUIRED)
   set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
+  set(include)
+  if(arg_SUBCOMMANDS)
+    set(sections ${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m)
+    set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/manual_page_sections.cmake)
+    string(JOIN "," subcommands ${arg_SUBCOMMANDS})
+    add_custom_command(OUTPUT ${sections}
+      COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${BRELVIK_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${target}>
+              -DSUBCOMMANDS=${subcommands} -DVERSION=${PROJECT_VERSION} -DOUTPUT=${sections} -P ${script}
+      DEPENDS ${target} ${script} VERBATIM)
+    set(include --include=${sections})
+  endif()
   add_custom_command(OUTPUT ${page}
     COMMAND ${BRELVIK_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
-            --name=${description} --output=${page} $<TARGET_FILE:${target}>
-    DEPENDS ${target} VERBATIM)
+            --name=${description} ${include} --output=${page} $<TARGET_FILE:${target}>
+    DEPENDS ${target} ${sections} VERBATIM)
   brelvik_install_manual_page(${page})
 endfunction()

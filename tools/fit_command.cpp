@@ -8,8 +8,8 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
-#include "learning_curve.h"
 #include "brelvik/atomic_file.h"
+#include "brelvik/plotting/svg_plot.h"
 #include "progress_bar.h"
 
 namespace brelvik::commands {
@@ -20,23 +20,27 @@ constexpr std::int64_t kReportEvery = 10;
 
 volatile std::sig_atomic_t interrupted = 0;
 
+// SIGINT's action before the fit took it over.
+struct sigaction beforeInterrupt {};
+
 extern "C" void StopAfterThisEpoch(int)
 {
     interrupted = 1;
+    sigaction(SIGINT, &beforeInterrupt, nullptr);
 }
 
-// Lets SIGINT end the fit after the current epoch, where SIGINT has its
-// default action; SA_RESETHAND gives a second SIGINT the default action back,
-// so that it ends the program at once.
+// Lets SIGINT end the fit after the current epoch, unless SIGINT is ignored.
+// The first SIGINT gives SIGINT its previous action back, so that a second one
+// ends the program at once. Called once the output files exist: their
+// handler, which removes the unfinished files before the program ends, is
+// then that previous action.
 void StopOnInterrupt()
 {
-    struct sigaction current {};
-    if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+    if (sigaction(SIGINT, nullptr, &beforeInterrupt) != 0 || beforeInterrupt.sa_handler == SIG_IGN) {
         return;
     }
     struct sigaction action {};
     action.sa_handler = StopAfterThisEpoch;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 }
@@ -77,10 +81,10 @@ std::string DataLine(const fitting::Table& table)
 // The learning curve's four lines, an epoch a point.
 struct Curve {
     std::vector<double> epochs;
-    counting::PlotSeries trainingAccuracy{"training accuracy", counting::kShownColour, false, {}};
-    counting::PlotSeries validationAccuracy{"held-out accuracy", counting::kLargestColour, false, {}};
-    counting::PlotSeries trainingError{"training error (right)", counting::kMseColour, true, {}};
-    counting::PlotSeries validationError{"held-out error (right)", "#ff7f0e", true, {}};
+    plotting::PlotSeries trainingAccuracy{"training accuracy", plotting::kPalette[0], false, {}};
+    plotting::PlotSeries validationAccuracy{"held-out accuracy", plotting::kPalette[1], false, {}};
+    plotting::PlotSeries trainingError{"training error (right)", plotting::kPalette[2], true, {}};
+    plotting::PlotSeries validationError{"held-out error (right)", plotting::kPalette[3], true, {}};
 
     void Add(const fitting::EpochReport& report)
     {
@@ -95,13 +99,13 @@ struct Curve {
     // held out without validation rows.
     void Write(std::ostream& out, const std::string& title) const
     {
-        std::vector<counting::PlotSeries> series;
-        for (const counting::PlotSeries* line : {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
+        std::vector<plotting::PlotSeries> series;
+        for (const plotting::PlotSeries* line : {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
             if (!line->values.empty() && line->values.front() == line->values.front()) {
                 series.push_back(*line);
             }
         }
-        counting::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"});
+        plotting::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"});
     }
 };
 
@@ -206,7 +210,6 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
             read.targetCount = commands.targets;
         }
     }
-    StopOnInterrupt();
     AtomicFile file(commands.model);
     std::optional<AtomicFile> svg;
     std::optional<Curve> curve;
@@ -214,6 +217,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         svg.emplace(commands.svg);
         curve.emplace();
     }
+    StopOnInterrupt();
     const fitting::Table table = fitting::ReadTable(commands.data, read);
     std::optional<tools::ProgressBar> bar;
     const std::int64_t total = commands.options.epochs;

@@ -23,6 +23,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
+#include "brelvik/plotting/svg_plot.h"
 #include "count_view.h"
 #include "curve_replay.h"
 #include "curve_view.h"
@@ -718,7 +719,7 @@ TEST_F(InsideViewTest, TheCurvesAxesAtStepZeroAndLateInTraining)
     EXPECT_EQ(int(std::floor(std::log10(late.mse))), low);
     EXPECT_EQ(int(std::ceil(std::log10(first))), high);
     EXPECT_GE((std::log10(late.mse) - low) / (high - low), 0.1);
-    EXPECT_LT(late.mse / brelvik::counting::NiceCeiling(first), 0.01);
+    EXPECT_LT(late.mse / brelvik::plotting::NiceCeiling(first), 0.01);
 }
 
 TEST_F(InsideViewTest, CaptionsSayWhatIsSeenAndHoverGivesTheFigures)

@@ -89,7 +89,34 @@ foreach(package programs development)
 endforeach()
 
 # The stripped trainer from the package still runs.
-run(${WORK_DIR}/programs/usr/bin/brelvik-trainer --help)
+set(trainer ${WORK_DIR}/programs/usr/bin/brelvik-trainer)
+run(${trainer} --help)
+
+# The trainer's manual page has a section for each subcommand, naming every
+# option of the subcommand's --help.
+run(gzip -dc ${WORK_DIR}/programs/usr/share/man/man1/brelvik-trainer.1.gz)
+set(page "${run_output}")
+foreach(subcommand fit evaluate predict)
+  string(TOUPPER "${subcommand}" heading)
+  string(FIND "${page}" ".SH \"BRELVIK-TRAINER ${heading}\"\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "brelvik-trainer.1 has no section for ${subcommand}:\n${page}")
+  endif()
+  string(SUBSTRING "${page}" ${start} -1 section)
+  string(FIND "${section}" "\n.SH " end)
+  string(SUBSTRING "${section}" 0 ${end} section)
+  # The options as the page writes them (\-\-name), then as typed.
+  string(REGEX MATCHALL [[\\-\\-[a-z]+(\\-[a-z]+)*]] described "${section}")
+  string(REPLACE "\\-" "-" described "${described}")
+  run(${trainer} ${subcommand} --help)
+  string(REGEX MATCHALL "--[a-z]+(-[a-z]+)*" options "${run_output}")
+  foreach(option IN LISTS options)
+    list(FIND described ${option} at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "brelvik-trainer.1's section for ${subcommand} lacks ${option}:\n${section}")
+    endif()
+  endforeach()
+endforeach()
 
 run(lintian --allow-root --fail-on error ${programs_deb} ${development_deb})
 message("lintian:\n${run_output}")

@@ -281,6 +281,51 @@ TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
     EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "training.csv"}), Files());
 }
 
+// True while `signal` waits to be delivered to the process `pid`.
+bool Pending(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+            if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A second Ctrl+C, while the fit finishes its epoch or saves, ends it at once
+// and leaves the files as they were: no temporary file, the old model and plot.
+TEST_F(DataCommands, SecondInterruptLeavesTheOldFilesAndNoTemporary)
+{
+    // Epochs of a fraction of a second, long enough for both signals to land in one.
+    const std::string data = Write("training.csv", MadeTable(200000, 6));
+    const std::string plot = Write("plot.svg", "an old plot\n");
+    Write("m.model", "an old model\n");
+    const std::string outPath = folder_ + "/out.txt";
+    const std::string errPath = folder_ + "/err.txt";
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Start({{"fit", data, "--save", model_, "--svg", plot, "--epochs", "1000000", "--validation",
+                              "0", "--hidden", "64", "--extended"},
+                             out, errPath});
+    close(out);
+    for (int wait = 0; wait < 60000 && ReadFile(outPath).find("\nepoch 1 ") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGINT);
+    // Two signals pending at once would be one; the second follows the first's delivery.
+    for (int wait = 0; wait < 60000 && Pending(pid, SIGINT); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGINT);
+    const int status = Wait(pid, 60);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ("an old model\n", ReadFile(model_));
+    EXPECT_EQ("an old plot\n", ReadFile(plot));
+    EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "plot.svg", "training.csv"}), Files());
+}
+
 TEST(DataCommandsHelp, EachSubcommandsHelpEndsWithAnExample)
 {
     for (const char* command : {"fit", "evaluate", "predict"}) {
