@@ -171,7 +171,8 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
         "given at its own scales. Each class (any text or whole number) has an output unit; the\n"
         "prediction is the class with the largest output. Training stops when the held-out rows'\n"
         "error has not fallen for 20 epochs and keeps the network of its lowest error. Ctrl+C stops\n"
-        "after the current epoch and saves the model as trained so far (exit status 130).\n\n"
+        "after the current epoch and saves the model as trained so far (exit status 130); a second\n"
+        "Ctrl+C ends at once and leaves the files as they were.\n\n"
         "Example:\n  brelvik-trainer fit examples/parcels.csv --save parcels.model");
     return fit;
 }
