@@ -15,12 +15,17 @@ namespace {
 
 void AddDataFormat(CLI::App& command, DataCommands& commands)
 {
-    command.add_option("--delimiter", commands.delimiter, "The character between cells (\"tab\" for a tab)")
-        ->capture_default_str();
+    command.add_option("--delimiter", commands.delimiter,
+                       "The character between cells (\"tab\" for a tab; default: the one of comma, semicolon "
+                       "and tab that splits the first lines alike, or the model's)")
+        ->type_name("CHAR");
+    command.add_option("--decimal", commands.decimal,
+                       "The decimal mark, . or , (default: a comma or a point with semicolons, else a point)")
+        ->type_name("CHAR");
     auto* header = command.add_flag("--header", commands.header, "The first row holds the column names");
     auto* noHeader = command.add_flag("--no-header", commands.noHeader,
                                       "The first row is data (by default a header is detected: a first row with "
-                                      "text above numbers)");
+                                      "text above numbers, or the numbers 0..n-1 or 1..n)");
     header->excludes(noHeader);
 }
 
@@ -43,6 +48,24 @@ std::string Cell(const std::string& text, char delimiter)
     return quoted + "\"";
 }
 
+// A number for a CSV cell, with the file's decimal mark.
+std::string Number(double value, char decimal)
+{
+    std::string text = Shortest(value);
+    if (decimal == ',') {
+        std::replace(text.begin(), text.end(), '.', ',');
+    }
+    return text;
+}
+
+// A figure of evaluate: four significant digits.
+std::string Figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
 std::string Percent(std::size_t part, std::size_t whole)
 {
     char text[32];
@@ -53,42 +76,68 @@ std::string Percent(std::size_t part, std::size_t whole)
 fitting::Model Loaded(const DataCommands& commands, fitting::Table& table)
 {
     fitting::Model model = fitting::LoadModel(commands.model);
-    table = fitting::ReadTable(commands.data, fitting::ReadOptionsFor(model, Delimiter(commands), Header(commands)));
-    fitting::CheckColumns(model, table);
+    table = fitting::ReadTable(commands.data,
+                               fitting::ReadOptionsFor(model, Delimiter(commands), Decimal(commands), Header(commands)));
     return model;
 }
 
-void RunEvaluate(const DataCommands& commands, std::ostream& out)
+// The lines about what the rows held that training had not, on `err`.
+void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::ostream& err)
+{
+    if (unseen.categories != 0) {
+        err << "brelvik-trainer: " << source << ": " << unseen.categories
+            << " cells hold a category the model never met in training; they entered as all zeros\n";
+    }
+    if (unseen.missing != 0) {
+        err << "brelvik-trainer: " << source << ": " << unseen.missing
+            << " missing cells in columns that had none in training; they entered as the training mean\n";
+    }
+}
+
+void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& err)
 {
     fitting::Table table;
     fitting::Model model = Loaded(commands, table);
     const fitting::Evaluation evaluation = fitting::Evaluate(model, table);
+    if (evaluation.skipped != 0) {
+        err << "brelvik-trainer: " << table.source << ": " << evaluation.skipped
+            << " rows without a target left out\n";
+    }
+    SayUnseen(evaluation.unseen, table.source, err);
     if (model.IsClassifier()) {
         out << "accuracy " << Percent(evaluation.correct, evaluation.rows) << " (" << evaluation.correct << " of "
             << evaluation.rows << " rows)\n";
     } else {
-        out << "rows " << evaluation.rows << '\n';
-        for (std::size_t k = 0; k < model.targets.size(); ++k) {
-            out << "mae " << model.targets[k].name << ' ' << Shortest(evaluation.meanAbsoluteError[k]) << '\n';
+        const std::vector<std::size_t> targets = model.TargetColumns();
+        const bool one = targets.size() == 1;
+        for (const auto& [name, figures] : {std::pair{"r2", &evaluation.r2},
+                                            std::pair{"rmse", &evaluation.rootMeanSquaredError},
+                                            std::pair{"mae", &evaluation.meanAbsoluteError}}) {
+            for (std::size_t k = 0; k < targets.size(); ++k) {
+                out << name << ' ' << (one ? "" : model.columns[targets[k]].name + " ") << Figure((*figures)[k])
+                    << '\n';
+            }
         }
+        out << "rows " << evaluation.rows << '\n';
     }
     out << "mse " << Shortest(evaluation.meanSquaredError) << '\n';
     if (!model.IsClassifier()) {
         return;
     }
     // The confusion table: a row per actual class, a column per predicted one.
+    const std::vector<std::string>& classes = model.Classes();
     std::size_t width = 6;
-    for (const std::string& name : model.classes) {
+    for (const std::string& name : classes) {
         width = std::max(width, name.size());
     }
     auto padded = [width](const std::string& text) { return std::string(width - std::min(width, text.size()), ' ') + text; };
     out << "confusion (rows: the class in the data, columns: the class predicted)\n" << std::string(width, ' ');
-    for (const std::string& name : model.classes) {
+    for (const std::string& name : classes) {
         out << ' ' << padded(name);
     }
     out << '\n';
-    for (std::size_t actual = 0; actual < model.classes.size(); ++actual) {
-        out << padded(model.classes[actual]);
+    for (std::size_t actual = 0; actual < classes.size(); ++actual) {
+        out << padded(classes[actual]);
         for (const std::size_t count : evaluation.confusion[actual]) {
             out << ' ' << padded(std::to_string(count));
         }
@@ -96,54 +145,68 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out)
     }
 }
 
-void RunPredict(const DataCommands& commands, std::ostream& out)
+void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& err)
 {
     fitting::Table table;
     fitting::Model model = Loaded(commands, table);
-    const char delimiter = Delimiter(commands);
+    const fitting::ColumnMap map = fitting::MapColumns(model, table);
+    const char delimiter = table.fann ? ',' : table.delimiter;
     std::vector<std::string> names;
     if (model.IsClassifier()) {
-        names.push_back(table.target == fitting::TargetKind::Class ? table.targetNames.front() : "class");
+        names.push_back(model.named ? model.columns[model.ClassColumn()].name : "class");
     } else {
-        for (const fitting::Scale& target : model.targets) {
-            names.push_back(target.name);
+        for (const std::size_t target : model.TargetColumns()) {
+            names.push_back(model.columns[target].name);
         }
     }
     if (commands.outputs) {
         for (std::size_t k = 0; k < model.OutputCount(); ++k) {
-            names.push_back("output " + (model.IsClassifier() ? model.classes[k] : model.targets[k].name));
+            names.push_back("output " + (model.IsClassifier() ? model.Classes()[k]
+                                                              : model.columns[model.TargetColumns()[k]].name));
         }
     }
+    // Every row is predicted before anything is written, so that an error writes nothing.
+    std::string text;
     std::string line;
     for (std::size_t n = 0; n < names.size(); ++n) {
         line += (n == 0 ? "" : std::string(1, delimiter)) + Cell(names[n], delimiter);
     }
-    out << line << '\n';
+    text += line + '\n';
     fitting::Prediction prediction;
+    fitting::Unseen unseen;
+    std::vector<double> inputs(model.InputCount());
     for (std::size_t row = 0; row < table.rows; ++row) {
-        fitting::Predict(model, {table.InputRow(row), table.InputCount()}, prediction);
+        fitting::EncodeRow(model, table, map, row, inputs.data(), unseen);
+        fitting::Predict(model, inputs, prediction);
         line.clear();
         if (model.IsClassifier()) {
-            line = Cell(model.classes[prediction.classIndex], delimiter);
+            line = Cell(model.Classes()[prediction.classIndex], delimiter);
         } else {
             for (std::size_t k = 0; k < prediction.values.size(); ++k) {
-                line += (k == 0 ? "" : std::string(1, delimiter)) + Shortest(prediction.values[k]);
+                line += (k == 0 ? "" : std::string(1, delimiter)) + Number(prediction.values[k], table.decimal);
             }
         }
         if (commands.outputs) {
             for (const double output : prediction.outputs) {
-                line += delimiter + Shortest(output);
+                line += delimiter + Number(output, table.decimal);
             }
         }
-        out << line << '\n';
+        text += line + '\n';
     }
+    SayUnseen(unseen, table.source, err);
+    out << text;
 }
 
 }  // namespace
 
 char Delimiter(const DataCommands& commands)
 {
-    return commands.delimiter == "tab" ? '\t' : commands.delimiter.front();
+    return commands.delimiter.empty() ? '\0' : commands.delimiter == "tab" ? '\t' : commands.delimiter.front();
+}
+
+char Decimal(const DataCommands& commands)
+{
+    return commands.decimal.empty() ? '\0' : commands.decimal.front();
 }
 
 fitting::HeaderMode Header(const DataCommands& commands)
@@ -164,8 +227,11 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
     AddDataFormat(*commands.evaluate, commands);
     commands.evaluate->footer(
         "Prints, for a classifier, \"accuracy NN.N% (C of N rows)\", the mean squared error of the\n"
-        "network's outputs (\"mse\") and a confusion table by class name; for numeric targets the\n"
-        "mean absolute error of each target in the data's own units (\"mae NAME E\") and \"mse\".\n\n"
+        "network's outputs (\"mse\") and a confusion table by class name; for a numeric target\n"
+        "\"r2 R\" (the coefficient of determination), \"rmse E\" and \"mae E\" in the data's own\n"
+        "units, \"rows N\" and \"mse\". Rows without a target are left out and counted on standard\n"
+        "error. The file is read as the training file was (delimiter, decimal mark), its columns\n"
+        "matched by name, or by position when either has no header.\n\n"
         "Example:\n  brelvik-trainer evaluate parcels.model examples/parcels.csv");
 
     commands.predict = app.add_subcommand("predict", "Writes the model's predictions as CSV to standard output");
@@ -177,7 +243,9 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
     AddDataFormat(*commands.predict, commands);
     commands.predict->footer(
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
-        "largest output) or the numeric targets in the data's own units.\n\n"
+        "largest output) or the numeric targets in the data's own units. Every row gets a\n"
+        "prediction: missing cells enter as the training mean (or their own category), and\n"
+        "categories never met in training as all zeros, counted on standard error.\n\n"
         "Example:\n  brelvik-trainer predict parcels.model examples/parcels-new.csv --outputs > predicted.csv");
 }
 
@@ -193,10 +261,14 @@ const CLI::App* ChosenCommand(const DataCommands& commands)
 
 std::string UsageProblem(const DataCommands& commands)
 {
-    if (commands.delimiter.size() != 1 && commands.delimiter != "tab") {
+    if (!commands.decimal.empty() && commands.decimal != "." && commands.decimal != ",") {
+        return "--decimal: '.' or ',', not '" + commands.decimal + "'";
+    }
+    if (!commands.delimiter.empty() && commands.delimiter.size() != 1 && commands.delimiter != "tab") {
         return "--delimiter: one character or \"tab\", not '" + commands.delimiter + "'";
     }
-    if (const std::string delimiter(1, Delimiter(commands)); delimiter == "\"" || delimiter == "\n" || delimiter == "\r") {
+    if (const std::string delimiter(1, Delimiter(commands));
+        !commands.delimiter.empty() && (delimiter == "\"" || delimiter == "\n" || delimiter == "\r")) {
         return "--delimiter: a quote or a line break cannot separate cells";
     }
     return commands.fit->parsed() ? FitUsageProblem(commands) : std::string{};
@@ -209,10 +281,13 @@ int RunDataCommand(const DataCommands& commands, bool terminal, std::ostream& ou
             return RunFit(commands, terminal, out, err);
         }
         if (commands.evaluate->parsed()) {
-            RunEvaluate(commands, out);
+            RunEvaluate(commands, out, err);
         } else {
-            RunPredict(commands, out);
+            RunPredict(commands, out, err);
         }
+    } catch (const fitting::Interrupted& error) {
+        err << "brelvik-trainer: " << error.what() << "; nothing written\n";
+        return 130;
     } catch (const fitting::DataError& error) {
         err << "brelvik-trainer: " << error.what() << '\n';
         return 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -22,13 +23,19 @@ struct DataCommands {
 
     std::string data;
     std::string model;  // fit: --save; evaluate and predict: the model read
-    std::string delimiter = ",";
+    std::string delimiter;  // empty: detected
+    std::string decimal;    // empty: from the delimiter
     bool header = false;
     bool noHeader = false;
     // fit
     fitting::FitOptions options;
     std::string target;
     std::size_t targets = 0;
+    bool classes = false;
+    bool numeric = false;
+    std::vector<std::string> ignore;
+    std::vector<std::string> kinds;  // NAME=KIND
+    bool extended = false;
     std::string svg;  // the learning curve; empty for none
     std::string resume;
     bool fingerprint = false;
@@ -36,8 +43,9 @@ struct DataCommands {
     bool outputs = false;
 };
 
-// The delimiter and header asked for.
+// The delimiter, decimal mark and header asked for (0 and Detect: not told).
 char Delimiter(const DataCommands& commands);
+char Decimal(const DataCommands& commands);
 fitting::HeaderMode Header(const DataCommands& commands);
 
 // Adds fit, evaluate and predict to `app`, storing into `commands`.
@@ -50,10 +58,14 @@ const CLI::App* ChosenCommand(const DataCommands& commands);
 // one-line problem, or an empty text.
 std::string UsageProblem(const DataCommands& commands);
 
+// Whether SIGINT has arrived since fit took it over (fit_command.cpp).
+bool Interrupted();
+
 // Runs the subcommand parsed. `terminal`: standard error is a terminal, so fit
 // draws a progress bar instead of a line per interval. Returns the exit
 // status: 0, 1 for bad data or a file that cannot be written (a one-line
-// message on `err`), 130 for a fit ended by SIGINT after saving.
+// message on `err`), 130 for a fit ended by SIGINT (after saving when
+// training had begun, with nothing written while reading).
 int RunDataCommand(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err);
 
 }  // namespace brelvik::commands

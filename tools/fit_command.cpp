@@ -68,14 +68,77 @@ std::string EpochLine(const fitting::EpochReport& report)
     return line;
 }
 
-// "fit data.csv: 150 rows, 4 inputs, class column 5 (species)"
+// "fit data.csv: 150 rows, 5 columns (comma-separated, a header: it has text above numbers)"
 std::string DataLine(const fitting::Table& table)
 {
-    return "fit " + table.source + ": " + std::to_string(table.rows) + " rows, " + std::to_string(table.InputCount()) +
-           " inputs, " +
-           (table.target == fitting::TargetKind::Class
-                ? "class column " + std::to_string(table.targetColumns.front()) + " (" + table.targetNames.front() + ")"
-                : std::to_string(table.targetNames.size()) + " numeric targets");
+    std::string line = "fit " + table.source + ": " + std::to_string(table.rows) + " rows, " +
+                       std::to_string(table.ColumnCount()) + " columns (";
+    if (table.fann) {
+        return line + "FANN's format, " + std::to_string(table.fannInputs) + " inputs)";
+    }
+    line += table.delimiter == ';' ? "semicolon-separated" : table.delimiter == '\t' ? "tab-separated" : "comma-separated";
+    if (table.decimal == ',') {
+        line += ", decimal comma";
+    }
+    if (!table.header) {
+        return line + ", no header: --header if the first row names the columns)";
+    }
+    return line + (table.headerReason.empty() ? ", a header)"
+                                              : ", a header: " + table.headerReason + "; --no-header if it is data)");
+}
+
+std::string Shown(const std::string& name)
+{
+    return name.empty() ? "''" : name;
+}
+
+// What fit decided about the columns: the kinds table unless every input is
+// a plain number, and a line for the columns left out.
+void SayColumns(const std::vector<fitting::ModelColumn>& columns, std::ostream& out)
+{
+    bool plain = true;
+    std::string ignored;
+    for (const fitting::ModelColumn& column : columns) {
+        plain = plain && (column.kind == fitting::ColumnKind::Number ? !column.indicator
+                                                                      : column.kind == fitting::ColumnKind::Class ||
+                                                                            column.kind == fitting::ColumnKind::Target);
+        if (column.kind == fitting::ColumnKind::Ignored) {
+            ignored += (ignored.empty() ? "" : ", ") + Shown(column.name);
+        }
+    }
+    if (plain) {
+        return;
+    }
+    std::size_t width = 6;
+    for (const fitting::ModelColumn& column : columns) {
+        width = std::max(width, std::min<std::size_t>(Shown(column.name).size(), 24));
+    }
+    out << "column" << std::string(width - 6, ' ') << "  kind      inputs  why\n";
+    for (const fitting::ModelColumn& column : columns) {
+        std::string name = Shown(column.name).substr(0, 24);
+        std::string what;
+        switch (column.kind) {
+        case fitting::ColumnKind::Number: what = column.indicator ? "the number, and 1 where missing" : "the number"; break;
+        case fitting::ColumnKind::Date: what = "years, day of the year as sine and cosine"; break;
+        case fitting::ColumnKind::Category: what = "one per value"; break;
+        case fitting::ColumnKind::Ignored: what = "left out"; break;
+        case fitting::ColumnKind::Class: what = "the target: " + std::to_string(column.values.size()) + " classes"; break;
+        case fitting::ColumnKind::Target: what = "the target"; break;
+        }
+        if (column.kind == fitting::ColumnKind::Date && column.indicator) {
+            what += ", and 1 where missing";
+        }
+        if (!column.reason.empty()) {
+            what += " (" + column.reason + ")";
+        }
+        std::string kind = fitting::KindName(column.kind);
+        out << name << std::string(width - std::min(width, name.size()), ' ') << "  " << kind
+            << std::string(10 - std::min<std::size_t>(10, kind.size()), ' ') << std::to_string(column.Inputs())
+            << std::string(8 - std::to_string(column.Inputs()).size(), ' ') << what << '\n';
+    }
+    if (!ignored.empty()) {
+        out << "left out: " << ignored << " (--kind 'NAME=category' or 'NAME=number' uses one)\n";
+    }
 }
 
 // The learning curve's four lines, an epoch a point.
@@ -125,13 +188,28 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
         ->type_name("FILE")
         ->required();
     auto* target = fit->add_option("--target", commands.target,
-                                   "The class column, by name or number from 1 (default: the last column)")
+                                   "The target column, by name (in any case) or number from 1 (default: the last "
+                                   "column)")
                        ->type_name("COLUMN");
     auto* targets = fit->add_option("--targets", commands.targets,
-                                    "Numeric targets instead of a class: the last K columns")
+                                    "Numeric targets: the last K columns")
                         ->type_name("K")
                         ->check(CLI::Range(1, 32767));
     target->excludes(targets);
+    auto* classes = fit->add_flag("--classes", commands.classes,
+                                  "The target is classes (by default: text, or whole numbers of at most 20 values)");
+    auto* numeric = fit->add_flag("--numeric", commands.numeric,
+                                  "The target is a number, predicted in the data's units (by default: numbers "
+                                  "with fractions or of more than 20 values)");
+    classes->excludes(numeric);
+    classes->excludes(targets);
+    auto* ignore = fit->add_option("--ignore", commands.ignore, "Leave these columns out (names or numbers)")
+                       ->type_name("COLUMN,...")
+                       ->delimiter(',');
+    auto* kind = fit->add_option("--kind", commands.kinds,
+                                 "Take a column as number, date, category or ignored, where the guess is wrong "
+                                 "(repeatable)")
+                     ->type_name("COLUMN=KIND");
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
                        ->check(CLI::Range(1, 32767));
@@ -151,13 +229,14 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                                        "error no longer falls (0: none, train every epoch)")
                            ->check(CLI::Range(0.0, 0.5))
                            ->capture_default_str();
-    auto* variant = fit->add_flag("--double,!--extended", options.useDouble,
-                                  "TBrelvikDouble, the default: faster than TBrelvik and the same model bit for "
-                                  "bit on every platform; --extended trains TBrelvik (long double)");
+    auto* variant = fit->add_flag("--extended", commands.extended,
+                                  "Train TBrelvik (long double intermediates) instead of the default "
+                                  "TBrelvikDouble, which is faster and the same model bit for bit on every "
+                                  "platform");
     auto* resume = fit->add_option("--resume", commands.resume,
                                    "Go on training the model in FILE (its options and columns hold)")
                        ->type_name("FILE");
-    for (CLI::Option* fixed : {target, targets, hidden, rate, seed, validation, variant}) {
+    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation, variant}) {
         resume->excludes(fixed);
     }
     fit->add_option("--svg", commands.svg,
@@ -167,18 +246,30 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     fit->add_flag("--fingerprint", commands.fingerprint,
                   "End with a hash of every value of the trained network, to compare builds and machines");
     fit->footer(
-        "Inputs are scaled from the training rows and the scaling is saved in the model, so data is\n"
-        "given at its own scales. Each class (any text or whole number) has an output unit; the\n"
-        "prediction is the class with the largest output. Training stops when the held-out rows'\n"
+        "Each column's kind is decided from the training rows and printed: numbers (scaled; a missing\n"
+        "cell takes the mean, and an input says it is missing), dates YYYY-MM-DD (years, and the day\n"
+        "of the year as sine and cosine), text of few values (one input per value; missing is a value\n"
+        "of its own), and left out: text with a different value in most rows, or whole numbers that\n"
+        "rise down the rows under a header like id or index. Empty cells, NA, N/A, NaN, null, None and\n"
+        "? are missing. The target is classes (text, or whole numbers of at most 20 values: an output\n"
+        "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
+        "a target are left out. All of it is saved in the model. Training stops when the held-out rows'\n"
         "error has not fallen for 20 epochs and keeps the network of its lowest error. Ctrl+C stops\n"
         "after the current epoch and saves the model as trained so far (exit status 130); a second\n"
         "Ctrl+C ends at once and leaves the files as they were.\n\n"
-        "Example:\n  brelvik-trainer fit examples/parcels.csv --save parcels.model");
+        "Example:\n  brelvik-trainer fit examples/harvest.csv --save harvest.model");
     return fit;
 }
 
 std::string FitUsageProblem(const DataCommands& commands)
 {
+    for (const std::string& kind : commands.kinds) {
+        const std::size_t equals = kind.rfind('=');
+        const std::string name = equals == std::string::npos ? std::string{} : kind.substr(equals + 1);
+        if (name != "number" && name != "date" && name != "category" && name != "ignored") {
+            return "--kind: COLUMN=number, date, category or ignored, not '" + kind + "'";
+        }
+    }
     if (commands.model.empty()) {
         return "--save: the file name is empty";
     }
@@ -194,23 +285,41 @@ std::string FitUsageProblem(const DataCommands& commands)
     return {};
 }
 
+bool Interrupted()
+{
+    return interrupted != 0;
+}
+
 int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err)
 {
     std::optional<fitting::Model> resumed;
     fitting::ReadOptions read;
+    fitting::FitOptions options = commands.options;
+    options.useDouble = !commands.extended;
     if (!commands.resume.empty()) {
         resumed.emplace(fitting::LoadModel(commands.resume));
-        read = fitting::ReadOptionsFor(*resumed, Delimiter(commands), Header(commands));
-        read.modelInputs = 0;
+        read = fitting::ReadOptionsFor(*resumed, Delimiter(commands), Decimal(commands), Header(commands));
     } else {
         read.delimiter = Delimiter(commands);
+        read.decimal = Decimal(commands);
         read.header = Header(commands);
-        read.classColumn = commands.target;
-        if (commands.targets != 0) {
-            read.target = fitting::TargetKind::Numbers;
-            read.targetCount = commands.targets;
+        options.target = commands.target;
+        options.targetCount = std::max<std::size_t>(commands.targets, 1);
+        options.targetChoice = commands.classes   ? fitting::TargetChoice::Classes
+                               : commands.numeric || commands.targets != 0 ? fitting::TargetChoice::Numbers
+                                                                           : fitting::TargetChoice::Detect;
+        options.ignore = commands.ignore;
+        for (const std::string& kind : commands.kinds) {
+            const std::size_t equals = kind.rfind('=');
+            const std::string name = kind.substr(equals + 1);
+            options.kinds.emplace_back(kind.substr(0, equals),
+                                       name == "number"     ? fitting::ColumnKind::Number
+                                       : name == "date"     ? fitting::ColumnKind::Date
+                                       : name == "category" ? fitting::ColumnKind::Category
+                                                            : fitting::ColumnKind::Ignored);
         }
     }
+    read.interrupted = Interrupted;
     AtomicFile file(commands.model);
     std::optional<AtomicFile> svg;
     std::optional<Curve> curve;
@@ -224,45 +333,70 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     const std::int64_t total = commands.options.epochs;
     const std::int64_t first = resumed ? resumed->trained : 0;
     std::int64_t last = first;
+    fitting::FitSummary summary;
     if (terminal) {
         bar.emplace(err, total, "epoch");
     }
-    // The data's line comes with the first epoch, once the fit has found the data fit to train on.
+    // The data's lines come with the first epoch, once the fit has found the data fit to train on.
     const fitting::EpochObserver observer = [&](const fitting::EpochReport& report) {
         if (last == first) {
             if (bar) {
                 bar->Clear();
             }
-            out << DataLine(table) << '\n' << std::flush;
+            out << DataLine(table) << '\n';
+            if (!resumed) {
+                out << summary.target << '\n';
+            }
+            if (summary.skipped != 0) {
+                out << summary.skipped << " rows without a target left out\n";
+            }
+            if (!resumed) {
+                SayColumns(summary.columns, out);
+            }
+            out << std::flush;
         }
         last = report.epoch;
         if (curve) {
             curve->Add(report);
         }
         if (bar) {
-            bar->Update(report.epoch - first);
+            std::string note;
+            if (report.validationError == report.validationError) {
+                note = "held-out error " + Figure("%.5f", report.validationError);
+                if (report.validationAccuracy == report.validationAccuracy) {
+                    note += " accuracy " + Figure("%.1f%%", 100.0 * report.validationAccuracy);
+                }
+            }
+            bar->Update(report.epoch - first, note);
         } else if ((report.epoch - first) % kReportEvery == 0 || report.epoch - first == 1) {
             out << EpochLine(report) << '\n' << std::flush;
         }
         return interrupted == 0;
     };
-    fitting::Model model = resumed ? std::move(*resumed) : fitting::Fit(table, commands.options, observer);
+    fitting::Model model = resumed ? std::move(*resumed) : fitting::Fit(table, options, observer, &summary);
     if (!commands.resume.empty()) {
-        fitting::Resume(model, table, commands.options.epochs, observer);
+        fitting::Resume(model, table, commands.options.epochs, observer, &summary);
     }
     bar.reset();
 
     const std::int16_t hidden = std::visit([](const auto& net) { return net.NumHidden(); }, model.network);
-    out << "model " << model.inputs.size() << "-" << hidden << "-" << model.OutputCount() << ", "
-        << Variant(model.options.useDouble) << ", rate " << model.options.rate << ", trained " << last
-        << " epochs, kept epoch " << model.trained << '\n';
+    const std::string shape = std::to_string(model.InputCount()) + "-" + std::to_string(hidden) + "-" +
+                              std::to_string(model.OutputCount());
+    out << "model " << shape << ", " << Variant(model.options.useDouble) << ", rate " << model.options.rate
+        << ", trained " << last << " epochs, kept epoch " << model.trained << '\n';
+    if (summary.heldOutAccuracy == summary.heldOutAccuracy) {
+        out << "held-out accuracy " << Figure("%.1f%%", 100.0 * summary.heldOutAccuracy) << " ("
+            << summary.heldOutRows << " rows) of the network kept\n";
+    } else if (summary.heldOutR2 == summary.heldOutR2) {
+        out << "held-out r2 " << Figure("%.4g", summary.heldOutR2) << " (" << summary.heldOutRows
+            << " rows) of the network kept\n";
+    }
     fitting::SaveModel(file.Stream(), model);
     file.Finish();
     if (svg) {
-        curve->Write(svg->Stream(), "fit " + commands.data + ": " + std::to_string(model.inputs.size()) + "-" +
-                                        std::to_string(hidden) + "-" + std::to_string(model.OutputCount()) +
-                                        " network, rate " + Figure("%g", model.options.rate) + ", " +
-                                        Variant(model.options.useDouble));
+        curve->Write(svg->Stream(), "fit " + commands.data + ": " + shape + " network, rate " +
+                                        Figure("%g", model.options.rate) + ", " + Variant(model.options.useDouble) +
+                                        ", kept epoch " + std::to_string(model.trained));
         svg->Finish();
     }
     file.Replace();
@@ -278,8 +412,8 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         out << line;
     }
     if (interrupted != 0) {
-        err << "brelvik-trainer: interrupted: saved the model as trained to epoch " << last << " in "
-            << commands.model << '\n';
+        err << "brelvik-trainer: interrupted after epoch " << last << ": saved the model of epoch "
+            << model.trained << " in " << commands.model << '\n';
         return 130;
     }
     return 0;

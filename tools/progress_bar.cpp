@@ -21,16 +21,18 @@ ProgressBar::~ProgressBar()
     Clear();
 }
 
-void ProgressBar::Update(std::int64_t done)
+void ProgressBar::Update(std::int64_t done, const std::string& note)
 {
     const int percent = int(done * 100 / total_);
-    if (percent == percent_) {
+    if (percent == percent_ && note == note_) {
         return;
     }
     percent_ = percent;
+    note_ = note;
     const int filled = percent * kBarWidth / 100;
     out_ << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kBarWidth - filled), ' ')
-         << "] " << percent << "% " << unit_ << ' ' << done << "/" << total_ << std::flush;
+         << "] " << percent << "% " << unit_ << ' ' << done << "/" << total_ << (note.empty() ? "" : " ")
+         << note << "\033[K" << std::flush;
 }
 
 void ProgressBar::Clear()

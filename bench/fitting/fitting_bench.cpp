@@ -2,7 +2,9 @@
 // run: fit's training against fann_train_on_data with incremental training
 // on the same data, network, rate and epochs; reading a CSV table of 100,000
 // rows by 64 numbers against fann_read_train_from_file on the same values in
-// FANN's format.
+// FANN's format; and reading a table of the same rows with text, dates and
+// empty cells. Run one reading benchmark alone under /usr/bin/time -v for its
+// peak memory (docs/speed.md).
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,23 +57,22 @@ const TrainingData& Training()
         std::uniform_real_distribution<double> uniform(-1.7, 1.7);
         TrainingData made;
         made.table.source = "made";
-        made.table.target = fitting::TargetKind::Class;
+        made.table.header = true;
         for (int i = 0; i < kInputs; ++i) {
-            made.table.inputNames.push_back(Named("x", i + 1));
+            made.table.columns.emplace_back(Named("x", i + 1));
         }
-        made.table.targetNames = {"class"};
-        made.table.targetColumns = {kInputs + 1};
+        made.table.columns.emplace_back("class");
         made.fann = fann_create_train(kRows, kInputs, kClasses);
         for (int row = 0; row < kRows; ++row) {
             double sum = 0.0;
             for (int i = 0; i < kInputs; ++i) {
                 const double value = uniform(engine);
-                made.table.inputs.push_back(value);
+                made.table.columns[std::size_t(i)].AddNumber(value);
                 made.fann->input[row][i] = value;
                 sum += i < 4 ? value : 0.0;
             }
             const int label = std::clamp(int((sum + 4.0) / 2.0), 0, kClasses - 1);
-            made.table.labels.push_back(std::to_string(label));
+            made.table.columns.back().AddNumber(label);
             for (int k = 0; k < kClasses; ++k) {
                 made.fann->output[row][k] = k == label ? 1.0 : 0.0;
             }
@@ -112,6 +113,7 @@ struct ReadFiles {
     std::filesystem::path folder;
     std::string csv;
     std::string fann;
+    std::string messy;  // text, dates and empty cells
 };
 
 // The folder of the files to read, once they are written.
@@ -143,6 +145,19 @@ const ReadFiles& Files()
         }
         std::fclose(csv);
         std::fclose(fann);
+        // The same number of rows as a table as downloaded: an id, a date, a
+        // category, a name, numbers with gaps, a class.
+        made.messy = (made.folder / "messy.csv").string();
+        std::FILE* messy = std::fopen(made.messy.c_str(), "w");
+        std::fprintf(messy, "id,date,island,name,length,depth,mass,species\n");
+        const char* islands[] = {"Biscoe", "Dream", "Torgersen", ""};
+        for (int row = 0; row < kReadRows; ++row) {
+            const unsigned r = engine();
+            std::fprintf(messy, "%d,20%02u-%02u-%02u,%s,bird %u,%.1f,%s,%u,%s\n", row + 1, 7 + r % 10, 1 + r % 12,
+                         1 + r % 28, islands[r % 4], r % 100000, uniform(engine) / 20.0,
+                         r % 9 == 0 ? "NA" : "17.5", 3000 + r % 2000, r % 3 == 0 ? "Adelie" : "Gentoo");
+        }
+        std::fclose(messy);
         return made;
     }();
     return files;
@@ -150,12 +165,20 @@ const ReadFiles& Files()
 
 void ReadTable(benchmark::State& state)
 {
-    fitting::ReadOptions options;
-    options.target = fitting::TargetKind::Numbers;
     const ReadFiles& files = Files();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fitting::ReadTable(files.csv, options));
+        benchmark::DoNotOptimize(fitting::ReadTable(files.csv));
     }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(files.csv)));
+}
+
+void ReadMessyTable(benchmark::State& state)
+{
+    const ReadFiles& files = Files();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fitting::ReadTable(files.messy));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(files.messy)));
 }
 
 void ReadTableFann(benchmark::State& state)
@@ -173,6 +196,7 @@ BENCHMARK_CAPTURE(FitTraining, Double, true)->Name("FitTraining/Double")->Unit(b
 BENCHMARK(FitTrainingFann)->Name("FitTraining/FANN")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadTable)->Name("ReadTable/CSV")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadTableFann)->Name("ReadTable/FANN")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadMessyTable)->Name("ReadMessyTable/CSV")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

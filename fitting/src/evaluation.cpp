@@ -1,130 +1,99 @@
 #include "brelvik/fitting/evaluation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
 namespace brelvik::fitting {
-namespace {
-
-// The file's column numbers from 1 of the table's inputs, in order.
-std::vector<std::size_t> InputColumns(const Table& table)
-{
-    std::vector<std::size_t> columns;
-    for (std::size_t column = 1; columns.size() < table.InputCount(); ++column) {
-        if (std::find(table.targetColumns.begin(), table.targetColumns.end(), column) == table.targetColumns.end()) {
-            columns.push_back(column);
-        }
-    }
-    return columns;
-}
-
-void CheckName(const Table& table, std::size_t column, const std::string& found, const std::string& expected,
-               const char* what)
-{
-    if (found != expected) {
-        throw DataError(table.source + " column " + std::to_string(column) + ": '" + found + "', where the model's " +
-                        what + " is '" + expected + "'");
-    }
-}
-
-}  // namespace
-
-ReadOptions ReadOptionsFor(const Model& model, char delimiter, HeaderMode header)
-{
-    ReadOptions options;
-    options.delimiter = delimiter;
-    options.header = header;
-    options.modelInputs = model.inputs.size();
-    if (model.IsClassifier()) {
-        options.target = TargetKind::Class;
-        options.classColumn = std::to_string(model.classColumn);
-    } else {
-        options.target = TargetKind::Numbers;
-        options.targetCount = model.targets.size();
-    }
-    return options;
-}
-
-void CheckColumns(const Model& model, const Table& table)
-{
-    const std::size_t targets = table.target == TargetKind::None ? 0 : model.OutputCount();
-    if (table.InputCount() != model.inputs.size() || table.targetNames.size() != (model.IsClassifier() && targets ? 1 : targets) ||
-        (table.target == TargetKind::Class) != (model.IsClassifier() && targets != 0)) {
-        throw DataError(table.source + ": " + std::to_string(table.InputCount() + table.targetNames.size()) +
-                        " columns, where the model takes " + std::to_string(model.inputs.size()) + " inputs" +
-                        (model.IsClassifier() ? " and a class column (or none)"
-                                              : " and " + std::to_string(model.targets.size()) + " targets (or none)"));
-    }
-    if (model.IsClassifier() && targets != 0 && table.targetColumns.front() != model.classColumn) {
-        throw DataError(table.source + ": the class is in column " + std::to_string(table.targetColumns.front()) +
-                        ", the model's was in column " + std::to_string(model.classColumn));
-    }
-    if (!table.header || !model.named) {
-        return;
-    }
-    const std::vector<std::size_t> columns = InputColumns(table);
-    for (std::size_t i = 0; i < model.inputs.size(); ++i) {
-        CheckName(table, columns[i], table.inputNames[i], model.inputs[i].name, "input");
-    }
-    for (std::size_t k = 0; k < model.targets.size() && targets != 0; ++k) {
-        CheckName(table, table.targetColumns[k], table.targetNames[k], model.targets[k].name, "target");
-    }
-}
-
-std::vector<std::size_t> ClassIndexes(const Model& model, const Table& table)
-{
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t k = 0; k < model.classes.size(); ++k) {
-        index.emplace(model.classes[k], k);
-    }
-    std::vector<std::size_t> indexes;
-    indexes.reserve(table.rows);
-    for (std::size_t row = 0; row < table.labels.size(); ++row) {
-        const auto found = index.find(table.labels[row]);
-        if (found == index.end()) {
-            throw DataError(table.LabelWhere(row) + ": the model knows no class '" + table.labels[row] + "'");
-        }
-        indexes.push_back(found->second);
-    }
-    return indexes;
-}
 
 Evaluation Evaluate(Model& model, const Table& table)
 {
-    CheckColumns(model, table);
-    if (table.target == TargetKind::None) {
+    const ColumnMap map = MapColumns(model, table);
+    if (!map.hasTargets) {
         throw DataError(table.source + ": no target column to evaluate against");
     }
-    const std::vector<std::size_t> labels = ClassIndexes(model, table);
-    Evaluation evaluation;
-    evaluation.rows = table.rows;
     const std::size_t outputs = model.OutputCount();
+    const std::size_t classColumn = model.ClassColumn();
+    const std::vector<std::size_t> targets = model.TargetColumns();
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t k = 0; k < model.Classes().size(); ++k) {
+        index.emplace(model.Classes()[k], k);
+    }
+    Evaluation evaluation;
     if (model.IsClassifier()) {
         evaluation.confusion.assign(outputs, std::vector<std::size_t>(outputs, 0));
     }
-    evaluation.meanAbsoluteError.assign(model.targets.size(), 0.0);
+    std::vector<double> sum(targets.size(), 0.0);
+    std::vector<double> squares(targets.size(), 0.0);
+    std::vector<double> residuals(targets.size(), 0.0);
+    evaluation.meanAbsoluteError.assign(targets.size(), 0.0);
+    std::vector<double> inputs(model.InputCount());
     Prediction prediction;
-    double squares = 0.0;
+    double networkSquares = 0.0;
     for (std::size_t row = 0; row < table.rows; ++row) {
-        Predict(model, {table.InputRow(row), table.InputCount()}, prediction);
-        for (std::size_t k = 0; k < outputs; ++k) {
-            const double target = model.IsClassifier() ? double(labels[row] == k)
-                                                       : model.targets[k].ToNetwork(table.TargetRow(row)[k]);
-            squares += (prediction.outputs[k] - target) * (prediction.outputs[k] - target);
-        }
+        std::size_t label = 0;
         if (model.IsClassifier()) {
-            ++evaluation.confusion[labels[row]][prediction.classIndex];
-            evaluation.correct += prediction.classIndex == labels[row];
+            const Column& cells = table.columns[map.of[classColumn]];
+            if (cells.IsMissing(row)) {
+                ++evaluation.skipped;
+                continue;
+            }
+            const auto found = index.find(cells.Cell(row));
+            if (found == index.end()) {
+                throw DataError(table.Where(row, map.of[classColumn]) + ": the model knows no class " +
+                                Quoted(cells.Cell(row)));
+            }
+            label = found->second;
+        } else {
+            bool present = true;
+            for (const std::size_t target : targets) {
+                const Column& cells = table.columns[map.of[target]];
+                if (cells.IsText(row)) {
+                    throw DataError(table.Where(row, map.of[target]) + ": " + Quoted(cells.Text(row)) +
+                                    " is not a number");
+                }
+                present = present && cells.IsNumber(row);
+            }
+            if (!present) {
+                ++evaluation.skipped;
+                continue;
+            }
         }
-        for (std::size_t k = 0; k < model.targets.size(); ++k) {
-            evaluation.meanAbsoluteError[k] += std::fabs(prediction.values[k] - table.TargetRow(row)[k]);
+        EncodeRow(model, table, map, row, inputs.data(), evaluation.unseen);
+        Predict(model, inputs, prediction);
+        ++evaluation.rows;
+        if (model.IsClassifier()) {
+            for (std::size_t k = 0; k < outputs; ++k) {
+                const double difference = prediction.outputs[k] - double(label == k);
+                networkSquares += difference * difference;
+            }
+            ++evaluation.confusion[label][prediction.classIndex];
+            evaluation.correct += prediction.classIndex == label;
+            continue;
+        }
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            const double actual = table.columns[map.of[targets[k]]].Number(row);
+            const Scale& scale = model.columns[targets[k]].scales[0];
+            const double difference = prediction.outputs[k] - scale.ToNetwork(actual);
+            networkSquares += difference * difference;
+            const double error = prediction.values[k] - actual;
+            residuals[k] += error * error;
+            evaluation.meanAbsoluteError[k] += std::fabs(error);
+            sum[k] += actual;
+            squares[k] += actual * actual;
         }
     }
-    for (double& error : evaluation.meanAbsoluteError) {
-        error /= double(table.rows);
+    if (evaluation.rows == 0) {
+        throw DataError(table.source + ": no row has its target");
     }
-    evaluation.meanSquaredError = squares / double(table.rows * outputs);
+    const double rows = double(evaluation.rows);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const double mean = sum[k] / rows;
+        const double total = squares[k] - rows * mean * mean;
+        evaluation.r2.push_back(total > 0.0 ? 1.0 - residuals[k] / total : std::nan(""));
+        evaluation.rootMeanSquaredError.push_back(std::sqrt(residuals[k] / rows));
+        evaluation.meanAbsoluteError[k] /= rows;
+    }
+    evaluation.meanSquaredError = networkSquares / (rows * double(outputs));
     return evaluation;
 }
 

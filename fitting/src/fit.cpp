@@ -56,29 +56,6 @@ void Split(Prepared& data, std::size_t rows, double fraction, RandomSource& sour
     }
 }
 
-Prepared Prepare(const Model& model, const Table& table, std::vector<std::size_t> labels)
-{
-    Prepared data;
-    data.inputs = model.inputs.size();
-    data.outputs = model.OutputCount();
-    data.label = std::move(labels);
-    data.x.resize(table.rows * data.inputs);
-    data.y.assign(table.rows * data.outputs, 0.0);
-    for (std::size_t row = 0; row < table.rows; ++row) {
-        for (std::size_t i = 0; i < data.inputs; ++i) {
-            data.x[row * data.inputs + i] = model.inputs[i].ToNetwork(table.InputRow(row)[i]);
-        }
-        if (model.IsClassifier()) {
-            data.y[row * data.outputs + data.label[row]] = 1.0;
-        } else {
-            for (std::size_t k = 0; k < data.outputs; ++k) {
-                data.y[row * data.outputs + k] = model.targets[k].ToNetwork(table.TargetRow(row)[k]);
-            }
-        }
-    }
-    return data;
-}
-
 // Whether the network's largest output is `row`'s class (never, for numeric
 // targets).
 template <typename Intermediate>
@@ -173,27 +150,434 @@ void Run(Model& model, const Prepared& data, std::int64_t epochs, const EpochObs
     std::visit([&](auto& net) { Train(net, model, data, epochs, observer); }, model.network);
 }
 
-// The class names in output order: by value when all are whole numbers, else by text.
-std::vector<std::string> Classes(const Table& table)
+// The held-out accuracy or r2 of the network as it is now.
+void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary)
 {
-    std::map<std::string, bool> seen;
-    bool whole = true;
-    for (const std::string& label : table.labels) {
-        if (seen.emplace(label, true).second) {
-            long long value = 0;
-            const auto [end, error] = std::from_chars(label.data(), label.data() + label.size(), value);
-            whole = whole && error == std::errc{} && end == label.data() + label.size();
+    summary.trainingRows = data.training.size();
+    summary.heldOutRows = data.validation.size();
+    summary.heldOutAccuracy = kNaN;
+    summary.heldOutR2 = kNaN;
+    if (data.validation.empty()) {
+        return;
+    }
+    std::size_t correct = 0;
+    std::vector<double> mean(data.outputs, 0.0);
+    for (const std::size_t row : data.validation) {
+        for (std::size_t k = 0; k < data.outputs; ++k) {
+            mean[k] += data.y[row * data.outputs + k] / double(data.validation.size());
         }
     }
-    std::vector<std::string> classes;
-    for (const auto& entry : seen) {
-        classes.push_back(entry.first);
+    double residual = 0.0;
+    double total = 0.0;
+    std::visit(
+        [&](auto& net) {
+            for (const std::size_t row : data.validation) {
+                double ignored = 0.0;
+                Forward(net, data, row, ignored, correct);
+                const auto outputs = net.Outputs();
+                for (std::size_t k = 0; k < data.outputs; ++k) {
+                    const double y = data.y[row * data.outputs + k];
+                    residual += (outputs[k] - y) * (outputs[k] - y);
+                    total += (y - mean[k]) * (y - mean[k]);
+                }
+            }
+        },
+        model.network);
+    if (data.label.empty()) {
+        summary.heldOutR2 = total > 0.0 ? 1.0 - residual / total : kNaN;
+    } else {
+        summary.heldOutAccuracy = double(correct) / double(data.validation.size());
     }
-    if (whole) {
-        std::stable_sort(classes.begin(), classes.end(),
-                         [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); });
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     }
-    return classes;
+    return lower;
+}
+
+// The edits that turn one text into the other (Levenshtein).
+std::size_t Distance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string ColumnName(const Table& table, std::size_t column)
+{
+    const std::string number = std::to_string(column + 1);
+    return table.columns[column].name == number ? "column " + number
+                                                : "column " + number + " (" + table.columns[column].name + ")";
+}
+
+// The class names of a column's cells: numbers in their shortest form, so
+// that "1" and "1.0" are one class; ordered by value when all are numbers.
+std::vector<std::string> ClassNames(const Column& column, const std::vector<std::size_t>& rows)
+{
+    std::map<std::string, double> seen;
+    bool numbers = true;
+    for (const std::size_t row : rows) {
+        if (seen.emplace(column.Cell(row), column.Number(row)).second) {
+            numbers = numbers && column.IsNumber(row);
+        }
+    }
+    std::vector<std::pair<std::string, double>> classes(seen.begin(), seen.end());
+    if (numbers) {
+        std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : classes) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+bool IdName(const std::string& name)
+{
+    const std::string lower = Lower(name);
+    for (const char* id : {"", "id", "index", "unnamed: 0", "rownames", "row", "#", "no"}) {
+        if (lower == id) {
+            return true;
+        }
+    }
+    return lower.ends_with("_id") || lower.ends_with(" id") || (name.size() > 2 && name.ends_with("Id"));
+}
+
+// Decides an input column's kind from the training rows (`rows`, in file
+// order) and sets what it needs: scales, values, the missing input.
+void DecideInput(const Table& table, std::size_t index, const std::vector<std::size_t>& rows,
+                 const std::optional<ColumnKind>& told, ModelColumn& column)
+{
+    const Column& cells = table.columns[index];
+    std::size_t numbers = 0;
+    std::size_t texts = 0;
+    std::size_t missing = 0;
+    bool dates = true;
+    double days = 0.0;
+    std::map<std::string, std::size_t> distinct;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const std::size_t row = rows[n];
+        if (cells.IsMissing(row)) {
+            ++missing;
+            continue;
+        }
+        if (cells.IsText(row)) {
+            ++texts;
+            dates = dates && ParseDate(cells.Text(row), days);
+        } else {
+            ++numbers;
+        }
+        if (distinct.size() <= kMostCategories || cells.IsText(row)) {
+            distinct.emplace(cells.Cell(row), 0);
+        }
+    }
+    const std::size_t present = numbers + texts;
+    // A column of numbers with a few text cells, over all rows: typos to mend.
+    if (!told && cells.HasText()) {
+        std::size_t allNumbers = 0;
+        std::size_t allTexts = 0;
+        std::size_t typo = table.rows;
+        for (std::size_t row = 0; row < table.rows; ++row) {
+            allNumbers += cells.IsNumber(row);
+            if (cells.IsText(row)) {
+                ++allTexts;
+                typo = std::min(typo, row);
+            }
+        }
+        if (allNumbers > 0 && allTexts * 10 < allNumbers + allTexts) {
+            throw DataError(table.Where(typo, index) + ": " + Quoted(cells.Text(typo)) + " is not a number, where " +
+                            std::to_string(allNumbers) + " of the column's " + std::to_string(allNumbers + allTexts) +
+                            " cells are; mend the cell, mark it missing (NA), or use --kind '" + cells.name +
+                            "=category'");
+        }
+    }
+    ColumnKind kind = ColumnKind::Number;
+    if (told) {
+        kind = *told;
+        column.reason = "as told";
+    } else if (present == 0) {
+        kind = ColumnKind::Ignored;
+        column.reason = "no values in the training rows";
+    } else if (texts == 0) {
+        bool counts = IdName(cells.name) && table.header;
+        for (std::size_t row = 0; counts && row < table.rows; ++row) {
+            counts = cells.IsNumber(row) && std::floor(cells.Number(row)) == cells.Number(row) &&
+                     (row == 0 || !cells.IsNumber(row - 1) || cells.Number(row) > cells.Number(row - 1));
+        }
+        kind = counts ? ColumnKind::Ignored : ColumnKind::Number;
+        column.reason = counts ? "an id: whole numbers that rise down the rows, headed like an id" : "";
+    } else if (numbers == 0 && dates) {
+        kind = ColumnKind::Date;
+        column.reason = "ISO 8601 dates";
+    } else if (distinct.size() > kMostCategories || distinct.size() * 2 > present) {
+        kind = ColumnKind::Ignored;
+        column.reason = std::to_string(distinct.size()) + " different values in " + std::to_string(present) +
+                        " rows: a name or an id";
+    } else {
+        kind = ColumnKind::Category;
+        column.reason = std::to_string(distinct.size()) + " values";
+    }
+    column.kind = kind;
+
+    // What the kind needs from the training rows.
+    if (kind == ColumnKind::Category) {
+        std::map<std::string, bool> values;
+        for (const std::size_t row : rows) {
+            values.emplace(cells.Cell(row), true);
+        }
+        for (const auto& entry : values) {
+            column.values.push_back(entry.first);
+        }
+        if (column.values.size() > 32767) {
+            throw DataError(ColumnName(table, index) + ": more values than a network has inputs (32767)");
+        }
+        return;
+    }
+    if (kind != ColumnKind::Number && kind != ColumnKind::Date) {
+        return;
+    }
+    const std::size_t features = kind == ColumnKind::Date ? 3 : 1;
+    std::vector<std::vector<double>> values(features);
+    if (kind == ColumnKind::Date) {
+        column.origin = std::numeric_limits<double>::infinity();
+    }
+    for (const std::size_t row : rows) {
+        if (cells.IsMissing(row)) {
+            continue;
+        }
+        if (kind == ColumnKind::Number) {
+            if (!cells.IsNumber(row)) {
+                throw DataError(table.Where(row, index) + ": " + Quoted(cells.Text(row)) +
+                                " is not a number, and the column is taken as numbers");
+            }
+            values[0].push_back(cells.Number(row));
+        } else {
+            if (!ParseDate(cells.Cell(row), days)) {
+                throw DataError(table.Where(row, index) + ": " + Quoted(cells.Cell(row)) +
+                                " is not a date (YYYY-MM-DD), and the column is taken as dates");
+            }
+            column.origin = std::min(column.origin, days);
+            values[0].push_back(days);
+        }
+    }
+    if (kind == ColumnKind::Date) {
+        double features3[3];
+        for (double& day : values[0]) {
+            DateFeatures(day, column.origin, features3);
+            day = features3[0];
+            values[1].push_back(features3[1]);
+            values[2].push_back(features3[2]);
+        }
+        if (values[0].empty()) {
+            column.origin = 0.0;
+        }
+    }
+    for (const std::vector<double>& feature : values) {
+        double sum = 0.0;
+        for (const double value : feature) {
+            sum += value;
+        }
+        const double mean = feature.empty() ? 0.0 : sum / double(feature.size());
+        double squares = 0.0;
+        for (const double value : feature) {
+            squares += (value - mean) * (value - mean);
+        }
+        const double deviation = feature.empty() ? 0.0 : std::sqrt(squares / double(feature.size()));
+        column.scales.push_back({mean, deviation > 0.0 && std::isfinite(deviation) ? deviation : 1.0});
+    }
+    column.indicator = missing > 0;
+}
+
+// The rows with every target present, and the summary's target line; sets
+// the target columns' kinds and classes.
+std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model,
+                                       FitSummary& summary)
+{
+    std::vector<std::size_t> targets;
+    const std::size_t columns = table.ColumnCount();
+    if (table.fann) {
+        for (std::size_t column = table.fannInputs; column < columns; ++column) {
+            targets.push_back(column);
+        }
+    } else if (options.targetCount > 1) {
+        if (options.targetCount >= columns) {
+            throw DataError(table.source + ": " + std::to_string(options.targetCount) +
+                            " targets asked for, but the table has " + std::to_string(columns) + " columns");
+        }
+        for (std::size_t column = columns - options.targetCount; column < columns; ++column) {
+            targets.push_back(column);
+        }
+    } else {
+        targets.push_back(options.target.empty() ? columns - 1 : FindColumn(table, options.target, "--target"));
+    }
+    std::vector<std::size_t> usable;
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        bool present = true;
+        for (const std::size_t column : targets) {
+            present = present && !table.columns[column].IsMissing(row);
+        }
+        if (present) {
+            usable.push_back(row);
+        }
+    }
+    summary.skipped = table.rows - usable.size();
+    if (usable.empty()) {
+        throw DataError(table.source + ": no row has its target (" + ColumnName(table, targets.front()) + ")");
+    }
+
+    bool classes = options.targetChoice == TargetChoice::Classes;
+    std::string why = "as told (--classes)";
+    const Column& first = table.columns[targets.front()];
+    std::vector<std::string> names;
+    if (targets.size() == 1 && options.targetChoice == TargetChoice::Detect) {
+        names = ClassNames(first, usable);
+        bool whole = !first.HasText();
+        for (std::size_t n = 0; whole && n < usable.size(); ++n) {
+            whole = std::floor(first.Number(usable[n])) == first.Number(usable[n]);
+        }
+        if (table.fann) {
+            classes = first.name == "class";
+            why = classes ? "FANN's one-hot outputs" : "FANN's outputs";
+        } else if (first.HasText()) {
+            classes = true;
+            why = "text";
+        } else if (whole && names.size() <= kMostClasses) {
+            classes = true;
+            why = "whole numbers of " + std::to_string(names.size()) + " values; --numeric for a numeric target";
+        } else {
+            why = std::string(whole ? "whole numbers of more than " + std::to_string(kMostClasses) + " values"
+                                    : "numbers with fractions") +
+                  "; --classes for classes";
+        }
+        if (classes && !table.fann && names.size() > kMostClasses && names.size() * 2 > usable.size()) {
+            throw DataError(table.source + ": the target " + ColumnName(table, targets.front()) + " has " +
+                            std::to_string(names.size()) + " different values in " + std::to_string(usable.size()) +
+                            " rows: name the target with --target COLUMN, or --numeric for numbers");
+        }
+    } else if (options.targetChoice == TargetChoice::Numbers || options.targetChoice == TargetChoice::Detect) {
+        why = options.targetChoice == TargetChoice::Numbers ? "as told (--numeric)" : "FANN's outputs";
+        if (options.targetCount > 1) {
+            why = "as told (--targets)";
+        }
+    }
+    if (classes) {
+        if (targets.size() != 1) {
+            throw DataError(table.source + ": classes need one target column, not " + std::to_string(targets.size()));
+        }
+        if (names.empty()) {
+            names = ClassNames(first, usable);
+        }
+        if (names.size() < 2) {
+            throw DataError(table.source + ": only one class ('" + names.front() + "') in " +
+                            ColumnName(table, targets.front()));
+        }
+        if (names.size() > 32767) {
+            throw DataError(table.source + ": more classes than a network has outputs (32767)");
+        }
+        ModelColumn& column = model.columns[targets.front()];
+        column.kind = ColumnKind::Class;
+        column.values = std::move(names);
+        summary.target = ColumnName(table, targets.front()) + " is the target: " +
+                         std::to_string(column.values.size()) + " classes (" + why + ")";
+    } else {
+        for (const std::size_t target : targets) {
+            const Column& cells = table.columns[target];
+            for (const std::size_t row : usable) {
+                if (cells.IsText(row)) {
+                    throw DataError(table.Where(row, target) + ": " + Quoted(cells.Text(row)) +
+                                    " is not a number, and the target is taken as numbers");
+                }
+            }
+            model.columns[target].kind = ColumnKind::Target;
+        }
+        summary.target = (targets.size() == 1 ? ColumnName(table, targets.front()) + " is the target"
+                                              : std::to_string(targets.size()) + " targets, from " +
+                                                    ColumnName(table, targets.front())) +
+                         ": numbers, predicted in the data's units (" + why + ")";
+    }
+    return usable;
+}
+
+// The rows with every target of `model` present, and their class indexes.
+std::vector<std::size_t> UsableRows(const Model& model, const Table& table, const ColumnMap& map,
+                                    std::vector<std::size_t>& labels)
+{
+    std::vector<std::size_t> usable;
+    const std::size_t classColumn = model.ClassColumn();
+    const std::vector<std::size_t> targets = model.TargetColumns();
+    std::unordered_map<std::string, std::size_t> index;
+    if (model.IsClassifier()) {
+        for (std::size_t k = 0; k < model.Classes().size(); ++k) {
+            index.emplace(model.Classes()[k], k);
+        }
+    }
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        if (model.IsClassifier()) {
+            const Column& cells = table.columns[map.of[classColumn]];
+            if (cells.IsMissing(row)) {
+                continue;
+            }
+            const auto found = index.find(cells.Cell(row));
+            if (found == index.end()) {
+                throw DataError(table.Where(row, map.of[classColumn]) + ": the model knows no class " +
+                                Quoted(cells.Cell(row)));
+            }
+            labels.push_back(found->second);
+        } else {
+            bool present = true;
+            for (const std::size_t target : targets) {
+                const Column& cells = table.columns[map.of[target]];
+                if (cells.IsText(row)) {
+                    throw DataError(table.Where(row, map.of[target]) + ": " + Quoted(cells.Text(row)) +
+                                    " is not a number");
+                }
+                present = present && cells.IsNumber(row);
+            }
+            if (!present) {
+                continue;
+            }
+        }
+        usable.push_back(row);
+    }
+    return usable;
+}
+
+// The network's inputs and outputs for the usable rows.
+void Encode(const Model& model, const Table& table, const ColumnMap& map, const std::vector<std::size_t>& usable,
+            Prepared& data)
+{
+    data.inputs = model.InputCount();
+    data.outputs = model.OutputCount();
+    data.x.resize(usable.size() * data.inputs);
+    data.y.assign(usable.size() * data.outputs, 0.0);
+    const std::vector<std::size_t> targets = model.TargetColumns();
+    Unseen unseen;
+    for (std::size_t n = 0; n < usable.size(); ++n) {
+        EncodeRow(model, table, map, usable[n], data.x.data() + n * data.inputs, unseen);
+        if (model.IsClassifier()) {
+            data.y[n * data.outputs + data.label[n]] = 1.0;
+        } else {
+            for (std::size_t k = 0; k < targets.size(); ++k) {
+                data.y[n * data.outputs + k] = model.columns[targets[k]].scales[0].ToNetwork(
+                    table.columns[map.of[targets[k]]].Number(usable[n]));
+            }
+        }
+    }
 }
 
 void CheckOptions(const FitOptions& options)
@@ -207,95 +591,159 @@ void CheckOptions(const FitOptions& options)
 
 }  // namespace
 
-Model Fit(const Table& table, const FitOptions& options, const EpochObserver& observer)
+std::size_t FindColumn(const Table& table, const std::string& name, const char* what)
+{
+    std::size_t found = table.ColumnCount();
+    std::size_t sameIgnoringCase = 0;
+    for (std::size_t column = 0; column < table.ColumnCount(); ++column) {
+        if (table.columns[column].name == name) {
+            return column;
+        }
+        if (Lower(table.columns[column].name) == Lower(name)) {
+            found = column;
+            ++sameIgnoringCase;
+        }
+    }
+    if (sameIgnoringCase == 1) {
+        return found;
+    }
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (error == std::errc{} && end == name.data() + name.size() && number >= 1 && number <= table.ColumnCount()) {
+        return number - 1;
+    }
+    std::string list;
+    std::string closest;
+    std::size_t best = std::string::npos;
+    for (std::size_t column = 0; column < table.ColumnCount(); ++column) {
+        const std::string& candidate = table.columns[column].name;
+        if (column < 12) {
+            list += (column == 0 ? "" : ", ") + candidate;
+        }
+        if (const std::size_t distance = Distance(Lower(name), Lower(candidate)); distance < best) {
+            best = distance;
+            closest = candidate;
+        }
+    }
+    if (table.ColumnCount() > 12) {
+        list += ", ...";
+    }
+    throw DataError(table.source + ": " + what + ": no column " + Quoted(name) + " (the columns: " + list +
+                    (table.header ? "" : "; or a number from 1 to " + std::to_string(table.ColumnCount())) +
+                    "); did you mean '" + closest + "'?");
+}
+
+Model Fit(const Table& table, const FitOptions& options, const EpochObserver& observer, FitSummary* summary)
 {
     CheckOptions(options);
-    if (table.target == TargetKind::None || table.InputCount() == 0) {
-        throw DataError(table.source + ": no target column to fit");
+    FitSummary local;
+    FitSummary& said = summary != nullptr ? *summary : local;
+    if (table.ColumnCount() < 2) {
+        throw DataError(table.source + ": one column only, no inputs beside the target");
     }
-    // The network is made once the scales are known; an empty one holds its place.
+    // The network is made once the columns are known; an empty one holds its place.
     Model model(TBrelvikDouble(0, 0, 0, options.rate));
     model.options = options;
-    std::vector<std::size_t> labels;
-    if (table.target == TargetKind::Class) {
-        model.classes = Classes(table);
-        model.classColumn = table.targetColumns.front();
-        if (model.classes.size() < 2) {
-            throw DataError(table.source + ": only one class ('" + model.classes.front() + "') in column " +
-                            std::to_string(model.classColumn) + " (" + table.targetNames.front() + ")");
-        }
-        labels = ClassIndexes(model, table);
+    model.delimiter = table.fann ? 0 : table.delimiter;
+    model.decimal = table.fann ? 0 : table.decimal;
+    model.header = table.header;
+    model.named = table.header || table.fann;
+    for (const Column& column : table.columns) {
+        model.columns.emplace_back().name = column.name;
     }
-    const std::size_t outputs = model.classes.empty() ? table.targetNames.size() : model.classes.size();
-    if (table.InputCount() > 32767 || outputs > 32767) {
-        throw DataError(table.source + ": more columns or classes than a network holds (32767)");
-    }
+    const std::vector<std::size_t> usable = DecideTargets(table, options, model, said);
 
     // The held-out rows first, so that a resumed fit draws them again alone.
+    ColumnMap map;
+    for (std::size_t column = 0; column < table.ColumnCount(); ++column) {
+        map.of.push_back(column);
+    }
+    map.hasTargets = true;
+    std::vector<std::size_t> labels;
+    UsableRows(model, table, map, labels);
     RandomSource source(options.seed);
     Prepared data;
-    data.outputs = outputs;
+    data.outputs = model.OutputCount();
     data.label = labels;
-    Split(data, table.rows, options.validation, source);
-
-    // Scales from the training rows only.
-    const double rows = double(data.training.size());
-    for (std::size_t i = 0; i < table.InputCount(); ++i) {
-        double sum = 0.0;
-        for (const std::size_t row : data.training) {
-            sum += table.InputRow(row)[i];
-        }
-        const double mean = sum / rows;
-        double squares = 0.0;
-        for (const std::size_t row : data.training) {
-            squares += (table.InputRow(row)[i] - mean) * (table.InputRow(row)[i] - mean);
-        }
-        const double deviation = std::sqrt(squares / rows);
-        model.inputs.push_back({table.inputNames[i], mean, deviation > 0.0 && std::isfinite(deviation) ? deviation : 1.0});
+    Split(data, usable.size(), options.validation, source);
+    std::vector<std::size_t> trainingRows;
+    for (const std::size_t n : data.training) {
+        trainingRows.push_back(usable[n]);
     }
-    const std::size_t numericTargets = model.classes.empty() ? table.targetNames.size() : 0;
-    for (std::size_t k = 0; k < numericTargets; ++k) {
+    std::sort(trainingRows.begin(), trainingRows.end());
+
+    // The inputs' kinds and scales from the training rows.
+    std::vector<std::optional<ColumnKind>> told(table.ColumnCount());
+    for (const std::string& name : options.ignore) {
+        told[FindColumn(table, name, "--ignore")] = ColumnKind::Ignored;
+    }
+    for (const auto& [name, kind] : options.kinds) {
+        told[FindColumn(table, name, "--kind")] = kind;
+    }
+    for (std::size_t column = 0; column < table.ColumnCount(); ++column) {
+        ModelColumn& decided = model.columns[column];
+        if (decided.kind == ColumnKind::Class || decided.kind == ColumnKind::Target) {
+            continue;
+        }
+        DecideInput(table, column, trainingRows, told[column], decided);
+    }
+    const std::vector<std::size_t> targets = model.TargetColumns();
+    for (const std::size_t target : targets) {
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
-        for (const std::size_t row : data.training) {
-            low = std::min(low, table.TargetRow(row)[k]);
-            high = std::max(high, table.TargetRow(row)[k]);
+        for (const std::size_t row : trainingRows) {
+            low = std::min(low, table.columns[target].Number(row));
+            high = std::max(high, table.columns[target].Number(row));
         }
         const double range = high > low && std::isfinite(high - low) ? high - low : 1.0;
         // [low, high] to [0.1, 0.9]
-        model.targets.push_back({table.targetNames[k], low - range / 8.0, range / 0.8});
+        model.columns[target].scales = {{low - range / 8.0, range / 0.8}};
+    }
+    const std::size_t inputs = model.InputCount();
+    const std::size_t outputs = model.OutputCount();
+    if (inputs == 0) {
+        throw DataError(table.source + ": no column is left as an input (--kind tells a column's kind)");
+    }
+    if (inputs > 32767) {
+        throw DataError(table.source + ": " + std::to_string(inputs) + " inputs, more than a network holds (32767)");
     }
 
-    model.options.hidden = options.hidden != 0
-                               ? options.hidden
-                               : int(std::clamp<std::size_t>(2 * std::max(table.InputCount(), outputs), 8, 64));
-    const auto inputs = std::int16_t(table.InputCount());
+    model.options.hidden =
+        options.hidden != 0 ? options.hidden : int(std::clamp<std::size_t>(2 * std::max(inputs, outputs), 8, 64));
     const auto hidden = std::int16_t(model.options.hidden);
     if (options.useDouble) {
-        model.network = TBrelvikDouble(inputs, hidden, std::int16_t(outputs), options.rate, source);
+        model.network = TBrelvikDouble(std::int16_t(inputs), hidden, std::int16_t(outputs), options.rate, source);
     } else {
-        model.network = TBrelvik(inputs, hidden, std::int16_t(outputs), options.rate, source);
+        model.network = TBrelvik(std::int16_t(inputs), hidden, std::int16_t(outputs), options.rate, source);
     }
     model.randomState = source.State();
-    Prepared prepared = Prepare(model, table, std::move(labels));
-    prepared.training = std::move(data.training);
-    prepared.validation = std::move(data.validation);
-    Run(model, prepared, options.epochs, observer);
+    Encode(model, table, map, usable, data);
+    said.columns = model.columns;
+    Run(model, data, options.epochs, observer);
+    HeldOutFigures(model, data, said);
     return model;
 }
 
-void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochObserver& observer)
+void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochObserver& observer, FitSummary* summary)
 {
     CheckOptions(model.options);
-    CheckColumns(model, table);
-    if (table.target == TargetKind::None) {
+    const ColumnMap map = MapColumns(model, table);
+    if (!map.hasTargets) {
         throw DataError(table.source + ": no target column to fit");
     }
-    Prepared prepared = Prepare(model, table, model.IsClassifier() ? ClassIndexes(model, table)
-                                                                     : std::vector<std::size_t>{});
+    Prepared data;
+    std::vector<std::size_t> labels;
+    const std::vector<std::size_t> usable = UsableRows(model, table, map, labels);
+    data.label = std::move(labels);
+    data.outputs = model.OutputCount();
+    Encode(model, table, map, usable, data);
     RandomSource source(model.options.seed);
-    Split(prepared, table.rows, model.options.validation, source);
-    Run(model, prepared, epochs, observer);
+    Split(data, usable.size(), model.options.validation, source);
+    Run(model, data, epochs, observer);
+    FitSummary local;
+    FitSummary& said = summary != nullptr ? *summary : local;
+    said.skipped = table.rows - usable.size();
+    HeldOutFigures(model, data, said);
 }
 
 }  // namespace brelvik::fitting

@@ -7,16 +7,17 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <ostream>
 #include <sstream>
 
-#include "brelvik/fitting/table.h"
 #include "brelvik/storage.h"
 
 namespace brelvik::fitting {
 namespace {
 
 constexpr std::string_view kNetworkHeader = "brelvik-network ";
+constexpr double kYear = 365.2425;
 
 std::string Shortest(double value)
 {
@@ -78,12 +79,21 @@ public:
         Number value{};
         const auto [stop, error] = std::from_chars(rest.data(), rest.data() + end, value);
         if (error != std::errc{} || stop != rest.data() + end || end == 0) {
-            std::string problem(1, '\'');
-            problem.append(rest.substr(0, std::min<std::size_t>(end, 32))).append("' is not a number");
-            Fail(problem);
+            Fail(Quoted(rest.substr(0, end)) + " is not a number");
         }
         rest.remove_prefix(std::min(end + 1, rest.size()));
         return value;
+    }
+
+    Scale TakeScale(std::string_view& rest) const
+    {
+        Scale scale;
+        scale.offset = Take<double>(rest);
+        scale.spread = Take<double>(rest);
+        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || scale.spread == 0.0) {
+            Fail("a scale must be finite and its spread not zero");
+        }
+        return scale;
     }
 
     std::string Name(std::string_view text) const
@@ -101,6 +111,21 @@ public:
             name += next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
         }
         return name;
+    }
+
+    // `count` lines "value <text>".
+    std::vector<std::string> Values(std::size_t count)
+    {
+        std::vector<std::string> values;
+        std::string_view keyword;
+        std::string_view rest;
+        for (std::size_t n = 0; n < count; ++n) {
+            if (!Next(keyword, rest) || keyword != "value") {
+                Fail("expected " + std::to_string(count) + " lines \"value NAME\"");
+            }
+            values.push_back(Name(rest));
+        }
+        return values;
     }
 
     std::string_view Rest() const { return text_.substr(pos_); }
@@ -123,39 +148,340 @@ TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& s
     }
 }
 
+ModelColumn NumberColumn(std::string name, Scale scale, ColumnKind kind = ColumnKind::Number)
+{
+    ModelColumn column;
+    column.name = std::move(name);
+    column.kind = kind;
+    column.scales.push_back(scale);
+    return column;
+}
+
 Model NetworkAlone(std::string_view text, const std::string& source)
 {
     Model model(ReadNetwork<long double>(text, source));
     const auto& net = std::get<TBrelvik>(model.network);
     for (int i = 1; i <= net.NumInputs(); ++i) {
-        model.inputs.push_back({"input" + std::to_string(i)});
+        model.columns.push_back(NumberColumn("input" + std::to_string(i), {}));
     }
     for (int k = 1; k <= net.NumOutputs(); ++k) {
-        model.targets.push_back({"output" + std::to_string(k)});
+        model.columns.push_back(NumberColumn("output" + std::to_string(k), {}, ColumnKind::Target));
     }
     model.options.useDouble = false;
     model.named = false;
+    model.header = false;
     return model;
+}
+
+int Digits(std::string_view text, std::size_t at, std::size_t count)
+{
+    if (at + count > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(long long year, int month, int day)
+{
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
 }  // namespace
 
+const char* KindName(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Number: return "number";
+    case ColumnKind::Date: return "date";
+    case ColumnKind::Category: return "category";
+    case ColumnKind::Ignored: return "ignored";
+    case ColumnKind::Class: return "class";
+    case ColumnKind::Target: return "target";
+    }
+    return "?";
+}
+
+std::size_t ModelColumn::Inputs() const noexcept
+{
+    switch (kind) {
+    case ColumnKind::Number: return 1 + std::size_t(indicator);
+    case ColumnKind::Date: return 3 + std::size_t(indicator);
+    case ColumnKind::Category: return values.size();
+    default: return 0;
+    }
+}
+
+std::size_t Model::ClassColumn() const noexcept
+{
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (columns[column].kind == ColumnKind::Class) {
+            return column;
+        }
+    }
+    return columns.size();
+}
+
+const std::vector<std::string>& Model::Classes() const noexcept
+{
+    static const std::vector<std::string> none;
+    const std::size_t column = ClassColumn();
+    return column < columns.size() ? columns[column].values : none;
+}
+
+std::vector<std::size_t> Model::TargetColumns() const
+{
+    std::vector<std::size_t> targets;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (columns[column].kind == ColumnKind::Target) {
+            targets.push_back(column);
+        }
+    }
+    return targets;
+}
+
+std::size_t Model::InputCount() const noexcept
+{
+    std::size_t inputs = 0;
+    for (const ModelColumn& column : columns) {
+        inputs += column.Inputs();
+    }
+    return inputs;
+}
+
+std::size_t Model::OutputCount() const noexcept
+{
+    return IsClassifier() ? Classes().size() : TargetColumns().size();
+}
+
+std::vector<std::string> Model::Names() const
+{
+    std::vector<std::string> names;
+    for (const ModelColumn& column : columns) {
+        names.push_back(column.name);
+    }
+    return names;
+}
+
+void DateFeatures(double days, double origin, double features[3])
+{
+    const double phase = 2.0 * std::numbers::pi * (std::fmod(days, kYear) / kYear);
+    features[0] = (days - origin) / kYear;
+    features[1] = std::sin(phase);
+    features[2] = std::cos(phase);
+}
+
+bool ParseDate(std::string_view text, double& days)
+{
+    const int year = Digits(text, 0, 4);
+    const int month = Digits(text, 5, 2);
+    const int day = Digits(text, 8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    days = double(DaysFromCivil(year, month, day));
+    if (text.size() == 10) {
+        return true;
+    }
+    if (text[10] != 'T' && text[10] != ' ') {
+        return false;
+    }
+    const int hour = Digits(text, 11, 2);
+    const int minute = Digits(text, 14, 2);
+    if (hour < 0 || hour > 24 || minute < 0 || minute > 59 || text.size() < 16 || text[13] != ':') {
+        return false;
+    }
+    double seconds = 0.0;
+    std::size_t end = 16;
+    if (text.size() > 16 && text[16] == ':') {
+        const int whole = Digits(text, 17, 2);
+        if (whole < 0 || whole > 60) {
+            return false;
+        }
+        seconds = whole;
+        end = 19;
+        while (end < text.size() && (text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) {
+            ++end;
+        }
+    }
+    // A zone (Z, +01:00) is ignored: dates are compared as written.
+    const std::string_view zone = text.substr(end);
+    if (!zone.empty() && zone != "Z" && zone.front() != '+' && zone.front() != '-') {
+        return false;
+    }
+    days += (hour * 3600.0 + minute * 60.0 + seconds) / 86400.0;
+    return true;
+}
+
+ColumnMap MapColumns(const Model& model, const Table& table)
+{
+    ColumnMap map;
+    map.of.assign(model.columns.size(), ColumnMap::npos);
+    auto isTarget = [](const ModelColumn& column) {
+        return column.kind == ColumnKind::Class || column.kind == ColumnKind::Target;
+    };
+    if (model.named && table.header) {
+        for (std::size_t m = 0; m < model.columns.size(); ++m) {
+            for (std::size_t t = 0; t < table.columns.size(); ++t) {
+                if (table.columns[t].name == model.columns[m].name) {
+                    map.of[m] = t;
+                    break;
+                }
+            }
+            const ModelColumn& column = model.columns[m];
+            if (map.of[m] == ColumnMap::npos && !isTarget(column) && column.kind != ColumnKind::Ignored) {
+                throw DataError(table.source + ": no column '" + column.name + "', which the model takes as " +
+                                KindName(column.kind) + " input");
+            }
+        }
+        map.hasTargets = true;
+        for (std::size_t m = 0; m < model.columns.size(); ++m) {
+            map.hasTargets = map.hasTargets && (!isTarget(model.columns[m]) || map.of[m] != ColumnMap::npos);
+        }
+        return map;
+    }
+    // By position: all the model's columns, or all but its targets.
+    std::size_t targets = 0;
+    for (const ModelColumn& column : model.columns) {
+        targets += isTarget(column);
+    }
+    if (table.columns.size() == model.columns.size()) {
+        for (std::size_t m = 0; m < model.columns.size(); ++m) {
+            map.of[m] = m;
+        }
+        map.hasTargets = true;
+        return map;
+    }
+    if (table.columns.size() == model.columns.size() - targets) {
+        for (std::size_t m = 0, t = 0; m < model.columns.size(); ++m) {
+            if (!isTarget(model.columns[m])) {
+                map.of[m] = t++;
+            }
+        }
+        return map;
+    }
+    throw DataError(table.source + ": " + std::to_string(table.columns.size()) + " columns, where the model takes " +
+                    std::to_string(model.columns.size()) + " (or " + std::to_string(model.columns.size() - targets) +
+                    " without its target" + (targets > 1 ? "s)" : ")"));
+}
+
+ReadOptions ReadOptionsFor(const Model& model, char delimiter, char decimal, HeaderMode header)
+{
+    ReadOptions options;
+    options.delimiter = delimiter != 0 ? delimiter : model.delimiter;
+    options.decimal = decimal != 0 ? decimal : model.decimal;
+    options.header = header;
+    if (model.named) {
+        options.expectedNames = model.Names();
+    }
+    return options;
+}
+
+void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
+               Unseen& unseen)
+{
+    for (std::size_t m = 0; m < model.columns.size(); ++m) {
+        const ModelColumn& column = model.columns[m];
+        if (column.Inputs() == 0) {
+            continue;
+        }
+        const Column& cells = table.columns[map.of[m]];
+        switch (column.kind) {
+        case ColumnKind::Number:
+            if (cells.IsNumber(row)) {
+                *inputs++ = column.scales[0].ToNetwork(cells.Number(row));
+            } else if (cells.IsMissing(row)) {
+                *inputs++ = 0.0;
+                unseen.missing += !column.indicator;
+            } else {
+                throw DataError(table.Where(row, map.of[m]) + ": " + Quoted(cells.Text(row)) +
+                                " is not a number, and the model takes this column as numbers");
+            }
+            if (column.indicator) {
+                *inputs++ = cells.IsMissing(row) ? 1.0 : 0.0;
+            }
+            break;
+        case ColumnKind::Date: {
+            double days = 0.0;
+            double features[3] = {0.0, 0.0, 0.0};
+            if (cells.IsMissing(row)) {
+                unseen.missing += !column.indicator;
+            } else if (!ParseDate(cells.Cell(row), days)) {
+                throw DataError(table.Where(row, map.of[m]) + ": " + Quoted(cells.Cell(row)) +
+                                " is not a date (YYYY-MM-DD), and the model takes this column as dates");
+            } else {
+                DateFeatures(days, column.origin, features);
+                for (std::size_t f = 0; f < 3; ++f) {
+                    features[f] = column.scales[f].ToNetwork(features[f]);
+                }
+            }
+            for (const double feature : features) {
+                *inputs++ = feature;
+            }
+            if (column.indicator) {
+                *inputs++ = cells.IsMissing(row) ? 1.0 : 0.0;
+            }
+            break;
+        }
+        case ColumnKind::Category: {
+            const std::string value = cells.Cell(row);
+            bool found = false;
+            for (const std::string& known : column.values) {
+                const bool match = known == value;
+                found = found || match;
+                *inputs++ = match ? 1.0 : 0.0;
+            }
+            unseen.categories += !found;
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
 void SaveModel(std::ostream& out, const Model& model)
 {
-    out << "brelvik-model 1\n" << "variant " << (model.options.useDouble ? "double" : "extended") << '\n';
-    for (const Scale& input : model.inputs) {
-        out << "input " << Shortest(input.offset) << ' ' << Shortest(input.spread) << ' ' << Escaped(input.name)
-            << '\n';
-    }
-    if (model.IsClassifier()) {
-        out << "class-column " << model.classColumn << '\n';
-    }
-    for (const std::string& name : model.classes) {
-        out << "class " << Escaped(name) << '\n';
-    }
-    for (const Scale& target : model.targets) {
-        out << "target " << Shortest(target.offset) << ' ' << Shortest(target.spread) << ' '
-            << Escaped(target.name) << '\n';
+    out << "brelvik-model 2\n" << "variant " << (model.options.useDouble ? "double" : "extended") << '\n'
+        << "read " << int(static_cast<unsigned char>(model.delimiter)) << ' '
+        << int(static_cast<unsigned char>(model.decimal)) << ' ' << int(model.header) << '\n';
+    for (const ModelColumn& column : model.columns) {
+        switch (column.kind) {
+        case ColumnKind::Number:
+            out << "number " << Shortest(column.scales[0].offset) << ' ' << Shortest(column.scales[0].spread) << ' '
+                << int(column.indicator);
+            break;
+        case ColumnKind::Date:
+            out << "date " << Shortest(column.origin);
+            for (const Scale& scale : column.scales) {
+                out << ' ' << Shortest(scale.offset) << ' ' << Shortest(scale.spread);
+            }
+            out << ' ' << int(column.indicator);
+            break;
+        case ColumnKind::Category: out << "category " << column.values.size(); break;
+        case ColumnKind::Ignored: out << "ignored"; break;
+        case ColumnKind::Class: out << "class " << column.values.size(); break;
+        case ColumnKind::Target:
+            out << "target " << Shortest(column.scales[0].offset) << ' ' << Shortest(column.scales[0].spread);
+            break;
+        }
+        out << ' ' << Escaped(column.name) << '\n';
+        if (column.kind == ColumnKind::Category || column.kind == ColumnKind::Class) {
+            for (const std::string& value : column.values) {
+                out << "value " << Escaped(value) << '\n';
+            }
+        }
     }
     const FitOptions& options = model.options;
     out << "hidden " << options.hidden << '\n'
@@ -177,38 +503,80 @@ Model LoadModel(std::istream& in, const std::string& source)
     if (text.starts_with(kNetworkHeader)) {
         return NetworkAlone(text, source);
     }
+    int version = 0;
+    for (const int known : {1, 2}) {
+        const std::string header = "brelvik-model " + std::to_string(known);
+        if (text.starts_with(header + "\n") || text.starts_with(header + "\r\n")) {
+            version = known;
+        }
+    }
+    if (version == 0) {
+        throw DataError(source + ": neither a model (\"brelvik-model 2\") nor a network (\"brelvik-network 1\")");
+    }
     ModelLines lines(text, source);
     std::string_view keyword;
     std::string_view rest;
-    if (!text.starts_with("brelvik-model 1\n") && !text.starts_with("brelvik-model 1\r\n")) {
-        throw DataError(source + ": neither a model (\"brelvik-model 1\") nor a network (\"brelvik-network 1\")");
-    }
     lines.Next(keyword, rest);
     if (!lines.Next(keyword, rest) || keyword != "variant" || (rest != "double" && rest != "extended")) {
         lines.Fail("expected \"variant double\" or \"variant extended\"");
     }
     FitOptions options;
     options.useDouble = rest == "double";
-    std::vector<Scale> inputs;
-    std::vector<std::string> classes;
-    std::vector<Scale> targets;
-    std::size_t classColumn = 0;
+    std::vector<ModelColumn> columns;
+    char delimiter = 0;
+    char decimal = 0;
+    bool header = true;
     std::int64_t trained = 0;
     std::uint32_t randomState = 0;
+    // Version 1: the class column's number from 1, and its classes.
+    std::size_t classColumn = 0;
+    std::vector<std::string> classes;
     while (lines.Next(keyword, rest)) {
-        if (keyword == "input" || keyword == "target") {
-            Scale scale;
-            scale.offset = lines.Take<double>(rest);
-            scale.spread = lines.Take<double>(rest);
-            if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || scale.spread == 0.0) {
-                lines.Fail("a scale must be finite and its spread not zero");
-            }
-            scale.name = lines.Name(rest);
-            (keyword == "input" ? inputs : targets).push_back(std::move(scale));
-        } else if (keyword == "class") {
+        if (version == 1 && (keyword == "input" || keyword == "target")) {
+            const Scale scale = lines.TakeScale(rest);
+            columns.push_back(NumberColumn(lines.Name(rest), scale,
+                                           keyword == "input" ? ColumnKind::Number : ColumnKind::Target));
+        } else if (version == 1 && keyword == "class") {
             classes.push_back(lines.Name(rest));
-        } else if (keyword == "class-column") {
+        } else if (version == 1 && keyword == "class-column") {
             classColumn = lines.Take<std::size_t>(rest);
+        } else if (version == 2 && keyword == "read") {
+            delimiter = char(lines.Take<int>(rest));
+            decimal = char(lines.Take<int>(rest));
+            header = lines.Take<int>(rest) != 0;
+        } else if (version == 2 && (keyword == "number" || keyword == "target")) {
+            const Scale scale = lines.TakeScale(rest);
+            ModelColumn column = NumberColumn({}, scale, keyword == "number" ? ColumnKind::Number : ColumnKind::Target);
+            if (keyword == "number") {
+                column.indicator = lines.Take<int>(rest) != 0;
+            }
+            column.name = lines.Name(rest);
+            columns.push_back(std::move(column));
+        } else if (version == 2 && keyword == "date") {
+            ModelColumn column;
+            column.kind = ColumnKind::Date;
+            column.origin = lines.Take<double>(rest);
+            for (int f = 0; f < 3; ++f) {
+                column.scales.push_back(lines.TakeScale(rest));
+            }
+            column.indicator = lines.Take<int>(rest) != 0;
+            column.name = lines.Name(rest);
+            columns.push_back(std::move(column));
+        } else if (version == 2 && (keyword == "category" || keyword == "class")) {
+            ModelColumn column;
+            column.kind = keyword == "class" ? ColumnKind::Class : ColumnKind::Category;
+            const auto count = lines.Take<std::size_t>(rest);
+            if (count > 32767) {
+                lines.Fail("more values than a network has inputs or outputs");
+            }
+            column.name = lines.Name(rest);
+            column.values = lines.Values(count);
+            columns.push_back(std::move(column));
+        } else if (version == 2 && keyword == "ignored") {
+            ModelColumn column;
+            column.kind = ColumnKind::Ignored;
+            column.name = lines.Name(rest);
+            columns.push_back(std::move(column));
         } else if (keyword == "hidden") {
             options.hidden = lines.Take<int>(rest);
         } else if (keyword == "rate") {
@@ -224,26 +592,43 @@ Model LoadModel(std::istream& in, const std::string& source)
         } else if (keyword == "random-state") {
             randomState = lines.Take<std::uint32_t>(rest);
         } else {
-            lines.Fail("unknown line '" + std::string(keyword.substr(0, 32)) + "'");
+            lines.Fail("unknown line " + Quoted(keyword));
         }
+    }
+    if (version == 1 && !classes.empty()) {
+        // The class column sat among the inputs, at its number.
+        if (classColumn == 0 || classColumn > columns.size() + 1) {
+            throw DataError(source + ": the class column " + std::to_string(classColumn) + " is not among the " +
+                            std::to_string(columns.size() + 1) + " columns");
+        }
+        ModelColumn column;
+        column.kind = ColumnKind::Class;
+        column.name = "class";
+        column.values = std::move(classes);
+        columns.insert(columns.begin() + std::ptrdiff_t(classColumn - 1), std::move(column));
     }
     Model model(options.useDouble ? Network(ReadNetwork<double>(lines.Rest(), source))
                                   : Network(ReadNetwork<long double>(lines.Rest(), source)));
-    model.inputs = std::move(inputs);
-    model.classes = std::move(classes);
-    model.classColumn = classColumn;
-    model.targets = std::move(targets);
+    model.columns = std::move(columns);
+    model.delimiter = delimiter;
+    model.decimal = decimal;
+    model.header = header;
     model.options = options;
     model.trained = trained;
     model.randomState = randomState;
+    // A version 1 model does not know its class column's name: columns are matched by position.
+    model.named = version == 2;
     const std::size_t networkInputs = std::visit([](const auto& net) { return std::size_t(net.NumInputs()); },
                                                  model.network);
     const std::size_t networkOutputs = std::visit([](const auto& net) { return std::size_t(net.NumOutputs()); },
                                                   model.network);
-    if (model.inputs.size() != networkInputs || model.OutputCount() != networkOutputs ||
-        (model.IsClassifier() && (!model.targets.empty() || model.classColumn == 0))) {
-        throw DataError(source + ": the model's columns do not match its network (" +
-                        std::to_string(networkInputs) + " inputs, " + std::to_string(networkOutputs) + " outputs)");
+    const std::size_t classColumns = std::size_t(std::count_if(model.columns.begin(), model.columns.end(), [](const auto& c) {
+        return c.kind == ColumnKind::Class;
+    }));
+    if (model.InputCount() != networkInputs || model.OutputCount() != networkOutputs || classColumns > 1 ||
+        (classColumns == 1 && !model.TargetColumns().empty())) {
+        throw DataError(source + ": the model's columns do not match its network (" + std::to_string(networkInputs) +
+                        " inputs, " + std::to_string(networkOutputs) + " outputs)");
     }
     return model;
 }
@@ -257,13 +642,11 @@ Model LoadModel(const std::string& path)
     return LoadModel(in, path);
 }
 
-void Predict(Model& model, std::span<const double> row, Prediction& prediction)
+void Predict(Model& model, std::span<const double> inputs, Prediction& prediction)
 {
     std::visit(
         [&](auto& net) {
-            for (std::size_t i = 0; i < model.inputs.size(); ++i) {
-                net.SetInput(std::int16_t(i), model.inputs[i].ToNetwork(row[i]));
-            }
+            net.SetInputs(inputs);
             net.Propagate();
             const auto outputs = net.Outputs();
             prediction.outputs.assign(outputs.begin(), outputs.end());
@@ -272,8 +655,9 @@ void Predict(Model& model, std::span<const double> row, Prediction& prediction)
     const auto& outputs = prediction.outputs;
     prediction.classIndex = std::size_t(std::max_element(outputs.begin(), outputs.end()) - outputs.begin());
     prediction.values.clear();
-    for (std::size_t k = 0; k < model.targets.size(); ++k) {
-        prediction.values.push_back(model.targets[k].FromNetwork(outputs[k]));
+    const std::vector<std::size_t> targets = model.TargetColumns();
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        prediction.values.push_back(model.columns[targets[k]].scales[0].FromNetwork(outputs[k]));
     }
 }
 

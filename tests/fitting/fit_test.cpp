@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ std::vector<std::uint64_t> PredictedBits(Model& model, const Table& table)
 {
     std::vector<std::uint64_t> bits;
     Prediction prediction;
+    const ColumnMap map = MapColumns(model, table);
+    std::vector<double> inputs(model.InputCount());
+    Unseen unseen;
     for (std::size_t row = 0; row < table.rows; ++row) {
-        Predict(model, {table.InputRow(row), table.InputCount()}, prediction);
+        EncodeRow(model, table, map, row, inputs.data(), unseen);
+        Predict(model, inputs, prediction);
         bits.push_back(prediction.classIndex);
         for (const double value : prediction.outputs) {
             bits.push_back(std::bit_cast<std::uint64_t>(value));
@@ -64,8 +69,8 @@ TEST_P(Variants, FitLearnsClassesFromFeaturesAtDifferentScales)
     const Table training = ParseTable(test::MadeTable(600, 1), "training.csv");
     const Table held = ParseTable(test::MadeTable(300, 2), "held.csv");
     Model model = Fit(training, Options());
-    EXPECT_EQ((std::vector<std::string>{"high", "low", "middle"}), model.classes);
-    EXPECT_EQ(4u, model.classColumn);
+    EXPECT_EQ((std::vector<std::string>{"high", "low", "middle"}), model.Classes());
+    EXPECT_EQ(3u, model.ClassColumn());
     const Evaluation evaluation = Evaluate(model, held);
     EXPECT_GE(double(evaluation.correct) / double(evaluation.rows), 0.93);
     std::size_t total = 0;
@@ -85,13 +90,19 @@ TEST_P(Variants, NumericTargetsComeBackInTheDataUnits)
         const double y = (i / 20) / 9.0;
         text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
     }
-    ReadOptions numbers;
-    numbers.target = TargetKind::Numbers;
-    const Table table = ParseTable(text, "prices.csv", numbers);
-    Model model = Fit(table, Options());
+    const Table table = ParseTable(text, "prices.csv");
+    FitSummary summary;
+    Model model = Fit(table, Options(), {}, &summary);
+    EXPECT_FALSE(model.IsClassifier());
+    EXPECT_EQ("column 3 (price) is the target: numbers, predicted in the data's units (numbers with fractions; "
+              "--classes for classes)",
+              summary.target);
     const Evaluation evaluation = Evaluate(model, table);
     ASSERT_EQ(1u, evaluation.meanAbsoluteError.size());
     EXPECT_LT(evaluation.meanAbsoluteError[0], 25.0);  // 5% of the range
+    EXPECT_GT(evaluation.r2[0], 0.95);
+    EXPECT_GE(evaluation.rootMeanSquaredError[0], evaluation.meanAbsoluteError[0]);
+    EXPECT_GT(summary.heldOutR2, 0.9);
 }
 
 TEST_P(Variants, SameDataOptionsAndSeedGiveTheSameModelBitForBit)
@@ -147,8 +158,9 @@ TEST(Model, NetworkAloneIsAModelWithoutScaling)
     std::istringstream in(out.str());
     Model model = LoadModel(in, "net.txt");
     EXPECT_FALSE(model.IsClassifier());
-    EXPECT_EQ("input2", model.inputs[1].name);
-    EXPECT_EQ("output1", model.targets[0].name);
+    EXPECT_EQ("input2", model.columns[1].name);
+    EXPECT_EQ("output1", model.columns[2].name);
+    EXPECT_EQ(ColumnKind::Target, model.columns[2].kind);
     Prediction prediction;
     const double row[] = {0.25, -3.0};
     Predict(model, row, prediction);
@@ -164,7 +176,7 @@ TEST(Model, BadModelFilesNameTheLine)
         const char* text;
         const char* message;
     } cases[] = {
-        {"", "m.txt: neither a model (\"brelvik-model 1\") nor a network (\"brelvik-network 1\")"},
+        {"", "m.txt: neither a model (\"brelvik-model 2\") nor a network (\"brelvik-network 1\")"},
         {"brelvik-model 1\nvariant quad\n", "m.txt line 2: expected \"variant double\" or \"variant extended\""},
         {"brelvik-model 1\nvariant double\ninput x 1 a\n", "m.txt line 3: 'x' is not a number"},
         {"brelvik-model 1\nvariant double\nfoo 1\n", "m.txt line 3: unknown line 'foo'"},
@@ -172,6 +184,9 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 1\nvariant double\ntarget nan 1 a\n", "m.txt line 3: a scale must be finite and its spread not zero"},
         {"brelvik-model 1\nvariant double\nclass a\\b\n", "m.txt line 3: a name holds a backslash that stands for nothing"},
         {"brelvik-model 1\nvariant double\n", "m.txt line 3: the file ends before the network"},
+        {"brelvik-model 2\nvariant double\ninput 0 1 a\n", "m.txt line 3: unknown line 'input'"},
+        {"brelvik-model 2\nvariant double\ncategory 2 c\nvalue a\nnumber 0 1 0 x\n",
+         "m.txt line 5: expected 2 lines \"value NAME\""},
     };
     for (const auto& c : cases) {
         test::ExpectError({c.text,
@@ -181,6 +196,160 @@ TEST(Model, BadModelFilesNameTheLine)
                            },
                            typeid(DataError), c.message});
     }
+}
+
+// A table as downloaded: an id, dates, text of few values with gaps,
+// numbers with gaps, names, and the class.
+std::string MessyTable(int rows)
+{
+    std::string text = "id,day,colour,size,owner,kind\n";
+    const char* colours[] = {"red", "green", "blue", ""};
+    for (int i = 0; i < rows; ++i) {
+        const int colour = (i * 7) % 4;
+        const double size = (i * 37) % 100;
+        char day[16];
+        std::snprintf(day, sizeof day, "20%02d-%02d-%02d", 10 + i % 10, 1 + i % 12, 1 + i % 28);
+        const std::string sizeCell = i % 13 == 0 ? "NA" : std::to_string(size);
+        const char* kind = (size > 50) == (colour == 0) ? "yes" : "no";
+        text += std::to_string(i + 1) + "," + day + "," + colours[colour] + "," + sizeCell + ",name" +
+                std::to_string(i) + "," + kind + "\n";
+    }
+    return text;
+}
+
+TEST(Fit, ColumnKindsAreDecidedSavedAndAppliedAgain)
+{
+    const Table table = ParseTable(MessyTable(300), "messy.csv");
+    FitOptions options;
+    options.epochs = 200;
+    FitSummary summary;
+    Model model = Fit(table, options, {}, &summary);
+    std::vector<ColumnKind> kinds;
+    for (const ModelColumn& column : model.columns) {
+        kinds.push_back(column.kind);
+    }
+    EXPECT_EQ((std::vector<ColumnKind>{ColumnKind::Ignored, ColumnKind::Date, ColumnKind::Category,
+                                       ColumnKind::Number, ColumnKind::Ignored, ColumnKind::Class}),
+              kinds);
+    EXPECT_EQ((std::vector<std::string>{"", "blue", "green", "red"}), model.columns[2].values);
+    EXPECT_TRUE(model.columns[3].indicator);
+    EXPECT_EQ(3u + 2u + 4u, model.InputCount());
+    EXPECT_EQ("column 6 (kind) is the target: 2 classes (text)", summary.target);
+    EXPECT_GE(summary.heldOutAccuracy, 0.9);
+
+    std::istringstream in(Saved(model));
+    Model loaded = LoadModel(in, "m.txt");
+    EXPECT_EQ(Saved(model), Saved(loaded));
+    EXPECT_EQ(PredictedBits(model, table), PredictedBits(loaded, table));
+
+    // New data: columns in another order, without the target, a colour never seen, a gap where training had none.
+    const Table fresh = ParseTable("kind,owner,size,colour,day,id\n,x,20,purple,,1\n,y,70,red,2015-06-01,2\n",
+                                   "new.csv", ReadOptionsFor(loaded, 0, 0, HeaderMode::Detect));
+    const ColumnMap map = MapColumns(loaded, fresh);
+    EXPECT_EQ((std::vector<std::size_t>{5, 4, 3, 2, 1, 0}), map.of);
+    std::vector<double> inputs(loaded.InputCount());
+    Unseen unseen;
+    EncodeRow(loaded, fresh, map, 0, inputs.data(), unseen);
+    EXPECT_EQ(1u, unseen.categories);
+    EXPECT_EQ(1u, unseen.missing);
+    EXPECT_EQ((std::vector<double>{0, 0, 0}), std::vector<double>(inputs.begin() + 3, inputs.begin() + 6));
+}
+
+TEST(Fit, TheTargetIsClassesOrNumbersAndSaysWhy)
+{
+    const struct {
+        std::string cells;  // the target's cells, cycled over 60 rows
+        TargetChoice choice;
+        bool classes;
+        std::size_t outputs;
+    } cases[] = {
+        {"a b c", TargetChoice::Detect, true, 3},
+        {"1 1.0 2 3", TargetChoice::Detect, true, 3},  // "1" and "1.0" are one class
+        {"0.5 1.25 7", TargetChoice::Detect, false, 1},
+        {"1 2 3", TargetChoice::Numbers, false, 1},
+        {"0.5 1.25 7", TargetChoice::Classes, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells);
+        std::vector<std::string> values;
+        std::istringstream words(c.cells);
+        for (std::string word; words >> word;) {
+            values.push_back(word);
+        }
+        std::string text = "x,Target\n";
+        for (std::size_t i = 0; i < 60; ++i) {
+            text += std::to_string(i % values.size()) + "," + values[i % values.size()] + "\n";
+        }
+        text += "1,NA\n";
+        FitOptions options;
+        options.epochs = 2;
+        options.targetChoice = c.choice;
+        options.target = "target";  // any case
+        FitSummary summary;
+        const Model model = Fit(ParseTable(text, "t.csv"), options, {}, &summary);
+        EXPECT_EQ(c.classes, model.IsClassifier());
+        EXPECT_EQ(c.outputs, model.OutputCount());
+        EXPECT_EQ(1u, summary.skipped);
+    }
+}
+
+TEST(Fit, ColumnProblemsAreErrorsThatSayWhatToDo)
+{
+    std::string numbers = "width,height,kind\n";
+    for (int i = 0; i < 40; ++i) {
+        numbers += std::to_string(i) + "," + (i == 17 ? std::string("+-3") : std::to_string(i % 5)) + ",k" +
+                   std::to_string(i % 2) + "\n";
+    }
+    std::string ids = "x,label\n";
+    for (int i = 0; i < 40; ++i) {
+        ids += std::to_string(i) + ",row" + std::to_string(i) + "\n";
+    }
+    const struct {
+        std::string text;
+        std::string target;
+        const char* message;
+    } cases[] = {
+        {numbers, "",
+         "t.csv line 19, column 2 (height): '+-3' is not a number, where 39 of the column's 40 cells are; mend the "
+         "cell, mark it missing (NA), or use --kind 'height=category'"},
+        {numbers, "hieght", "t.csv: --target: no column 'hieght' (the columns: width, height, kind); did you mean 'height'?"},
+        {ids, "", "t.csv: the target column 2 (label) has 40 different values in 40 rows: name the target with "
+                  "--target COLUMN, or --numeric for numbers"},
+        {"a,b\n1,x\n2,x\n", "", "t.csv: only one class ('x') in column 2 (b)"},
+    };
+    for (const auto& c : cases) {
+        FitOptions options;
+        options.target = c.target;
+        options.epochs = 1;
+        test::ExpectError({c.message, [&] { Fit(ParseTable(c.text, "t.csv"), options); }, typeid(DataError), c.message});
+    }
+}
+
+TEST(Model, VersionOneModelsStillLoad)
+{
+    // A 1-2-2 network whose class column sat first.
+    RandomSource source(3);
+    TBrelvikDouble net(1, 2, 2, 0.3, source);
+    std::ostringstream out;
+    out << "brelvik-model 1\nvariant double\ninput 5 2 width\nclass-column 1\nclass no\nclass yes\nhidden 2\nrate 0.3\n"
+           "epochs 10\nseed 1\nvalidation 0.2\ntrained 4\nrandom-state 9\n";
+    SaveNetwork(out, net);
+    std::istringstream in(out.str());
+    Model model = LoadModel(in, "old.model");
+    ASSERT_EQ(2u, model.columns.size());
+    EXPECT_EQ(ColumnKind::Class, model.columns[0].kind);
+    EXPECT_EQ((std::vector<std::string>{"no", "yes"}), model.Classes());
+    EXPECT_EQ(ColumnKind::Number, model.columns[1].kind);
+    EXPECT_EQ(5.0, model.columns[1].scales[0].offset);
+    EXPECT_EQ(4, model.trained);
+    // Its columns are matched by position, with or without the class column.
+    const Table table = ParseTable("kind,width\nyes,7\n", "new.csv", ReadOptionsFor(model, 0, 0, HeaderMode::Detect));
+    const Evaluation evaluation = Evaluate(model, table);
+    EXPECT_EQ(1u, evaluation.rows);
+    std::vector<double> inputs(1);
+    Unseen unseen;
+    EncodeRow(model, table, MapColumns(model, table), 0, inputs.data(), unseen);
+    EXPECT_EQ(1.0, inputs[0]);
 }
 
 }  // namespace

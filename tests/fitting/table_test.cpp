@@ -12,23 +12,77 @@
 namespace brelvik::fitting {
 namespace {
 
+// Every cell of a column as Column::Cell gives it, missing cells as "<NA>".
+std::vector<std::string> Cells(const Column& column)
+{
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < column.size(); ++row) {
+        cells.push_back(column.IsMissing(row) ? "<NA>" : column.Cell(row));
+    }
+    return cells;
+}
+
 TEST(Table, HeaderQuotesLineEndsAndNamesAreReadAsWritten)
 {
-    // A byte order mark, CRLF line ends, a blank line, a UTF-8 name, a
-    // quoted name holding the delimiter, a line break and a doubled quote,
-    // spaces around cells and a quoted number.
+    // A byte order mark, CRLF and lone CR line ends, a blank line and a line
+    // of spaces, a UTF-8 name, a quoted name holding the delimiter, a line
+    // break and a doubled quote, spaces around cells and a quoted number.
     const std::string text =
         "\xEF\xBB\xBFLänge (cm),\"area, \"\"m2\"\"\nnet\",kind\r\n"
         " 1.5 , 2e3,setosa\r\n"
         "\r\n"
-        "-0.25,\"+7\",\"virginica, blue\"\r\n";
+        "   \n"
+        "-0.25,\"+7\",\"virginica, blue\"\r"
+        "1e-400,3,x\n";
     const Table table = ParseTable(text, "t.csv");
     EXPECT_TRUE(table.header);
-    EXPECT_EQ((std::vector<std::string>{"Länge (cm)", "area, \"m2\"\nnet"}), table.inputNames);
-    EXPECT_EQ((std::vector<std::string>{"kind"}), table.targetNames);
-    EXPECT_EQ((std::vector<double>{1.5, 2000.0, -0.25, 7.0}), table.inputs);
-    EXPECT_EQ((std::vector<std::string>{"setosa", "virginica, blue"}), table.labels);
-    EXPECT_EQ((std::vector<std::int64_t>{3, 5}), table.lines);
+    ASSERT_EQ(3u, table.ColumnCount());
+    EXPECT_EQ("Länge (cm)", table.columns[0].name);
+    EXPECT_EQ("area, \"m2\"\nnet", table.columns[1].name);
+    EXPECT_EQ((std::vector<std::string>{"1.5", "-0.25", "0"}), Cells(table.columns[0]));
+    EXPECT_EQ((std::vector<std::string>{"2000", "7", "3"}), Cells(table.columns[1]));
+    EXPECT_EQ((std::vector<std::string>{"setosa", "virginica, blue", "x"}), Cells(table.columns[2]));
+    EXPECT_EQ((std::vector<std::int64_t>{3, 6, 7}), table.lines);
+}
+
+TEST(Table, MissingMarkersTextAndNumbersAreToldApart)
+{
+    const Table table = ParseTable("a,b\n1,NA\n,x\nn/a,null\n?,2.0\nNaN,None\n", "t.csv");
+    EXPECT_EQ((std::vector<std::string>{"1", "<NA>", "<NA>", "<NA>", "<NA>"}), Cells(table.columns[0]));
+    EXPECT_EQ((std::vector<std::string>{"<NA>", "x", "<NA>", "2", "<NA>"}), Cells(table.columns[1]));
+    EXPECT_EQ(4u, table.columns[0].Missing());
+    EXPECT_TRUE(table.columns[1].HasText());
+    EXPECT_FALSE(table.columns[0].HasText());
+}
+
+TEST(Table, DelimiterAndDecimalMarkAreDetectedOrTold)
+{
+    const struct {
+        const char* text;
+        char delimiter;   // told, or 0
+        char found;       // the delimiter read
+        char decimal;     // the decimal mark read
+        std::vector<std::string> first;  // the first column
+    } cases[] = {
+        {"a;b;c\n1,5;2;x\n3,25;4;y\n", 0, ';', ',', {"1.5", "3.25"}},
+        {"a\tb\tc\n1.5\t2\tx\n", 0, '\t', '.', {"1.5"}},
+        {"a,b;c\n1,2;3\n", 0, ',', '.', {"1"}},
+        {"a;b;c\n1.5;2;x\n", 0, ';', ',', {"1.5"}},
+        {"a,b;c\n1,2;3\n", ';', ';', ',', {"1.5"}},  // told: "a,b" is one column, "1,2" a decimal comma
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReadOptions options;
+        options.delimiter = c.delimiter;
+        const Table table = ParseTable(c.text, "t.csv", options);
+        EXPECT_EQ(c.found, table.delimiter);
+        EXPECT_EQ(c.decimal, table.decimal);
+        if (c.delimiter == ';') {
+            EXPECT_EQ((std::vector<std::string>{"1.2"}), Cells(table.columns[0]));
+        } else {
+            EXPECT_EQ(c.first, Cells(table.columns[0]));
+        }
+    }
 }
 
 TEST(Table, HeaderIsDetectedOrTold)
@@ -41,8 +95,14 @@ TEST(Table, HeaderIsDetectedOrTold)
     } cases[] = {
         {"a,b,c\n1,2,x\n", HeaderMode::Detect, true, 1},
         {"1,2,x\n3,4,y\n", HeaderMode::Detect, false, 2},
+        {"0,1,2\n5,6,7\n", HeaderMode::Detect, true, 1},        // pandas' numbered columns
+        {"1,2,3\n5,6,7\n", HeaderMode::Detect, true, 1},
+        {",0,1\n0,6,7\n1,6,8\n", HeaderMode::Detect, true, 2},  // and its index
+        {"1,3,2\n5,6,7\n", HeaderMode::Detect, false, 2},
+        {"a,b\nx,NA\n", HeaderMode::Detect, true, 1},           // text above a missing cell
         {"1,2,z\n", HeaderMode::Absent, false, 1},
         {"7,8,9\n1,2,3\n", HeaderMode::Present, true, 1},
+        {"1,2x,3\n4,5,6\n", HeaderMode::Present, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -54,30 +114,6 @@ TEST(Table, HeaderIsDetectedOrTold)
     }
 }
 
-TEST(Table, TargetsAreTheLastColumnOrTheNamedOneOrTheLastK)
-{
-    const std::string text = "a;b;c;d\n1;2;3;4\n";
-    ReadOptions options;
-    options.delimiter = ';';
-    options.classColumn = "b";
-    const Table byName = ParseTable(text, "t.csv", options);
-    EXPECT_EQ((std::vector<std::string>{"a", "c", "d"}), byName.inputNames);
-    EXPECT_EQ((std::vector<std::string>{"2"}), byName.labels);
-    EXPECT_EQ((std::vector<std::size_t>{2}), byName.targetColumns);
-    options.classColumn = "1";
-    const Table byNumber = ParseTable(text, "t.csv", options);
-    EXPECT_EQ((std::vector<std::string>{"1"}), byNumber.labels);
-    options.target = TargetKind::Numbers;
-    options.targetCount = 2;
-    const Table numbers = ParseTable(text, "t.csv", options);
-    EXPECT_EQ((std::vector<std::string>{"c", "d"}), numbers.targetNames);
-    EXPECT_EQ((std::vector<double>{3.0, 4.0}), numbers.targets);
-    options.modelInputs = 4;
-    const Table inputsOnly = ParseTable(text, "t.csv", options);
-    EXPECT_EQ(TargetKind::None, inputsOnly.target);
-    EXPECT_EQ(4u, inputsOnly.InputCount());
-}
-
 TEST(Table, NumbersReadTheSameInAnyLocale)
 {
     const char* const before = std::setlocale(LC_ALL, nullptr);
@@ -85,54 +121,89 @@ TEST(Table, NumbersReadTheSameInAnyLocale)
     const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     const Table table = ParseTable("x,y\n0.5,a\n1e-3,b\n", "t.csv");
     std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ((std::vector<double>{0.5, 1e-3}), table.inputs) << (german ? "de_DE" : "C locale only");
+    EXPECT_EQ((std::vector<std::string>{"0.5", "0.001"}), Cells(table.columns[0])) << (german ? "de_DE" : "C locale only");
 }
 
 TEST(Table, FannTrainingFilesAreRecognisedByTheirFirstLine)
 {
     const Table table = ParseTable("2 3 1\n1 2 3\n0.5\n-1\t4 5e-1\r\n1\n", "xor.data");
     EXPECT_TRUE(table.fann);
-    EXPECT_EQ(TargetKind::Numbers, table.target);
+    EXPECT_EQ(3u, table.fannInputs);
     EXPECT_EQ(2u, table.rows);
-    EXPECT_EQ((std::vector<std::string>{"input1", "input2", "input3"}), table.inputNames);
-    EXPECT_EQ((std::vector<double>{1, 2, 3, -1, 4, 0.5}), table.inputs);
-    EXPECT_EQ((std::vector<double>{0.5, 1}), table.targets);
+    ASSERT_EQ(4u, table.ColumnCount());
+    EXPECT_EQ("input3", table.columns[2].name);
+    EXPECT_EQ((std::vector<std::string>{"3", "0.5"}), Cells(table.columns[2]));
+    EXPECT_EQ((std::vector<std::string>{"0.5", "1"}), Cells(table.columns[3]));
     EXPECT_EQ((std::vector<std::int64_t>{2, 4}), table.lines);
+
+    // One-hot outputs are one class column.
+    const Table classes = ParseTable("3 1 3\n0\n1 0 0\n1\n0 0 1\n2\n-1 1 -1\n", "c.data");
+    ASSERT_EQ(2u, classes.ColumnCount());
+    EXPECT_EQ("class", classes.columns[1].name);
+    EXPECT_EQ((std::vector<std::string>{"1", "3", "2"}), Cells(classes.columns[1]));
+}
+
+TEST(Table, CellsFromMemoryReadAsCsvCells)
+{
+    const Table table = TableFromCells({"when", "x"}, {{"2020-01-02", "NA"}, {" 1,5 ", "2"}}, "frame", ',');
+    EXPECT_TRUE(table.header);
+    EXPECT_EQ((std::vector<std::string>{"2020-01-02", "<NA>"}), Cells(table.columns[0]));
+    EXPECT_EQ((std::vector<std::string>{"1.5", "2"}), Cells(table.columns[1]));
+    test::ExpectError({"ragged", [] { TableFromCells({"a", "b"}, {{"1"}, {}}, "frame"); }, typeid(DataError),
+                       "frame: column 2 (b) has 0 cells, the first has 1"});
 }
 
 TEST(Table, BadDataNamesTheFileLineAndColumn)
 {
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"", "t.csv: the file is empty"},
-        {"\n\n", "t.csv: the file is empty"},
+        {"\n\n  \n", "t.csv: the file is empty"},
         {"a,b,kind\n", "t.csv: no data rows, only a header"},
-        {"a,b,kind\n1,2,x\n3,oops,y\n", "t.csv line 3, column 2 (b): 'oops' is not a number"},
-        {"a,b,kind\n1,nan,x\n", "t.csv line 2, column 2 (b): 'nan' is not finite"},
         {"a,b,kind\n1,1e999,x\n", "t.csv line 2, column 2 (b): '1e999' is out of range"},
-        {"a,b,kind\n1,,x\n", "t.csv line 2, column 2 (b): '' is not a number"},
         {"a,b,kind\n1,2\n", "t.csv line 2: 2 cells, the header has 3"},
         {"1,2,x\n1,2,y,4\n", "t.csv line 2: 4 cells, the first row has 3"},
-        {"a,b,kind\n1,2,\n", "t.csv line 2, column 3 (kind): the class is empty"},
         {"a,b,kind\n1,\"2,x\n", "t.csv line 2: a quoted cell is not closed"},
         {"a,b,kind\n1,\"2\"3,x\n", "t.csv line 2: text after the closing quote of a cell"},
-        {"kind\nx\n", "t.csv: one column only, no inputs beside the class"},
+        {"1,2x,3,high\n4,5,6,low\n",
+         "t.csv line 1, column 2: '2x' is not a number, while the first row's other cells above numbers are: mend "
+         "the cell, or say --header if the first row names the columns"},
         {"2 2 1\n1 2\n1\n1 2 3\n1\n", "t.csv line 4: 3 values, the first line declares 2 inputs"},
         {"2 2 1\n1 2\n1\n", "t.csv line 4: the file ends after 1 of the 2 pairs its first line declares"},
         {"1 2 1\n1 2\n1\n3 4\n", "t.csv line 4: more than the 1 pairs the first line declares"},
         {"1 2 1\n1 x\n1\n", "t.csv line 2, column 2: 'x' is not a number"},
+        // A header that declares 100,000,000 inputs: refused at the first line, nothing allocated for them.
+        {"1 100000000 1\n1 2\n1\n", "t.csv line 2: 2 values, the first line declares 100000000 inputs"},
+        {"a,b\n1,2\n" + std::string(kLineLimit + 1, 'x') + "\n", "t.csv line 3: longer than 64 MiB; is this a table?"},
+        {std::string(kLineLimit + 10, '\0'), "t.csv line 1: longer than 64 MiB; is this a table?"},
     };
     for (const auto& c : cases) {
-        test::ExpectError({c.text, [&] { ParseTable(c.text, "t.csv"); }, typeid(DataError), c.message});
+        test::ExpectError({c.text.substr(0, 40), [&] { ParseTable(c.text, "t.csv"); }, typeid(DataError), c.message});
     }
-    ReadOptions unknown;
-    unknown.classColumn = "c";
-    test::ExpectError({"unknown class column", [&] { ParseTable("a,b\n1,2\n", "t.csv", unknown); },
-                       typeid(DataError), "t.csv: no column 'c' (the columns are 1 to 2 and the header's names)"});
     test::ExpectError({"missing file", [] { ReadTable("/nonexistent/data.csv"); }, typeid(DataError),
                        "cannot open /nonexistent/data.csv: No such file or directory"});
+}
+
+TEST(Table, CellsInMessagesAreEscapedAndCut)
+{
+    EXPECT_EQ("'a\\tb\\x01\\n'", Quoted("a\tb\x01\n"));
+    EXPECT_EQ("'ab'", Quoted(std::string_view("ab\0cd", 5)));
+    EXPECT_EQ("'" + std::string(32, 'x') + "...'", Quoted(std::string(40, 'x')));
+}
+
+TEST(Table, ReadingStopsWhenTheCallerSaysSo)
+{
+    ReadOptions options;
+    int asked = 0;
+    options.interrupted = [&asked] { return ++asked > 1; };
+    std::string text = "a,b\n";
+    while (text.size() < (std::size_t{3} << 20)) {
+        text += "1,2\n";
+    }
+    test::ExpectError({"interrupted", [&] { ParseTable(text, "t.csv", options); }, typeid(Interrupted),
+                       "reading t.csv was interrupted"});
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "brelvik/fitting/model.h"
@@ -54,7 +56,11 @@ TEST_F(DataCommands, FitThenEvaluateLearnsClassesFromFeaturesAtDifferentScales)
     const Outcome fit = RunTrainer("fit '" + training + "' --save '" + model_ + "'");
     ASSERT_EQ(0, fit.status) << fit.err;
     EXPECT_EQ("", fit.err);
-    EXPECT_EQ(0u, fit.out.find("fit " + training + ": 600 rows, 3 inputs, class column 4 (kind)\n")) << fit.out;
+    EXPECT_EQ(0u, fit.out.find("fit " + training +
+                               ": 600 rows, 4 columns (comma-separated, a header: it has text above numbers; "
+                               "--no-header if it is data)\ncolumn 4 (kind) is the target: 3 classes (text)\n"))
+        << fit.out;
+    EXPECT_NE(std::string::npos, fit.out.find("\nheld-out accuracy ")) << fit.out;
     EXPECT_NE(std::string::npos, fit.out.find("\nsaved " + model_ + "\n")) << fit.out;
 
     const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + held + "'");
@@ -80,7 +86,7 @@ TEST_F(DataCommands, PredictWritesOneRowPerDataRow)
     ASSERT_EQ(0, predict.status) << predict.err;
     const std::vector<std::string> lines = Lines(predict.out);
     ASSERT_EQ(3u, lines.size()) << predict.out;
-    EXPECT_EQ("class;output high;output low;output middle", lines[0]);
+    EXPECT_EQ("kind;output high;output low;output middle", lines[0]);
     for (const std::string& line : {lines[1], lines[2]}) {
         EXPECT_TRUE(std::regex_match(line, std::regex(R"((high|low|middle)(;[0-9.e-]+){3})"))) << line;
     }
@@ -154,11 +160,11 @@ TEST_F(DataCommands, FannTrainingDataIsTakenAsItIs)
     const std::string data = Write("xor.data", text);
     const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --validation 0 --epochs 2000 --hidden 4");
     ASSERT_EQ(0, fit.status) << fit.err;
-    EXPECT_EQ(0u, fit.out.find("fit " + data + ": 40 rows, 2 inputs, 1 numeric targets\n")) << fit.out;
+    EXPECT_EQ(0u, fit.out.find("fit " + data + ": 40 rows, 3 columns (FANN's format, 2 inputs)\n")) << fit.out;
     const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + data + "'");
     ASSERT_EQ(0, evaluate.status) << evaluate.err;
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(evaluate.out, match, std::regex(R"(mae output1 ([0-9.e-]+))"))) << evaluate.out;
+    ASSERT_TRUE(std::regex_search(evaluate.out, match, std::regex(R"(\nmae ([0-9.e-]+))"))) << evaluate.out;
     EXPECT_LT(std::stod(match[1].str()), 0.2);
 }
 
@@ -186,30 +192,46 @@ TEST_F(DataCommands, ResumedFitEqualsAnUninterruptedOneBitForBit)
 TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
 {
     const std::string good = "length,area,kind\n1,2000,a\n2,100,b\n3,50,a\n";
+    std::string typo = "a,b,kind\n";
+    std::string names = "who,x\n";
+    for (int i = 0; i < 20; ++i) {
+        typo += std::to_string(i) + "," + (i == 12 ? std::string("four") : std::to_string(i % 3)) + ",k" +
+                std::to_string(i % 2) + "\n";
+    }
+    for (int i = 0; i < 30; ++i) {
+        names += "person" + std::to_string(i) + "," + std::to_string(i) + "\n";
+    }
     const struct {
         const char* name;
         std::string text;
         std::string command;  // {data} and {model} stand for the files
         std::string message;  // {data} stands for the data file
     } cases[] = {
-        {"not a number", "a,b,kind\n1,2,x\n3,four,y\n", "fit {data} --save {model}",
-         "{data} line 3, column 2 (b): 'four' is not a number"},
+        {"not a number", typo, "fit {data} --save {model}",
+         "{data} line 14, column 2 (b): 'four' is not a number, where 19 of the column's 20 cells are; mend the "
+         "cell, mark it missing (NA), or use --kind 'b=category'"},
+        {"typo in a first row", "1,2x,3,high\n4,5,6,low\n", "fit {data} --save {model}",
+         "{data} line 1, column 2: '2x' is not a number, while the first row's other cells above numbers are: mend "
+         "the cell, or say --header if the first row names the columns"},
         {"missing cell", "a,b,kind\n1,2,x\n3,y\n", "fit {data} --save {model}", "{data} line 3: 2 cells, the header has 3"},
         {"extra cell", "a,b,kind\n1,2,x\n3,4,5,y\n", "fit {data} --save {model}", "{data} line 3: 4 cells, the header has 3"},
-        {"not finite", "a,b,kind\n1,inf,x\n", "fit {data} --save {model}", "{data} line 2, column 2 (b): 'inf' is not finite"},
+        {"too large", "a,b,kind\n1,1e999,x\n", "fit {data} --save {model}", "{data} line 2, column 2 (b): '1e999' is out of range"},
+        {"target of names", names, "fit {data} --save {model} --target 1",
+         "{data}: the target column 1 (who) has 30 different values in 30 rows: name the target with --target "
+         "COLUMN, or --numeric for numbers"},
         {"empty", "", "fit {data} --save {model}", "{data}: the file is empty"},
         {"header only", "a,b,kind\n", "fit {data} --save {model}", "{data}: no data rows, only a header"},
         {"single class", "a,b,kind\n1,2,x\n3,4,x\n", "fit {data} --save {model}",
          "{data}: only one class ('x') in column 3 (kind)"},
-        {"no such column", good, "fit {data} --save {model} --target colour",
-         "{data}: no column 'colour' (the columns are 1 to 3 and the header's names)"},
+        {"no such column", good, "fit {data} --save {model} --target Areas",
+         "{data}: --target: no column 'Areas' (the columns: length, area, kind); did you mean 'area'?"},
         {"missing file", "", "fit {data}.missing --save {model}", "cannot open {data}.missing: No such file or directory"},
         {"unknown class", "length,area,kind\n1,2,c\n", "evaluate {trained} {data}",
          "{data} line 2, column 3 (kind): the model knows no class 'c'"},
         {"unknown column", "length,width,kind\n1,2,a\n", "evaluate {trained} {data}",
-         "{data} column 2: 'width', where the model's input is 'area'"},
+         "{data}: no column 'area', which the model takes as number input"},
         {"too many columns", "1,2,3,4\n", "predict {trained} {data}",
-         "{data}: 4 columns, where the model takes 2 inputs and a class column (or none)"},
+         "{data}: 4 columns, where the model takes 3 (or 2 without its target)"},
     };
     const std::string trained = folder_ + "/trained.model";
     ASSERT_EQ(0, RunTrainer("fit '" + Write("good.csv", good) + "' --save '" + trained + "' --epochs 2").status);
@@ -244,6 +266,9 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         {"fit " + data, "--save is required\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save m --delimiter ab", "--delimiter: one character or \"tab\", not 'ab'\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save m --target 1 --targets 1", "--target excludes --targets\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --kind a=text", "--kind: COLUMN=number, date, category or ignored, not 'a=text'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --decimal ';'", "--decimal: '.' or ',', not ';'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --classes --numeric", "--classes excludes --numeric\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save m --hiden 3", "unknown option '--hiden'; did you mean '--hidden'?\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save " + data, "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
         {"predict m", "DATA is required\nTry 'brelvik-trainer predict --help'"},
@@ -274,8 +299,8 @@ TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     std::smatch match;
     const std::string err = ReadFile(errPath);
-    ASSERT_TRUE(std::regex_match(err, match, std::regex("brelvik-trainer: interrupted: saved the model as trained to "
-                                                         "epoch ([0-9]+) in .*m\\.model\n")))
+    ASSERT_TRUE(std::regex_match(err, match, std::regex("brelvik-trainer: interrupted after epoch [0-9]+: saved the "
+                                                         "model of epoch ([0-9]+) in .*m\\.model\n")))
         << err;
     EXPECT_EQ(std::stoll(match[1].str()), fitting::LoadModel(model_).trained);
     EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "training.csv"}), Files());
@@ -324,6 +349,114 @@ TEST_F(DataCommands, SecondInterruptLeavesTheOldFilesAndNoTemporary)
     EXPECT_EQ("an old model\n", ReadFile(model_));
     EXPECT_EQ("an old plot\n", ReadFile(plot));
     EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "plot.svg", "training.csv"}), Files());
+}
+
+// A table as downloaded: an id, dates, text of few values, gaps, names, and
+// a numeric target beside a class.
+std::string Harvest(int rows, int seed)
+{
+    std::string text = "id,date,field,rain_mm,grower,yield_kg,quality\n";
+    const char* fields[] = {"north", "south", "river", ""};
+    for (int i = 0; i < rows; ++i) {
+        const int r = (i * 7919 + seed * 104729) % 1000;
+        const int field = r % 4;
+        const double rain = (r * 37) % 100;
+        char line[160];
+        const double yield = 300.0 + 2.0 * rain + 60.0 * field + (r % 11);
+        std::snprintf(line, sizeof line, "%d,20%02d-%02d-%02d,%s,%s,grower %d,%s,%s\n", i + 1, 15 + r % 8,
+                      1 + r % 12, 1 + r % 28, fields[field], r % 17 == 0 ? "NA" : std::to_string(rain).c_str(),
+                      r, r % 23 == 0 ? "" : std::to_string(yield).c_str(), yield > 500 ? "good" : "poor");
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(DataCommands, MessyTablesTrainWithoutPreparation)
+{
+    const std::string data = Write("harvest.csv", Harvest(400, 1));
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --target YIELD_KG --ignore quality");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    for (const char* line : {"\ncolumn 6 (yield_kg) is the target: numbers, predicted in the data's units",
+                             "\nid        ignored   0       left out (an id:", "\ndate      date      3 ",
+                             "\nfield     category  4 ", "\nrain_mm   number    2 ", "\ngrower    ignored   0 ",
+                             "\nleft out: id, grower, quality ", "\nheld-out r2 0."}) {
+        EXPECT_NE(std::string::npos, fit.out.find(line)) << line << "\n" << fit.out;
+    }
+    const std::string fresh = Write("fresh.csv", Harvest(50, 2));
+    const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + fresh + "'");
+    ASSERT_EQ(0, evaluate.status) << evaluate.err;
+    std::smatch r2;
+    ASSERT_TRUE(std::regex_search(evaluate.out, r2, std::regex(R"(^r2 ([0-9.]+)\nrmse [0-9.]+\nmae [0-9.]+\nrows 4[0-9]\n)")))
+        << evaluate.out;
+    EXPECT_GT(std::stod(r2[1].str()), 0.8);
+    EXPECT_NE(std::string::npos, evaluate.err.find(" rows without a target left out\n")) << evaluate.err;
+
+    // Every row is predicted, with its gaps and a field never seen.
+    const std::string odd = Write("odd.csv", "date,field,rain_mm,id,grower\n2020-02-02,lake,,1,x\n,,50,2,y\n");
+    const Outcome predict = RunTrainer("predict '" + model_ + "' '" + odd + "'");
+    ASSERT_EQ(0, predict.status) << predict.err;
+    EXPECT_EQ(3u, Lines(predict.out).size()) << predict.out;
+    EXPECT_EQ("yield_kg", Lines(predict.out)[0]);
+    EXPECT_EQ("brelvik-trainer: " + odd + ": 1 cells hold a category the model never met in training; they entered "
+              "as all zeros\nbrelvik-trainer: " + odd + ": 1 missing cells in columns that had none in training; "
+              "they entered as the training mean\n",
+              predict.err);
+}
+
+// pandas' numbered header is a header, and predict gives a row for each row of its input.
+TEST_F(DataCommands, NumberedHeaderIsAHeaderAndStandardInputIsRead)
+{
+    std::string text = "0,1,2,3\n";
+    for (int i = 0; i < 120; ++i) {
+        text += std::to_string(i % 10) + "," + std::to_string((i * 7) % 5) + "," + std::to_string(i % 3) + "," +
+                std::to_string(i % 3 == 0 ? 2 : 1) + "\n";
+    }
+    const std::string data = Write("numbers.csv", text);
+    const Outcome fit = RunTrainer("fit - --save '" + model_ + "' --epochs 5 < '" + data + "'");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    EXPECT_EQ(0u, fit.out.find("fit standard input: 120 rows, 4 columns (comma-separated, a header: its cells are "
+                               "the numbers 0 to 3, as pandas names columns; --no-header if it is data)\ncolumn 4 "
+                               "(3) is the target: 2 classes (whole numbers of 2 values; --numeric for a numeric "
+                               "target)\n"))
+        << fit.out;
+    const Outcome predict = RunTrainer("predict '" + model_ + "' '" + data + "'");
+    ASSERT_EQ(0, predict.status) << predict.err;
+    EXPECT_EQ(121u, Lines(predict.out).size());
+}
+
+// Ctrl+C while the data is read ends at once with status 130 and writes nothing.
+TEST_F(DataCommands, InterruptWhileReadingEndsAtOnceAndWritesNothing)
+{
+    const std::string fifo = folder_ + "/endless.csv";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const int writer = open(fifo.c_str(), O_RDWR);  // a writer that never finishes
+    ASSERT_GE(writer, 0);
+    ASSERT_GT(write(writer, "a,b\n1,2\n", 8), 0);
+    const std::string errPath = TempPath("err");
+    const int out = open("/dev/null", O_WRONLY);
+    const pid_t pid = Start({{"fit", fifo, "--save", model_}, out, errPath});
+    close(out);
+    // Once SIGINT is caught the trainer is reading.
+    auto caught = [pid] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("SigCgt:")) {
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+            }
+        }
+        return false;
+    };
+    for (int wait = 0; wait < 6000 && !caught(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(pid, SIGINT);
+    const int status = Wait(pid, 10);
+    close(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_EQ("brelvik-trainer: reading " + fifo + " was interrupted; nothing written\n", ReadFile(errPath));
+    std::filesystem::remove(errPath);
+    EXPECT_EQ((std::vector<std::string>{"endless.csv"}), Files());
 }
 
 TEST(DataCommandsHelp, EachSubcommandsHelpEndsWithAnExample)

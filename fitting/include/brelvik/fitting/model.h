@@ -1,18 +1,23 @@
 #pragma once
 
 // A fitted model: a network together with everything needed to use it on
-// data as the user has it, and its file.
+// data as the user has it (how the file was read, what became of each
+// column), and its file.
 //
 // The model file is text, independent of the locale: a header naming the
 // format, the model's lines, then the network exactly as SaveNetwork writes
 // it (brelvik/storage.h), which ends the file:
 //
-//     brelvik-model 1
+//     brelvik-model 2
 //     variant double|extended           TBrelvikDouble or TBrelvik
-//     input <offset> <spread> <name>    one per input column, in order
-//     class-column <n>                  class targets: the column's number from 1
-//     class <name>                      one per output unit, in order
-//     target <offset> <spread> <name>   numeric targets: one per output unit
+//     read <delimiter> <decimal> <header>   character codes, header 1 or 0
+//     then one line per column of the table, in order:
+//     number <offset> <spread> <indicator> <name>
+//     date <origin> <o1> <s1> <o2> <s2> <o3> <s3> <indicator> <name>
+//     category <count> <name>           followed by <count> lines "value <text>"
+//     ignored <name>
+//     class <count> <name>              the class column, followed by "value <text>" lines
+//     target <offset> <spread> <name>   a numeric target
 //     hidden <n>                        the options it was fitted with
 //     rate <r>
 //     epochs <n>                        the most epochs one fit may run
@@ -23,15 +28,26 @@
 //     brelvik-network 1
 //     ...
 //
-// An input enters the network as (value - offset) / spread; a numeric
-// target's output gives offset + output x spread. Values are written in the
-// shortest form that reads back to the same bits. A name is the rest of its
-// line, with "\\", "\n" and "\r" standing for a backslash, a line feed and a
+// A number enters the network as (value - offset) / spread, a missing one as
+// 0 (the training mean); with indicator 1 a second input is 1 where the cell
+// is missing. A date enters as three inputs, each scaled so: the years since
+// `origin` (the day number of the earliest training date, days since
+// 1970-01-01, time of day as a fraction), and the sine and cosine of the
+// fraction of the year gone by (the day number modulo 365.2425 days), so
+// that both the trend and the season can be learnt. A category enters as one input per value, 1
+// for the row's value and 0 for the others (all 0 for a value not seen in
+// training); the value "" stands for missing cells. A numeric target's
+// output gives offset + output x spread. Values are written in the shortest
+// form that reads back to the same bits. A name is the rest of its line,
+// with "\\", "\n" and "\r" standing for a backslash, a line feed and a
 // carriage return.
 //
-// A file holding only a network, as SaveNetwork and brelvik-trainer --save
-// write it, is a model too: its inputs and numeric outputs are used as they
-// are, named input1.. and output1.., and it is read as a TBrelvik.
+// A file of version 1 (numeric inputs, "input", "class-column", "class" and
+// "target" lines) is read as the numeric columns it describes, its file
+// format detected anew. A file holding only a network, as SaveNetwork and
+// brelvik-trainer --save write it, is a model too: its inputs and numeric
+// outputs are used as they are, named input1.. and output1.., and it is read
+// as a TBrelvik.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +59,28 @@
 #include <vector>
 
 #include "brelvik/brelvik.h"
+#include "brelvik/fitting/table.h"
 
 namespace brelvik::fitting {
 
-// What a fit is asked to do; every default works without tuning on small
-// classification tables (see Fit in fit.h for how the defaults are chosen).
+// What becomes of a table's column.
+enum class ColumnKind {
+    Number,    // one input, scaled; missing cells the mean
+    Date,      // ISO 8601 dates: three inputs
+    Category,  // one input per value
+    Ignored,   // not used
+    Class,     // the class target: one output per class
+    Target,    // a numeric target: one output
+};
+
+// The kind's name as written in reports and taken by options ("number").
+const char* KindName(ColumnKind kind);
+
+// Whether the target is told, or decided from the column.
+enum class TargetChoice { Detect, Classes, Numbers };
+
+// What a fit is asked to do; every default works without tuning (see Fit in
+// fit.h for how the defaults are chosen).
 struct FitOptions {
     int hidden = 0;                   // hidden units; 0 chooses them from the data
     double rate = 0.3;                // learning rate
@@ -55,16 +88,35 @@ struct FitOptions {
     std::uint32_t seed = 1;           // the random source's state at the start
     bool useDouble = true;            // TBrelvikDouble, else TBrelvik
     double validation = 0.2;          // held-out fraction of the rows; 0 for none
+    // The columns (not saved as such: what they lead to is).
+    std::string target;               // the target column by name (any case) or number from 1; empty: the last
+    std::size_t targetCount = 1;      // numeric targets: the last K columns, when more than 1
+    TargetChoice targetChoice = TargetChoice::Detect;
+    std::vector<std::string> ignore;  // columns left out, by name or number
+    std::vector<std::pair<std::string, ColumnKind>> kinds;  // kinds told, by column name or number
 };
 
-// How a column is brought to the network's scale and back.
+// How a value is brought to the network's scale and back.
 struct Scale {
-    std::string name;
     double offset = 0.0;
     double spread = 1.0;
 
     double ToNetwork(double value) const noexcept { return (value - offset) / spread; }
     double FromNetwork(double value) const noexcept { return offset + value * spread; }
+};
+
+// What a model does with one column of a table.
+struct ModelColumn {
+    std::string name;
+    ColumnKind kind = ColumnKind::Number;
+    std::vector<Scale> scales;        // Number and Target: one; Date: three
+    bool indicator = false;           // Number, Date: an input that says the cell is missing
+    std::vector<std::string> values;  // Category: its values; Class: the classes, in output order
+    double origin = 0.0;              // Date: the earliest training date's day number
+    std::string reason;               // why it is of its kind, for the fit's report (not saved)
+
+    // The network inputs this column takes.
+    std::size_t Inputs() const noexcept;
 };
 
 using Network = std::variant<TBrelvikDouble, TBrelvik>;
@@ -73,18 +125,55 @@ struct Model {
     explicit Model(Network fitted) : network(std::move(fitted)) {}
 
     Network network;
-    std::vector<Scale> inputs;
-    std::vector<std::string> classes;  // class targets: one per output unit; empty for numeric targets
-    std::size_t classColumn = 0;       // class targets: the column's number from 1
-    std::vector<Scale> targets;        // numeric targets: one per output unit
+    std::vector<ModelColumn> columns;  // the table's columns, in order
+    char delimiter = 0;                // how the training file was read (0: detect)
+    char decimal = 0;
+    bool header = true;
     FitOptions options;
     std::int64_t trained = 0;          // epochs trained
     std::uint32_t randomState = 0;     // the source after the last epoch trained
     bool named = true;                 // false for a network alone: its column names are made up
 
-    bool IsClassifier() const noexcept { return !classes.empty(); }
-    std::size_t OutputCount() const noexcept { return IsClassifier() ? classes.size() : targets.size(); }
+    // The class column's number from 0, or columns.size() for numeric targets.
+    std::size_t ClassColumn() const noexcept;
+    bool IsClassifier() const noexcept { return ClassColumn() < columns.size(); }
+    const std::vector<std::string>& Classes() const noexcept;
+    // The numeric targets' columns from 0, in output order.
+    std::vector<std::size_t> TargetColumns() const;
+    std::size_t InputCount() const noexcept;
+    std::size_t OutputCount() const noexcept;
+    // The column names, as a header of the training file had them.
+    std::vector<std::string> Names() const;
 };
+
+// Where a table's columns are for a model: for each model column the
+// table's column from 0, or npos when the table lacks it (a target, an
+// ignored column). Columns are matched by name when both have names, else by
+// position; a table may lack the model's targets.
+struct ColumnMap {
+    static constexpr std::size_t npos = std::size_t(-1);
+    std::vector<std::size_t> of;
+    bool hasTargets = false;
+};
+
+// Throws DataError naming the first input column the table lacks, or a
+// table whose columns fit the model neither with nor without its targets.
+ColumnMap MapColumns(const Model& model, const Table& table);
+
+// The ReadOptions that read data for `model` as its training file was read;
+// `delimiter` and `decimal` 0 and `header` Detect take the model's.
+ReadOptions ReadOptionsFor(const Model& model, char delimiter, char decimal, HeaderMode header);
+
+// Counts what encoding rows met that training had not.
+struct Unseen {
+    std::size_t categories = 0;  // category cells whose value training never met
+    std::size_t missing = 0;     // missing cells in columns without missing cells in training
+};
+
+// Writes `row`'s network inputs (model.InputCount() of them) to `inputs`.
+// Throws DataError for a cell a number or date column cannot take.
+void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
+               Unseen& unseen);
 
 // What a model makes of one row.
 struct Prediction {
@@ -98,13 +187,22 @@ struct Prediction {
 void SaveModel(std::ostream& out, const Model& model);
 
 // Reads a model or a network alone; `source` names it in messages. Throws
-// DataError (table.h) naming the source and the line for a text that is not
-// a model, and for a network that LoadNetwork refuses.
+// DataError naming the source and the line for a text that is not a model,
+// and for a network that LoadNetwork refuses.
 Model LoadModel(std::istream& in, const std::string& source);
 Model LoadModel(const std::string& path);
 
-// Runs `row` (one value per input, in the data's units) through the network.
-// Throws the network's errors (RangeError for a value that is not finite).
-void Predict(Model& model, std::span<const double> row, Prediction& prediction);
+// Runs one row of network inputs (EncodeRow) through the network. Throws the
+// network's errors (RangeError for a value that is not finite).
+void Predict(Model& model, std::span<const double> inputs, Prediction& prediction);
+
+// Days since 1970-01-01 of an ISO 8601 date ("2013-09-17", optionally with a
+// time "T12:30:00" or " 12:30", seconds and a zone ignored), the time of day
+// a fraction; false when `text` is not one.
+bool ParseDate(std::string_view text, double& days);
+
+// A date's three features before scaling: years since `origin`, and the
+// sine and cosine of the fraction of the year gone by.
+void DateFeatures(double days, double origin, double features[3]);
 
 }  // namespace brelvik::fitting

@@ -1,31 +1,53 @@
 #pragma once
 
 // Reading a data table: the rows a network is fitted to, evaluated on or
-// asked to predict.
+// asked to predict, each column's cells as found (numbers, text, missing).
+// What becomes of a column (an input, a target, left out) is decided later,
+// by Fit (fit.h) from the training rows, and saved in the model.
 //
 // Two formats are read, told apart by the first line:
 //
 // - FANN's plain training data: a first line of three whole numbers
 //   "pairs inputs outputs" separated by spaces, then for each pair a line of
 //   its inputs and a line of its outputs, values separated by spaces or tabs.
-//   Every output is a numeric target.
-// - CSV: cells separated by the delimiter (a comma unless told otherwise);
-//   a cell in double quotes may hold the delimiter, line breaks and doubled
-//   quotes; lines end in LF or CRLF; a UTF-8 byte order mark is skipped and
-//   blank lines are ignored. A first row is a header when told so or, by
-//   default, when one of its cells is not a number while the cell below it
-//   is (a file of one row has a header if none of its cells is a number).
+//   Outputs that are one-hot in every pair (one 1, the others 0 or -1)
+//   become one class column, "class", holding the number of the unit that is
+//   1; other outputs are numeric columns output1.. .
+// - CSV: cells separated by the delimiter, by default the one of comma,
+//   semicolon and tab that splits the first lines into the same number of
+//   cells; a cell in double quotes may hold the delimiter, line breaks and
+//   doubled quotes; lines end in LF, CRLF or a lone CR; a UTF-8 byte order
+//   mark is skipped; blank lines (nothing or spaces) are ignored. A first
+//   row is a header when told so or, by default, when one of its cells is
+//   text above a number or a missing cell, when all its cells are text, or
+//   when its cells are the consecutive whole numbers 0..n-1 or 1..n (as
+//   pandas writes a header of numbers). A first row in which a single cell
+//   is text above a number while the others above numbers are numbers is
+//   refused: it is a typo or a header, and the user must say which.
 //   Without a header the columns are named by their numbers from 1.
 //
-// Numbers are read with std::from_chars, the same in every locale: decimal
-// or exponent form, an optional sign; spaces around an unquoted cell are
-// ignored. A value that is not finite ("nan", "inf", 1e999) is refused.
+// Numbers are read the same in every locale: decimal or exponent form, an
+// optional sign ("+-3" is not a number); the decimal mark is a point or,
+// with semicolons as the delimiter, a comma or a point. A number too small
+// for a double (1e-400) reads as 0; one too large (1e999) and "inf" are
+// errors. Spaces around an unquoted cell are ignored. An empty cell and
+// the markers NA, N/A, NaN, null, None and ? (in any case) are missing.
+//
+// Reading streams through the input: memory holds the cells as read (eight
+// bytes a number, a small index a text cell, each distinct text once) and
+// at most one line of text; a line longer than kLineLimit bytes is an
+// error. Nothing is allocated from a count the file declares before the
+// rows that fill it are read.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "brelvik/errors.h"
@@ -39,59 +61,132 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What the target columns of a table are.
-enum class TargetKind {
-    Class,    // one column of class names (text or whole numbers)
-    Numbers,  // the last `count` columns, numeric targets
-    None,     // every column is an input (data to predict from)
+// Reading stopped because ReadOptions::interrupted said so.
+class Interrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
+
+// The longest line read, in bytes.
+inline constexpr std::size_t kLineLimit = std::size_t{64} << 20;
 
 enum class HeaderMode { Detect, Present, Absent };
 
 struct ReadOptions {
-    char delimiter = ',';
+    char delimiter = 0;  // 0: detected among ',', ';' and '\t'
+    char decimal = 0;    // 0: ',' (or '.') with ';' as the delimiter, '.' otherwise
     HeaderMode header = HeaderMode::Detect;
-    TargetKind target = TargetKind::Class;
-    // The class column by name or by number from 1; empty for the last.
-    std::string classColumn;
-    // The number of numeric targets, the table's last columns.
-    std::size_t targetCount = 1;
-    // When not zero, the number of inputs a model expects: a table with
-    // exactly this many columns has no target column (TargetKind::None).
-    std::size_t modelInputs = 0;
+    // When not empty, a first row equal to these names is a header (the
+    // columns of the model that reads the table).
+    std::vector<std::string> expectedNames;
+    // Asked between pieces of the input; returning true stops reading with
+    // Interrupted. The library installs no signal handler: the program does,
+    // and sets what this reads.
+    std::function<bool()> interrupted;
 };
 
-// A table split into inputs and targets, rows in file order.
+// A growing array kept in fixed pieces, so that growing never copies what is
+// held nor needs room for it twice.
+template <typename T>
+class Pieces {
+public:
+    static constexpr std::size_t kPiece = std::size_t{1} << 14;
+
+    void push_back(T value)
+    {
+        if (size_ % kPiece == 0) {
+            pieces_.push_back(std::make_unique<T[]>(kPiece));
+        }
+        pieces_.back()[size_ % kPiece] = value;
+        ++size_;
+    }
+    T operator[](std::size_t index) const noexcept { return pieces_[index / kPiece][index % kPiece]; }
+    T& operator[](std::size_t index) noexcept { return pieces_[index / kPiece][index % kPiece]; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> pieces_;
+    std::size_t size_ = 0;
+};
+
+// One column's cells, in row order.
+class Column {
+public:
+    explicit Column(std::string columnName = {}) : name(std::move(columnName)) {}
+
+    std::string name;
+
+    // Adds a cell: a number, missing, or text (stored once per distinct text).
+    void AddNumber(double value);
+    void AddMissing();
+    void AddText(std::string_view text);
+
+    std::size_t size() const noexcept { return values_.size(); }
+    bool IsNumber(std::size_t row) const noexcept { return values_[row] == values_[row]; }
+    bool IsMissing(std::size_t row) const noexcept { return !IsNumber(row) && Code(row) == 0; }
+    bool IsText(std::size_t row) const noexcept { return Code(row) != 0; }
+    // The number of a number cell; NaN for the others.
+    double Number(std::size_t row) const noexcept { return values_[row]; }
+    // The text of a text cell; empty for the others.
+    const std::string& Text(std::size_t row) const noexcept;
+    // The cell as text: a number in its shortest form ("1.0" is "1"), a text
+    // as it is, a missing cell empty.
+    std::string Cell(std::size_t row) const;
+    // Whether any cell is text.
+    bool HasText() const noexcept { return !codes_.empty(); }
+    std::size_t Missing() const noexcept { return missing_; }
+    // The distinct texts, in the order first met.
+    const std::vector<std::string>& Texts() const noexcept { return texts_; }
+
+private:
+    std::uint32_t Code(std::size_t row) const noexcept { return codes_.empty() ? 0 : codes_[row]; }
+
+    Pieces<double> values_;          // NaN where the cell is missing or text
+    Pieces<std::uint32_t> codes_;    // empty until a text is met; then 0 or the text's number from 1
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string, std::uint32_t> codeOf_;
+    std::size_t missing_ = 0;
+};
+
+// A table's cells by column, rows in file order.
 struct Table {
-    std::string source;                // the file as the user named it
-    bool fann = false;                 // read from FANN's format
-    bool header = false;               // the names come from a header row
-    TargetKind target = TargetKind::None;
-    std::vector<std::string> inputNames;
-    std::vector<std::string> targetNames;
-    std::vector<std::size_t> targetColumns;  // numbers from 1, for messages
+    std::string source;        // the file as the user named it ("-" standard input)
+    bool fann = false;         // read from FANN's format
+    std::size_t fannInputs = 0;  // FANN: the first fannInputs columns are inputs, the rest outputs
+    bool header = false;       // the names come from a header row
+    std::string headerReason;  // why a header was detected; empty when told or none
+    char delimiter = ',';
+    char decimal = '.';
+    std::vector<Column> columns;
     std::size_t rows = 0;
-    std::vector<double> inputs;         // rows x inputNames.size()
-    std::vector<double> targets;        // rows x targetNames.size(), numeric targets
-    std::vector<std::string> labels;    // one class name per row, class targets
-    std::vector<std::int64_t> lines;    // the line where each row starts
+    std::vector<std::int64_t> lines;  // the line where each row starts
 
-    std::size_t InputCount() const noexcept { return inputNames.size(); }
-    const double* InputRow(std::size_t row) const noexcept { return inputs.data() + row * inputNames.size(); }
-    const double* TargetRow(std::size_t row) const noexcept { return targets.data() + row * targetNames.size(); }
-    // "data.csv line 12, column 5 (species)": where a row's class name is,
-    // for messages.
-    std::string LabelWhere(std::size_t row) const;
+    std::size_t ColumnCount() const noexcept { return columns.size(); }
+    // "data.csv line 12, column 5 (species)", for messages.
+    std::string Where(std::size_t row, std::size_t column) const;
 };
 
-// Reads the file at `path`. Throws DataError when it cannot be read ("cannot
-// open data.csv: No such file or directory"), is empty or has no data rows,
-// has a row with fewer or more cells than the first, an input or numeric
-// target that is not a finite number, an empty class name, or when the
-// options name a class column that is not there.
+// A cell's text as shown in a message: in single quotes, control characters
+// escaped, cut at a NUL and after 32 characters.
+std::string Quoted(std::string_view text);
+
+// Reads the file at `path` ("-" for the standard input). Throws DataError
+// when it cannot be read ("cannot open data.csv: No such file or
+// directory"), is empty or has no data rows, has a row with fewer or more
+// cells than the first, a line longer than kLineLimit, or a first row that is
+// neither clearly data nor a header; Interrupted when options.interrupted
+// says so.
 Table ReadTable(const std::string& path, const ReadOptions& options = {});
 
 // Reads a table from text already in memory; `source` names it in messages.
 Table ParseTable(std::string_view text, const std::string& source, const ReadOptions& options = {});
+
+// Makes a table from cells already in memory, one vector of texts per column,
+// each cell read as a CSV cell is (numbers with the decimal mark given,
+// missing markers); `names` are the columns' names. Throws DataError when the
+// columns differ in length.
+Table TableFromCells(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& cells,
+                     const std::string& source, char decimal = '.');
 
 }  // namespace brelvik::fitting
