@@ -152,7 +152,7 @@ const ReadFiles& Files()
         std::fprintf(messy, "id,date,island,name,length,depth,mass,species\n");
         const char* islands[] = {"Biscoe", "Dream", "Torgersen", ""};
         for (int row = 0; row < kReadRows; ++row) {
-            const unsigned r = engine();
+            const auto r = unsigned(engine());
             std::fprintf(messy, "%d,20%02u-%02u-%02u,%s,bird %u,%.1f,%s,%u,%s\n", row + 1, 7 + r % 10, 1 + r % 12,
                          1 + r % 28, islands[r % 4], r % 100000, uniform(engine) / 20.0,
                          r % 9 == 0 ? "NA" : "17.5", 3000 + r % 2000, r % 3 == 0 ? "Adelie" : "Gentoo");

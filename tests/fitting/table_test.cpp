@@ -22,6 +22,15 @@ std::vector<std::string> Cells(const Column& column)
     return cells;
 }
 
+std::vector<std::int64_t> Lines(const Table& table)
+{
+    std::vector<std::int64_t> lines;
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        lines.push_back(table.lines[row]);
+    }
+    return lines;
+}
+
 TEST(Table, HeaderQuotesLineEndsAndNamesAreReadAsWritten)
 {
     // A byte order mark, CRLF and lone CR line ends, a blank line and a line
@@ -42,7 +51,7 @@ TEST(Table, HeaderQuotesLineEndsAndNamesAreReadAsWritten)
     EXPECT_EQ((std::vector<std::string>{"1.5", "-0.25", "0"}), Cells(table.columns[0]));
     EXPECT_EQ((std::vector<std::string>{"2000", "7", "3"}), Cells(table.columns[1]));
     EXPECT_EQ((std::vector<std::string>{"setosa", "virginica, blue", "x"}), Cells(table.columns[2]));
-    EXPECT_EQ((std::vector<std::int64_t>{3, 6, 7}), table.lines);
+    EXPECT_EQ((std::vector<std::int64_t>{3, 6, 7}), Lines(table));
 }
 
 TEST(Table, MissingMarkersTextAndNumbersAreToldApart)
@@ -134,7 +143,7 @@ TEST(Table, FannTrainingFilesAreRecognisedByTheirFirstLine)
     EXPECT_EQ("input3", table.columns[2].name);
     EXPECT_EQ((std::vector<std::string>{"3", "0.5"}), Cells(table.columns[2]));
     EXPECT_EQ((std::vector<std::string>{"0.5", "1"}), Cells(table.columns[3]));
-    EXPECT_EQ((std::vector<std::int64_t>{2, 4}), table.lines);
+    EXPECT_EQ((std::vector<std::int64_t>{2, 4}), Lines(table));
 
     // One-hot outputs are one class column.
     const Table classes = ParseTable("3 1 3\n0\n1 0 0\n1\n0 0 1\n2\n-1 1 -1\n", "c.data");

@@ -149,6 +149,38 @@ private:
     std::size_t missing_ = 0;
 };
 
+// The line where each row starts, kept as the rows where the count jumps
+// (blank lines, line breaks in cells): most files cost nothing per row.
+class RowLines {
+public:
+    void push_back(std::int64_t line)
+    {
+        if (jumps_.empty() || line != (*this)[rows_ - 1] + 1) {
+            jumps_.push_back({rows_, line});
+        }
+        ++rows_;
+    }
+    std::int64_t operator[](std::size_t row) const noexcept
+    {
+        std::size_t low = 0;
+        std::size_t high = jumps_.size();
+        while (high - low > 1) {  // the last jump at or before `row`
+            const std::size_t middle = (low + high) / 2;
+            (jumps_[middle].row <= row ? low : high) = middle;
+        }
+        return jumps_[low].line + std::int64_t(row - jumps_[low].row);
+    }
+    std::size_t size() const noexcept { return rows_; }
+
+private:
+    struct Jump {
+        std::size_t row;
+        std::int64_t line;
+    };
+    std::vector<Jump> jumps_;
+    std::size_t rows_ = 0;
+};
+
 // A table's cells by column, rows in file order.
 struct Table {
     std::string source;        // the file as the user named it ("-" standard input)
@@ -160,7 +192,7 @@ struct Table {
     char decimal = '.';
     std::vector<Column> columns;
     std::size_t rows = 0;
-    std::vector<std::int64_t> lines;  // the line where each row starts
+    RowLines lines;            // the line where each row starts
 
     std::size_t ColumnCount() const noexcept { return columns.size(); }
     // "data.csv line 12, column 5 (species)", for messages.
