@@ -197,7 +197,33 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     out << text;
 }
 
+class PlainFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        if (option->get_positional() || option->get_type_size() == 0) {
+            return {};
+        }
+        std::string type = option->get_type_name();
+        type = type.substr(0, type.find(':'));
+        type = type == "INT" || type == "UINT" ? "N" : type == "FLOAT" ? "X" : type;
+        std::string text = " " + type;
+        if (!option->get_default_str().empty()) {
+            text += " (default " + option->get_default_str() + ")";
+        }
+        if (option->get_required()) {
+            text += " (required)";
+        }
+        return text;
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<CLI::Formatter> PlainHelp()
+{
+    return std::make_shared<PlainFormatter>();
+}
 
 char Delimiter(const DataCommands& commands)
 {

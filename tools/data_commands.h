@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct DataCommands {
 char Delimiter(const DataCommands& commands);
 char Decimal(const DataCommands& commands);
 fitting::HeaderMode Header(const DataCommands& commands);
+
+// A help formatter that shows each option's value as a word and its default,
+// without the parser's internals (types, ranges, exclusions).
+std::shared_ptr<CLI::Formatter> PlainHelp();
 
 // Adds fit, evaluate and predict to `app`, storing into `commands`.
 void AddDataCommands(CLI::App& app, DataCommands& commands);

@@ -16,6 +16,7 @@
 
 #include "brelvik/atomic_file.h"
 #include "brelvik/errors.h"
+#include "brelvik/version.h"
 #include "data_commands.h"
 #include "trainer.h"
 
@@ -108,6 +109,22 @@ std::string Suggestion(const CLI::App& command, int argc, char** argv)
     return {};
 }
 
+// "unknown subcommand 'fitt'; did you mean 'fit'?" when the first word is
+// not an option and within two edits of a subcommand; empty otherwise.
+std::string SubcommandSuggestion(const CLI::App& app, int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] == '-') {
+        return {};
+    }
+    const std::string word = argv[1];
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (Distance(word, command->get_name()) <= 2) {
+            return "unknown subcommand '" + word + "'; did you mean '" + command->get_name() + "'?";
+        }
+    }
+    return {};
+}
+
 // A usage error: its one line, and where the help is.
 int UsageError(const CLI::App& command, const std::string& problem)
 {
@@ -160,11 +177,14 @@ int main(int argc, char** argv)
         return 1;
     }
     brelvik::tools::TrainerOptions options;
-    CLI::App app{"Without a subcommand, replays the demonstration window's training run (10-10-11\n"
-                 "network, rate 0.2, the same weights and patterns as every run of the window) and reports\n"
-                 "after every interval how many of the 1024 input patterns the network counts correctly.\n"
-                 "With fit, evaluate and predict, trains a network on your own data and uses it\n"
-                 "(brelvik-trainer fit --help).",
+    CLI::App app{"Trains a three-layer network on your own table and uses it:\n"
+                 "  brelvik-trainer fit DATA --save MODEL     train on a CSV or FANN file as it is\n"
+                 "  brelvik-trainer evaluate MODEL DATA       how well it does on rows with known targets\n"
+                 "  brelvik-trainer predict MODEL DATA        its predictions, as CSV on standard output\n"
+                 "(brelvik-trainer fit --help for each). Without a subcommand, replays the demonstration\n"
+                 "window's training run (10-10-11 network, rate 0.2, the same weights and patterns as every\n"
+                 "run of the window) and reports after every interval how many of the 1024 input patterns\n"
+                 "the network counts correctly.",
                  "brelvik-trainer"};
     app.footer(
         "The first line names the variant trained: TBrelvik (long double intermediates) or, with\n"
@@ -182,6 +202,8 @@ int main(int argc, char** argv)
         "Examples:\n"
         "  brelvik-trainer --steps 200000 --every 20000 --svg curve.svg\n"
         "  brelvik-trainer fit examples/parcels.csv --save parcels.model");
+    app.formatter(brelvik::commands::PlainHelp());
+    app.set_version_flag("--version", "brelvik-trainer " BRELVIK_VERSION, "Print the version and exit");
     app.add_option("--steps", options.steps, "Training steps to run")->transform(kStepCount)->capture_default_str();
     app.add_option("--every", options.every, "Steps between two progress lines")
         ->transform(kStepCount)
@@ -202,10 +224,16 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return Flushed(0);
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << '\n';
+        return Flushed(0);
     } catch (const CLI::ParseError& error) {
         const CLI::App* chosen = brelvik::commands::ChosenCommand(commands);
         const CLI::App& command = chosen != nullptr ? *chosen : app;
-        const std::string suggestion = Suggestion(command, argc, argv);
+        std::string suggestion = Suggestion(command, argc, argv);
+        if (suggestion.empty() && chosen == nullptr) {
+            suggestion = SubcommandSuggestion(app, argc, argv);
+        }
         return UsageError(command, suggestion.empty() ? error.what() : suggestion);
     }
     const CLI::App* chosen = brelvik::commands::ChosenCommand(commands);

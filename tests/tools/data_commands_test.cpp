@@ -436,20 +436,11 @@ TEST_F(DataCommands, InterruptWhileReadingEndsAtOnceAndWritesNothing)
     const int out = open("/dev/null", O_WRONLY);
     const pid_t pid = Start({{"fit", fifo, "--save", model_}, out, errPath});
     close(out);
-    // Once SIGINT is caught the trainer is reading.
-    auto caught = [pid] {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("SigCgt:")) {
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
-            }
-        }
-        return false;
-    };
-    for (int wait = 0; wait < 6000 && !caught(); ++wait) {
+    // Once the trainer waits in a read of the pipe it is reading, with SIGINT taken over.
+    auto reading = [pid] { return ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("pipe_read") != std::string::npos; };
+    for (int wait = 0; wait < 6000 && !reading(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, SIGINT);
     const int status = Wait(pid, 10);
     close(writer);
@@ -468,6 +459,26 @@ TEST(DataCommandsHelp, EachSubcommandsHelpEndsWithAnExample)
         ASSERT_LE(2u, lines.size());
         EXPECT_EQ("Example:", lines[lines.size() - 2]) << outcome.out;
         EXPECT_EQ(0u, lines.back().find(std::string("  brelvik-trainer ") + command + " ")) << lines.back();
+    }
+}
+
+TEST(DataCommandsHelp, VersionSuggestionsAndNoParserInternals)
+{
+    const Outcome version = RunTrainer("--version");
+    EXPECT_EQ(0, version.status);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("brelvik-trainer [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    const Outcome mistyped = RunTrainer("evalute m d");
+    EXPECT_EQ(2, mistyped.status);
+    EXPECT_EQ("brelvik-trainer: unknown subcommand 'evalute'; did you mean 'evaluate'?\nTry 'brelvik-trainer --help'\n",
+              mistyped.err);
+    const Outcome top = RunTrainer("--help");
+    EXPECT_EQ(0u, top.out.find("Trains a three-layer network on your own table and uses it:\n  brelvik-trainer fit "))
+        << top.out;
+    for (const char* command : {"fit", "evaluate", "predict"}) {
+        const Outcome help = RunTrainer(std::string(command) + " --help");
+        for (const char* internal : {"{false}", "Excludes", "INT", "FLOAT", "TEXT", "[1 - "}) {
+            EXPECT_EQ(std::string::npos, help.out.find(internal)) << command << ": " << internal;
+        }
     }
 }
 
