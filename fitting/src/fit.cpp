@@ -629,8 +629,9 @@ std::size_t FindColumn(const Table& table, const std::string& name, const char* 
         list += ", ...";
     }
     throw DataError(table.source + ": " + what + ": no column " + Quoted(name) + " (the columns: " + list +
-                    (table.header ? "" : "; or a number from 1 to " + std::to_string(table.ColumnCount())) +
-                    "); did you mean '" + closest + "'?");
+                    (table.header ? "" : "; or a number from 1 to " + std::to_string(table.ColumnCount())) + ")" +
+                    (table.header ? "; did you mean '" + closest + "'?"
+                                  : "; no header was detected: --header if the first row names the columns"));
 }
 
 Model Fit(const Table& table, const FitOptions& options, const EpochObserver& observer, FitSummary* summary)
