@@ -130,11 +130,11 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* targets = fit->add_option("--targets", commands.targets,
                                     "Numeric targets instead of a class: the last K columns")
                         ->type_name("K")
-                        ->check(CLI::Range(1, 32767));
+                        ->check(CLI::Range(1, int(MaxLayerSize)));
     target->excludes(targets);
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
-                       ->check(CLI::Range(1, 32767));
+                       ->check(CLI::Range(1, int(MaxLayerSize)));
     auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
                      ->check(CLI::PositiveNumber)
                      ->capture_default_str();
