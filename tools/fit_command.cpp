@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 
+#include <CLI/CLI.hpp>
+
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
