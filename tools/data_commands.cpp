@@ -6,6 +6,8 @@
 #include <ostream>
 #include <system_error>
 
+#include <CLI/CLI.hpp>
+
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/table.h"
 #include "fit_command.h"

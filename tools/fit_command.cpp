@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 
+#include <CLI/CLI.hpp>
+
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
@@ -194,7 +196,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* targets = fit->add_option("--targets", commands.targets,
                                     "Numeric targets: the last K columns")
                         ->type_name("K")
-                        ->check(CLI::Range(1, 32767));
+                        ->check(CLI::Range(1, int(MaxLayerSize)));
     target->excludes(targets);
     auto* classes = fit->add_flag("--classes", commands.classes,
                                   "The target is classes (by default: text, or whole numbers of at most 20 values)");
@@ -212,7 +214,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                      ->type_name("COLUMN=KIND");
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
-                       ->check(CLI::Range(1, 32767));
+                       ->check(CLI::Range(1, int(MaxLayerSize)));
     auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
                      ->check(CLI::PositiveNumber)
                      ->capture_default_str();

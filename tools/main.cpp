@@ -172,6 +172,8 @@ bool StandardDescriptorsOpen()
 
 int main(int argc, char** argv)
 {
+    // A run ended by a signal leaves no half-written --save or --svg file.
+    brelvik::RemoveTemporaryFilesOnSignals();
     if (!StandardDescriptorsOpen()) {
         std::cerr << "brelvik-trainer: the standard output is closed\n";
         return 1;
