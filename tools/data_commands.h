@@ -16,6 +16,7 @@
 // long to compile.
 namespace CLI {
 class App;
+class Formatter;
 }
 
 namespace brelvik::commands {

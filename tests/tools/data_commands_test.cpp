@@ -282,6 +282,64 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
     }
 }
 
+// No mistake in naming the files, and no failing standard output, replaces a
+// file: the model and the plot stay as they were, and nothing else is left.
+TEST_F(DataCommands, MistakesLoseNoFile)
+{
+    const std::string data = Write("d.csv", MadeTable(60, 1));
+    const std::string old = folder_ + "/old.model";
+    ASSERT_EQ(0, RunTrainer("fit '" + data + "' --save '" + old + "' --epochs 2").status);
+    const std::string oldModel = ReadFile(old);
+    const std::string plot = Write("plot.svg", "an old plot\n");
+    std::filesystem::create_symlink("old.model", folder_ + "/link.model");
+    const std::string link = folder_ + "/link.model";
+    const std::string dotted = folder_ + "/./old.model";
+    const std::string usage = "\nTry 'brelvik-trainer fit --help'\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool fullDisk;  // standard output to /dev/full
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--svg names the --resume model", {"fit", data, "--resume", old, "--save", model_, "--svg", old}, false, 2,
+         "--svg and --resume name the same file: " + old + usage},
+        {"--svg names the --resume model through a link",
+         {"fit", data, "--resume", old, "--save", model_, "--svg", link}, false, 2,
+         "--svg and --resume name the same file: " + old + usage},
+        {"--svg names the --save model through ./", {"fit", data, "--save", old, "--svg", dotted}, false, 2,
+         "--svg and --save name the same file: " + old + usage},
+        {"--svg names the data file", {"fit", data, "--save", model_, "--svg", data}, false, 2,
+         "--svg names the data file: " + data + usage},
+        {"--resume names the data file", {"fit", data, "--save", model_, "--resume", data}, false, 2,
+         "--resume names the data file: " + data + usage},
+        {"--save names the data file through a link", {"fit", link, "--save", old}, false, 2,
+         "--save names the data file: " + old + usage},
+        {"empty --svg", {"fit", data, "--save", old, "--svg", ""}, false, 2, "--svg: the file name is empty" + usage},
+        {"empty --resume", {"fit", data, "--save", old, "--resume", ""}, false, 2,
+         "--resume: the file name is empty" + usage},
+        {"standard output to a full disk", {"fit", data, "--save", old, "--svg", plot, "--epochs", "3"}, true, 1,
+         "cannot write the standard output: No space left on device\n"},
+        {"resumed, standard output to a full disk", {"fit", data, "--resume", old, "--save", old, "--epochs", "1"},
+         true, 1, "cannot write the standard output: No space left on device\n"},
+    };
+    const std::string errPath = TempPath("err");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = Files();
+        const int out = c.fullDisk ? open("/dev/full", O_WRONLY) : open("/dev/null", O_WRONLY);
+        const pid_t pid = Start({c.arguments, out, errPath});
+        close(out);
+        const int status = Wait(pid, 60);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ("brelvik-trainer: " + c.message, ReadFile(errPath));
+        EXPECT_EQ(oldModel, ReadFile(old));
+        EXPECT_EQ("an old plot\n", ReadFile(plot));
+        EXPECT_EQ(before, Files());
+    }
+    std::filesystem::remove(errPath);
+}
+
 // Ctrl+C ends the fit after its epoch and still saves the model, whole.
 TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
 {
