@@ -289,6 +289,12 @@ const CLI::App* ChosenCommand(const DataCommands& commands)
 
 std::string UsageProblem(const DataCommands& commands)
 {
+    if (!commands.fit->parsed() && commands.model.empty()) {
+        return "MODEL: the file name is empty";
+    }
+    if (commands.data.empty()) {
+        return "DATA: the file name is empty";
+    }
     if (!commands.decimal.empty() && commands.decimal != "." && commands.decimal != ",") {
         return "--decimal: '.' or ',', not '" + commands.decimal + "'";
     }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -11,6 +12,7 @@
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
 #include "brelvik/atomic_file.h"
+#include "number_options.h"
 #include "output_files.h"
 #include "brelvik/plotting/svg_plot.h"
 #include "progress_bar.h"
@@ -192,7 +194,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* targets = fit->add_option("--targets", commands.targets,
                                     "Numeric targets: the last K columns")
                         ->type_name("K")
-                        ->check(CLI::Range(1, int(MaxLayerSize)));
+                        ->transform(tools::WholeNumber(1, MaxLayerSize));
     target->excludes(targets);
     auto* classes = fit->add_flag("--classes", commands.classes,
                                   "The target is classes (by default: text, or whole numbers of at most 20 values)");
@@ -210,22 +212,24 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                      ->type_name("COLUMN=KIND");
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
-                       ->check(CLI::Range(1, int(MaxLayerSize)));
+                       ->transform(tools::WholeNumber(1, MaxLayerSize));
     auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
-                     ->check(CLI::PositiveNumber)
+                     ->transform(tools::DecimalNumber(0.0, std::numeric_limits<double>::max(), true,
+                                                      "a number above 0"))
                      ->capture_default_str();
     fit->add_option("--epochs", options.epochs,
                     "The most epochs to train (with --resume: the epochs to add)")
-        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1'000'000'000}))
+        ->transform(tools::WholeNumber(1, 1'000'000'000))
         ->capture_default_str();
     auto* seed = fit->add_option("--seed", options.seed,
                                  "State of the random source that draws the held-out rows, the weights and "
                                  "each epoch's order of rows")
+                     ->transform(tools::WholeNumber(0, std::numeric_limits<std::uint32_t>::max()))
                      ->capture_default_str();
     auto* validation = fit->add_option("--validation", options.validation,
                                        "Fraction of each class's rows held out to stop training when their "
                                        "error no longer falls (0: none, train every epoch)")
-                           ->check(CLI::Range(0.0, 0.5))
+                           ->transform(tools::DecimalNumber(0.0, 0.5, false, "a number from 0 to 0.5"))
                            ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
                                   "Train TBrelvik (long double intermediates) instead of the default "

@@ -273,6 +273,17 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         {"fit " + data + " --save " + data, "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
         {"predict m", "DATA is required\nTry 'brelvik-trainer predict --help'"},
         {"fit " + data + " --save m --svg ./m", "--svg and --save name the same file: m\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --seed 0x10", "--seed: must be a whole number from 0 to 4294967295, not '0x10'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --epochs 1e3", "--epochs: must be a whole number from 1 to 1000000000, not '1e3'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --hidden 32768", "--hidden: must be a whole number from 1 to 32767, not '32768'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate nan", "--rate: must be a number above 0, not 'nan'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate 0", "--rate: must be a number above 0, not '0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate 1e999", "--rate: must be a number above 0, not '1e999'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --validation nan", "--validation: must be a number from 0 to 0.5, not 'nan'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --validation 0x0.1p0", "--validation: must be a number from 0 to 0.5, not '0x0.1p0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit '' --save m", "DATA: the file name is empty\nTry 'brelvik-trainer fit --help'"},
+        {"predict '' " + data, "MODEL: the file name is empty\nTry 'brelvik-trainer predict --help'"},
+        {"--steps 0x10", "--steps: must be a whole number from 1 to 2147483647, not '0x10'\nTry 'brelvik-trainer --help'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -338,6 +349,16 @@ TEST_F(DataCommands, MistakesLoseNoFile)
         EXPECT_EQ(before, Files());
     }
     std::filesystem::remove(errPath);
+}
+
+// Numbers with leading zeros are decimal, not octal.
+TEST_F(DataCommands, LeadingZerosAreDecimal)
+{
+    const std::string data = Write("d.csv", MadeTable(60, 1));
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 010 --hidden 010 --seed 010 --validation 0");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    EXPECT_NE(std::string::npos, fit.out.find("-10-3, TBrelvikDouble (double intermediates), rate 0.3, trained 10 epochs, kept epoch 10\n")) << fit.out;
+    EXPECT_EQ(10u, fitting::LoadModel(model_).options.seed);
 }
 
 // Ctrl+C ends the fit after its epoch and still saves the model, whole.
