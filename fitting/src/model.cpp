@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::string_view kNetworkHeader = "brelvik-network ";
 constexpr double kYear = 365.2425;
+// The most epochs a fit is asked for, and the most a model may have trained
+// (a million fits of the most epochs), so that adding them cannot overflow.
+constexpr std::int64_t kMostEpochs = 1'000'000'000;
+constexpr std::int64_t kMostTrained = 1'000'000'000'000'000;
 
 std::string Shortest(double value)
 {
@@ -90,8 +94,8 @@ public:
         Scale scale;
         scale.offset = Take<double>(rest);
         scale.spread = Take<double>(rest);
-        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || scale.spread == 0.0) {
-            Fail("a scale must be finite and its spread not zero");
+        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || !(scale.spread > 0.0)) {
+            Fail("a scale must be finite and its spread above zero");
         }
         return scale;
     }
@@ -128,7 +132,22 @@ public:
         return values;
     }
 
+    // A whole number from `low` to `high` off the front of `rest`.
+    std::int64_t TakeCount(std::string_view& rest, std::int64_t low, std::int64_t high) const
+    {
+        const std::string_view text = rest.substr(0, std::min(rest.find(' '), rest.size()));
+        std::int64_t value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc{} || stop != text.data() + text.size() || value < low || value > high) {
+            Fail(Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        rest.remove_prefix(std::min(text.size() + 1, rest.size()));
+        return value;
+    }
+
     std::string_view Rest() const { return text_.substr(pos_); }
+    // The lines read before the network.
+    std::int64_t LinesBefore() const { return line_ - 1; }
 
 private:
     std::string_view text_;
@@ -137,14 +156,23 @@ private:
     std::int64_t line_ = 0;
 };
 
+// The network at the end of a model, `before` lines into the file: its
+// errors name the file's own line.
 template <typename Intermediate>
-TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& source)
+TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& source, std::int64_t before = 0)
 {
     std::istringstream in{std::string(text)};
     try {
         return LoadNetwork<Intermediate>(in);
     } catch (const LoadError& error) {
-        throw DataError(source + ": " + error.what());
+        const std::string what = error.what();
+        std::int64_t line = 0;
+        const char* const digits = what.data() + 5;
+        const auto [stop, failed] = std::from_chars(digits, what.data() + what.size(), line);
+        if (what.starts_with("line ") && failed == std::errc{} && *stop == ':') {
+            throw DataError(source + " line " + std::to_string(line + before) + stop);
+        }
+        throw DataError(source + ": " + what);
     }
 }
 
@@ -484,9 +512,8 @@ void SaveModel(std::ostream& out, const Model& model)
         }
     }
     const FitOptions& options = model.options;
-    out << "hidden " << options.hidden << '\n'
-        << "rate " << Shortest(options.rate) << '\n'
-        << "epochs " << options.epochs << '\n'
+    // The hidden units and the rate are the network's own: stated there alone.
+    out << "epochs " << options.epochs << '\n'
         << "seed " << options.seed << '\n'
         << "validation " << Shortest(options.validation) << '\n'
         << "trained " << model.trained << '\n'
@@ -531,6 +558,8 @@ Model LoadModel(std::istream& in, const std::string& source)
     // Version 1: the class column's number from 1, and its classes.
     std::size_t classColumn = 0;
     std::vector<std::string> classes;
+    std::int64_t hiddenLine = 0;
+    std::int64_t rateLine = 0;
     while (lines.Next(keyword, rest)) {
         if (version == 1 && (keyword == "input" || keyword == "target")) {
             const Scale scale = lines.TakeScale(rest);
@@ -565,10 +594,7 @@ Model LoadModel(std::istream& in, const std::string& source)
         } else if (version == 2 && (keyword == "category" || keyword == "class")) {
             ModelColumn column;
             column.kind = keyword == "class" ? ColumnKind::Class : ColumnKind::Category;
-            const auto count = lines.Take<std::size_t>(rest);
-            if (count > 32767) {
-                lines.Fail("more values than a network has inputs or outputs");
-            }
+            const auto count = std::size_t(lines.TakeCount(rest, 1, MaxLayerSize));
             column.name = lines.Name(rest);
             column.values = lines.Values(count);
             columns.push_back(std::move(column));
@@ -578,17 +604,23 @@ Model LoadModel(std::istream& in, const std::string& source)
             column.name = lines.Name(rest);
             columns.push_back(std::move(column));
         } else if (keyword == "hidden") {
-            options.hidden = lines.Take<int>(rest);
+            // Written by version 1 and early version 2 files: it must agree with the network.
+            options.hidden = int(lines.TakeCount(rest, 1, MaxLayerSize));
+            hiddenLine = lines.LinesBefore() + 1;
         } else if (keyword == "rate") {
             options.rate = lines.Take<double>(rest);
+            rateLine = lines.LinesBefore() + 1;
         } else if (keyword == "epochs") {
-            options.epochs = lines.Take<std::int64_t>(rest);
+            options.epochs = lines.TakeCount(rest, 1, kMostEpochs);
         } else if (keyword == "seed") {
             options.seed = lines.Take<std::uint32_t>(rest);
         } else if (keyword == "validation") {
             options.validation = lines.Take<double>(rest);
+            if (!(options.validation >= 0.0 && options.validation <= 0.5)) {
+                lines.Fail("the held-out fraction must be from 0 to 0.5");
+            }
         } else if (keyword == "trained") {
-            trained = lines.Take<std::int64_t>(rest);
+            trained = lines.TakeCount(rest, 0, kMostTrained);
         } else if (keyword == "random-state") {
             randomState = lines.Take<std::uint32_t>(rest);
         } else {
@@ -607,8 +639,21 @@ Model LoadModel(std::istream& in, const std::string& source)
         column.values = std::move(classes);
         columns.insert(columns.begin() + std::ptrdiff_t(classColumn - 1), std::move(column));
     }
-    Model model(options.useDouble ? Network(ReadNetwork<double>(lines.Rest(), source))
-                                  : Network(ReadNetwork<long double>(lines.Rest(), source)));
+    const std::int64_t before = lines.LinesBefore();
+    Model model(options.useDouble ? Network(ReadNetwork<double>(lines.Rest(), source, before))
+                                  : Network(ReadNetwork<long double>(lines.Rest(), source, before)));
+    const int netHidden = std::visit([](const auto& net) { return int(net.NumHidden()); }, model.network);
+    const double netRate = std::visit([](const auto& net) { return net.LearningRate(); }, model.network);
+    if (hiddenLine != 0 && options.hidden != netHidden) {
+        throw DataError(source + " line " + std::to_string(hiddenLine) + ": hidden " + std::to_string(options.hidden) +
+                        ", where the network has " + std::to_string(netHidden) + " hidden units");
+    }
+    if (rateLine != 0 && options.rate != netRate) {
+        throw DataError(source + " line " + std::to_string(rateLine) + ": rate " + Shortest(options.rate) +
+                        ", where the network's rate is " + Shortest(netRate));
+    }
+    options.hidden = netHidden;
+    options.rate = netRate;
     model.columns = std::move(columns);
     model.delimiter = delimiter;
     model.decimal = decimal;
