@@ -349,7 +349,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     const fitting::Table table = fitting::ReadTable(commands.data, read);
     std::optional<tools::ProgressBar> bar;
     const std::int64_t total = commands.options.epochs;
-    const std::int64_t first = resumed ? resumed->trained : 0;
+    const std::int64_t first = resumed ? resumed->Reached() : 0;
     std::int64_t last = first;
     fitting::FitSummary summary;
     if (terminal) {

@@ -91,13 +91,31 @@ template <typename Intermediate>
 void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, std::int64_t epochs,
            const EpochObserver& observer)
 {
-    RandomSource source(model.randomState);
-    std::optional<TBrelvikOf<Intermediate>> best;
+    // A resumed fit goes on from its last epoch where the model holds it,
+    // else from the network kept; either way the kept network stays the best
+    // until one beats its held-out error.
+    using Net = TBrelvikOf<Intermediate>;
+    std::optional<Net> best;
     double bestError = std::numeric_limits<double>::infinity();
     std::int64_t bestEpoch = 0;
     std::uint32_t bestState = 0;
-    std::int64_t epoch = model.trained;
-    const std::int64_t last = model.trained + epochs;
+    if (model.trained > 0 && !data.validation.empty()) {
+        std::size_t correct = 0;
+        double error = 0.0;
+        for (const std::size_t row : data.validation) {
+            Forward(net, data, row, error, correct);
+        }
+        bestError = error / double(data.validation.size() * data.outputs);
+        best = net;
+        bestEpoch = model.trained;
+        bestState = model.randomState;
+    }
+    RandomSource source(model.last ? model.lastState : model.randomState);
+    if (model.last) {
+        net = std::get<Net>(*model.last);
+    }
+    std::int64_t epoch = model.Reached();
+    const std::int64_t last = epoch + epochs;
     auto rate = [&](double error, std::size_t correct, std::size_t rows, double& meanError, double& accuracy) {
         meanError = rows == 0 ? kNaN : error / double(rows * data.outputs);
         accuracy = rows == 0 || data.label.empty() ? kNaN : double(correct) / double(rows);
@@ -135,7 +153,14 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
             break;
         }
     }
+    model.last.reset();
+    model.sinceBest = 0;
     if (best) {
+        model.sinceBest = epoch - bestEpoch;
+        if (model.sinceBest > 0 && model.sinceBest < kPatience) {
+            model.last = net;
+            model.lastState = source.State();
+        }
         net = std::move(*best);
         model.trained = bestEpoch;
         model.randomState = bestState;

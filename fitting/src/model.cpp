@@ -10,6 +10,7 @@
 #include <numbers>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 
 #include "brelvik/storage.h"
 
@@ -517,8 +518,16 @@ void SaveModel(std::ostream& out, const Model& model)
         << "seed " << options.seed << '\n'
         << "validation " << Shortest(options.validation) << '\n'
         << "trained " << model.trained << '\n'
-        << "random-state " << model.randomState << '\n';
+        << "random-state " << model.randomState << '\n'
+        << "since-best " << model.sinceBest << '\n';
+    if (model.last) {
+        out << "last-state " << model.lastState << '\n';
+    }
     std::visit([&out](const auto& net) { SaveNetwork(out, net); }, model.network);
+    // The last epoch's network, where a resumed fit goes on from it.
+    if (model.last) {
+        std::visit([&out](const auto& net) { SaveNetwork(out, net); }, *model.last);
+    }
 }
 
 Model LoadModel(std::istream& in, const std::string& source)
@@ -558,6 +567,9 @@ Model LoadModel(std::istream& in, const std::string& source)
     // Version 1: the class column's number from 1, and its classes.
     std::size_t classColumn = 0;
     std::vector<std::string> classes;
+    std::int64_t sinceBest = 0;
+    std::uint32_t lastState = 0;
+    bool hasLast = false;
     std::int64_t hiddenLine = 0;
     std::int64_t rateLine = 0;
     while (lines.Next(keyword, rest)) {
@@ -623,6 +635,11 @@ Model LoadModel(std::istream& in, const std::string& source)
             trained = lines.TakeCount(rest, 0, kMostTrained);
         } else if (keyword == "random-state") {
             randomState = lines.Take<std::uint32_t>(rest);
+        } else if (version == 2 && keyword == "since-best") {
+            sinceBest = lines.TakeCount(rest, 0, kMostTrained);
+        } else if (version == 2 && keyword == "last-state") {
+            lastState = lines.Take<std::uint32_t>(rest);
+            hasLast = true;
         } else {
             lines.Fail("unknown line " + Quoted(keyword));
         }
@@ -640,8 +657,35 @@ Model LoadModel(std::istream& in, const std::string& source)
         columns.insert(columns.begin() + std::ptrdiff_t(classColumn - 1), std::move(column));
     }
     const std::int64_t before = lines.LinesBefore();
-    Model model(options.useDouble ? Network(ReadNetwork<double>(lines.Rest(), source, before))
-                                  : Network(ReadNetwork<long double>(lines.Rest(), source, before)));
+    // The kept network, then with "last-state" the last epoch's network.
+    std::string_view kept = lines.Rest();
+    std::string_view lastText;
+    std::int64_t lastBefore = before;
+    if (hasLast) {
+        const std::size_t second = kept.find("\n" + std::string(kNetworkHeader));
+        if (second == std::string_view::npos) {
+            throw DataError(source + ": \"last-state\" without the last epoch's network after the kept one");
+        }
+        lastText = kept.substr(second + 1);
+        kept = kept.substr(0, second + 1);
+        lastBefore += std::int64_t(std::count(kept.begin(), kept.end(), '\n'));
+    }
+    auto read = [&](std::string_view part, std::int64_t at) {
+        return options.useDouble ? Network(ReadNetwork<double>(part, source, at))
+                                 : Network(ReadNetwork<long double>(part, source, at));
+    };
+    Model model(read(kept, before));
+    if (hasLast) {
+        model.last = read(lastText, lastBefore);
+        model.lastState = lastState;
+        const auto shape = [](const Network& network) {
+            return std::visit([](const auto& net) { return std::tuple(net.NumInputs(), net.NumHidden(), net.NumOutputs(), net.LearningRate()); }, network);
+        };
+        if (shape(*model.last) != shape(model.network) || sinceBest == 0) {
+            throw DataError(source + ": the last epoch's network differs from the kept one in its sizes or rate, or follows no epoch");
+        }
+    }
+    model.sinceBest = sinceBest;
     const int netHidden = std::visit([](const auto& net) { return int(net.NumHidden()); }, model.network);
     const double netRate = std::visit([](const auto& net) { return net.LearningRate(); }, model.network);
     if (hiddenLine != 0 && options.hidden != netHidden) {

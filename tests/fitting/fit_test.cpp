@@ -146,6 +146,44 @@ TEST_P(Variants, ResumedFitEqualsAnUninterruptedOneBitForBit)
     EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
 }
 
+// With held-out rows too: a fit stopped at any epoch and resumed, through
+// its saved model, goes on as the uninterrupted one, and never keeps a
+// network worse on the held-out rows than the one it started from.
+TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
+{
+    const Table table = ParseTable(test::MadeTable(200, 5), "t.csv");
+    FitOptions options = Options();
+    options.validation = 0.2;
+    options.rate = 2.0;  // a held-out error that rises and falls, so that patience decides
+    options.epochs = 400;
+    std::vector<double> errors;
+    const Model whole = Fit(table, options, [&](const EpochReport& report) {
+        errors.push_back(report.validationError);
+        return true;
+    });
+    const auto reached = std::int64_t(errors.size());
+    ASSERT_LT(reached, 400) << "patience never ended the fit";
+    ASSERT_EQ(kPatience, reached - whole.trained);
+    for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1, reached - 1}) {
+        SCOPED_TRACE(stop);
+        options.epochs = stop;
+        const Model first = Fit(table, options);
+        std::istringstream in(Saved(first));
+        Model resumed = LoadModel(in, "m.txt");
+        const double before = errors[std::size_t(first.trained - 1)];
+        // One epoch more: the network kept is never worse than the one resumed.
+        Model once = resumed;
+        Resume(once, table, 1);
+        EXPECT_LE(errors[std::size_t(once.trained - 1)], before);
+        EXPECT_TRUE(once.trained == first.trained || once.trained == stop + 1) << once.trained;
+        Resume(resumed, table, 400 - stop);
+        EXPECT_EQ(whole.trained, resumed.trained);
+        EXPECT_EQ(whole.randomState, resumed.randomState);
+        EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
+        EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")), Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fit, Variants, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& variant) { return variant.param ? "Double" : "Extended"; });
 

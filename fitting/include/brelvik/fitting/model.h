@@ -51,6 +51,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -131,7 +132,18 @@ struct Model {
     bool header = true;
     FitOptions options;
     std::int64_t trained = 0;          // epochs trained
-    std::uint32_t randomState = 0;     // the source after the last epoch trained
+    std::uint32_t randomState = 0;     // the source after the epoch kept
+    // Early stopping's state, so that a resumed fit goes on as the first would
+    // have: the epochs trained after the one kept, and, while the fit could
+    // still go on (held-out rows, and fewer than kPatience epochs since the
+    // best), the last epoch's network and source. Without them a resumed fit
+    // goes on from the network kept. The best held-out error is not stored:
+    // it is the kept network's error on the held-out rows, worked out again.
+    std::int64_t sinceBest = 0;
+    std::optional<Network> last;
+    std::uint32_t lastState = 0;
+    // The epoch a resumed fit goes on from.
+    std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
     bool named = true;                 // false for a network alone: its column names are made up
 
     // The class column's number from 0, or columns.size() for numeric targets.
