@@ -273,7 +273,9 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
         "largest output) or the numeric targets in the data's own units. Every row gets a\n"
         "prediction: missing cells enter as the training mean (or their own category), and\n"
-        "categories never met in training as all zeros, counted on standard error.\n\n"
+        "categories never met in training as all zeros, counted on standard error. A row that\n"
+        "cannot be predicted (a cell that is no number, a value too far from the training values)\n"
+        "is an error naming its line and column, and then nothing is written.\n\n"
         "Example:\n  brelvik-trainer predict parcels.model examples/parcels-new.csv --outputs > predicted.csv");
 }
 

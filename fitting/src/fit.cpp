@@ -598,8 +598,9 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
             data.y[n * data.outputs + data.label[n]] = 1.0;
         } else {
             for (std::size_t k = 0; k < targets.size(); ++k) {
-                data.y[n * data.outputs + k] = model.columns[targets[k]].scales[0].ToNetwork(
-                    table.columns[map.of[targets[k]]].Number(usable[n]));
+                data.y[n * data.outputs + k] =
+                    InReach(model.columns[targets[k]].scales[0].ToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
+                            table, usable[n], map.of[targets[k]]);
             }
         }
     }

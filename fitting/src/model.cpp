@@ -418,6 +418,16 @@ ReadOptions ReadOptionsFor(const Model& model, char delimiter, char decimal, Hea
     return options;
 }
 
+double InReach(double scaled, const Table& table, std::size_t row, std::size_t column)
+{
+    if (!(std::fabs(scaled) <= kFarthest)) {
+        throw DataError(table.Where(row, column) + ": " + Quoted(table.columns[column].Cell(row)) +
+                        " is too far from the training values for the network: more than 1e9 times their "
+                        "spread from their mean");
+    }
+    return scaled;
+}
+
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen)
 {
@@ -430,7 +440,7 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
         switch (column.kind) {
         case ColumnKind::Number:
             if (cells.IsNumber(row)) {
-                *inputs++ = column.scales[0].ToNetwork(cells.Number(row));
+                *inputs++ = InReach(column.scales[0].ToNetwork(cells.Number(row)), table, row, map.of[m]);
             } else if (cells.IsMissing(row)) {
                 *inputs++ = 0.0;
                 unseen.missing += !column.indicator;
@@ -453,7 +463,7 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
             } else {
                 DateFeatures(days, column.origin, features);
                 for (std::size_t f = 0; f < 3; ++f) {
-                    features[f] = column.scales[f].ToNetwork(features[f]);
+                    features[f] = InReach(column.scales[f].ToNetwork(features[f]), table, row, map.of[m]);
                 }
             }
             for (const double feature : features) {

@@ -232,6 +232,18 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
          "{data}: no column 'area', which the model takes as number input"},
         {"too many columns", "1,2,3,4\n", "predict {trained} {data}",
          "{data}: 4 columns, where the model takes 3 (or 2 without its target)"},
+        {"inputs near 1e160", "a,b,kind\n1e160,2,x\n-1e160,4,y\n5,1,x\n2,2,y\n", "fit {data} --save {model}",
+         "{data} line 2, column 1 (a): '1e+160' is too far from the training values for the network: more than 1e9 "
+         "times their spread from their mean"},
+        {"targets spanning 1e308", "a,t\n1,1e308\n2,-1e308\n3,5\n", "fit {data} --save {model} --numeric --validation 0",
+         "{data} line 2, column 2 (t): '1e+308' is too far from the training values for the network: more than 1e9 "
+         "times their spread from their mean"},
+        {"1e300 in predict", "length,area,kind\n1,2,a\n1e300,2,a\n", "predict {trained} {data}",
+         "{data} line 3, column 1 (length): '1e+300' is too far from the training values for the network: more "
+         "than 1e9 times their spread from their mean"},
+        {"1e300 in evaluate", "length,area,kind\n1,-1e300,a\n", "evaluate {trained} {data}",
+         "{data} line 2, column 2 (area): '-1e+300' is too far from the training values for the network: more "
+         "than 1e9 times their spread from their mean"},
     };
     const std::string trained = folder_ + "/trained.model";
     ASSERT_EQ(0, RunTrainer("fit '" + Write("good.csv", good) + "' --save '" + trained + "' --epochs 2").status);

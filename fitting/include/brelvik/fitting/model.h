@@ -182,8 +182,19 @@ struct Unseen {
     std::size_t missing = 0;     // missing cells in columns without missing cells in training
 };
 
+// The farthest a value the network takes may lie from the training values'
+// mean, in their spreads. Training brings a table's values within the square
+// root of its rows; values past this (a sum that overflowed, an outlier of
+// 1e300 in new data) would overflow the network's arithmetic.
+inline constexpr double kFarthest = 1e9;
+
+// `scaled`, the value of `column`'s cell in `row` as the network takes it;
+// throws DataError naming the cell when it is not finite or beyond kFarthest.
+double InReach(double scaled, const Table& table, std::size_t row, std::size_t column);
+
 // Writes `row`'s network inputs (model.InputCount() of them) to `inputs`.
-// Throws DataError for a cell a number or date column cannot take.
+// Throws DataError for a cell a number or date column cannot take, or whose
+// value lies beyond the network's reach (InReach).
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen);
 
