@@ -247,8 +247,8 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
     std::ostringstream saved;
     SaveModel(saved, Fit(ParseTable("a,b,kind\n1,2,x\n3,4,y\n5,1,x\n2,2,y\n", "t.csv"), options));
     const std::string text = saved.str();
-    // Lines 1-13 are the model's own, line 14 starts the network.
-    ASSERT_EQ(13, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
+    // Lines 1-14 are the model's own, line 15 starts the network.
+    ASSERT_EQ(14, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
     const std::string own = text.substr(0, text.find("brelvik-network"));
     EXPECT_EQ(std::string::npos, own.find("\nhidden ")) << "the network states the hidden units";
     EXPECT_EQ(std::string::npos, own.find("\nrate ")) << "the network states the rate";
@@ -281,7 +281,7 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
             ADD_FAILURE() << "loaded";
         } catch (const DataError& error) {
             if (c.message.empty()) {
-                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 15: ")) << error.what();
+                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 16: ")) << error.what();
             } else {
                 EXPECT_EQ(c.message, error.what());
             }
