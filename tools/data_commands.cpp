@@ -10,6 +10,7 @@
 
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/table.h"
+#include "brelvik/number_text.h"
 #include "fit_command.h"
 
 namespace brelvik::commands {
@@ -31,12 +32,6 @@ void AddDataFormat(CLI::App& command, DataCommands& commands)
     header->excludes(noHeader);
 }
 
-std::string Shortest(double value)
-{
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
-
 // A CSV cell: quoted when it holds the delimiter, a quote or a line break.
 std::string Cell(const std::string& text, char delimiter)
 {
@@ -53,7 +48,7 @@ std::string Cell(const std::string& text, char delimiter)
 // A number for a CSV cell, with the file's decimal mark.
 std::string Number(double value, char decimal)
 {
-    std::string text = Shortest(value);
+    std::string text = NumberText(value);
     if (decimal == ',') {
         std::replace(text.begin(), text.end(), '.', ',');
     }
@@ -122,7 +117,7 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
         }
         out << "rows " << evaluation.rows << '\n';
     }
-    out << "mse " << Shortest(evaluation.meanSquaredError) << '\n';
+    out << "mse " << NumberText(evaluation.meanSquaredError) << '\n';
     if (!model.IsClassifier()) {
         return;
     }

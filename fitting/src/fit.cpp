@@ -368,8 +368,9 @@ void DecideInput(const Table& table, std::size_t index, const std::vector<std::s
         for (const auto& entry : values) {
             column.values.push_back(entry.first);
         }
-        if (column.values.size() > 32767) {
-            throw DataError(ColumnName(table, index) + ": more values than a network has inputs (32767)");
+        if (column.values.size() > std::size_t(MaxLayerSize)) {
+            throw DataError(ColumnName(table, index) + ": more values than a network has inputs (" +
+                            std::to_string(MaxLayerSize) + ")");
         }
         return;
     }
@@ -511,8 +512,9 @@ std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& opt
             throw DataError(table.source + ": only one class ('" + names.front() + "') in " +
                             ColumnName(table, targets.front()));
         }
-        if (names.size() > 32767) {
-            throw DataError(table.source + ": more classes than a network has outputs (32767)");
+        if (names.size() > std::size_t(MaxLayerSize)) {
+            throw DataError(table.source + ": more classes than a network has outputs (" + std::to_string(MaxLayerSize) +
+                            ")");
         }
         ModelColumn& column = model.columns[targets.front()];
         column.kind = ColumnKind::Class;
@@ -609,9 +611,9 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
 void CheckOptions(const FitOptions& options)
 {
     if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
-        !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > 32767 || options.epochs < 1) {
+        !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1) {
         throw RangeError("Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
-                         "hidden units from 0 to 32767 and the epochs at least 1");
+                         "hidden units from 0 to " + std::to_string(MaxLayerSize) + " and the epochs at least 1");
     }
 }
 
@@ -730,8 +732,9 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     if (inputs == 0) {
         throw DataError(table.source + ": no column is left as an input (--kind tells a column's kind)");
     }
-    if (inputs > 32767) {
-        throw DataError(table.source + ": " + std::to_string(inputs) + " inputs, more than a network holds (32767)");
+    if (inputs > std::size_t(MaxLayerSize)) {
+        throw DataError(table.source + ": " + std::to_string(inputs) + " inputs, more than a network holds (" +
+                        std::to_string(MaxLayerSize) + ")");
     }
 
     model.options.hidden =

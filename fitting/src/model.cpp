@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "brelvik/storage.h"
+#include "brelvik/number_text.h"
 
 namespace brelvik::fitting {
 namespace {
@@ -23,12 +24,6 @@ constexpr double kYear = 365.2425;
 // (a million fits of the most epochs), so that adding them cannot overflow.
 constexpr std::int64_t kMostEpochs = 1'000'000'000;
 constexpr std::int64_t kMostTrained = 1'000'000'000'000'000;
-
-std::string Shortest(double value)
-{
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
 
 std::string Escaped(const std::string& name)
 {
@@ -498,13 +493,13 @@ void SaveModel(std::ostream& out, const Model& model)
     for (const ModelColumn& column : model.columns) {
         switch (column.kind) {
         case ColumnKind::Number:
-            out << "number " << Shortest(column.scales[0].offset) << ' ' << Shortest(column.scales[0].spread) << ' '
+            out << "number " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread) << ' '
                 << int(column.indicator);
             break;
         case ColumnKind::Date:
-            out << "date " << Shortest(column.origin);
+            out << "date " << NumberText(column.origin);
             for (const Scale& scale : column.scales) {
-                out << ' ' << Shortest(scale.offset) << ' ' << Shortest(scale.spread);
+                out << ' ' << NumberText(scale.offset) << ' ' << NumberText(scale.spread);
             }
             out << ' ' << int(column.indicator);
             break;
@@ -512,7 +507,7 @@ void SaveModel(std::ostream& out, const Model& model)
         case ColumnKind::Ignored: out << "ignored"; break;
         case ColumnKind::Class: out << "class " << column.values.size(); break;
         case ColumnKind::Target:
-            out << "target " << Shortest(column.scales[0].offset) << ' ' << Shortest(column.scales[0].spread);
+            out << "target " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread);
             break;
         }
         out << ' ' << Escaped(column.name) << '\n';
@@ -526,7 +521,7 @@ void SaveModel(std::ostream& out, const Model& model)
     // The hidden units and the rate are the network's own: stated there alone.
     out << "epochs " << options.epochs << '\n'
         << "seed " << options.seed << '\n'
-        << "validation " << Shortest(options.validation) << '\n'
+        << "validation " << NumberText(options.validation) << '\n'
         << "trained " << model.trained << '\n'
         << "random-state " << model.randomState << '\n'
         << "since-best " << model.sinceBest << '\n';
@@ -703,8 +698,8 @@ Model LoadModel(std::istream& in, const std::string& source)
                         ", where the network has " + std::to_string(netHidden) + " hidden units");
     }
     if (rateLine != 0 && options.rate != netRate) {
-        throw DataError(source + " line " + std::to_string(rateLine) + ": rate " + Shortest(options.rate) +
-                        ", where the network's rate is " + Shortest(netRate));
+        throw DataError(source + " line " + std::to_string(rateLine) + ": rate " + NumberText(options.rate) +
+                        ", where the network's rate is " + NumberText(netRate));
     }
     options.hidden = netHidden;
     options.rate = netRate;

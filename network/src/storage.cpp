@@ -18,7 +18,7 @@
 
 #include <locale.h>
 
-#include "number_text.h"
+#include "brelvik/number_text.h"
 
 namespace brelvik {
 namespace {
