@@ -4,12 +4,15 @@
 #include <QtWidgets/QApplication>
 
 #include "Unit1.h"
+#include "brelvik/atomic_file.h"
 #include "application.h"
 #include "command_line.h"
 #include "platform_start.h"
 
 int main(int argc, char* argv[])
 {
+    // Files the window writes are removed unfinished when a signal ends it.
+    brelvik::RemoveTemporaryFilesOnSignals();
     if (const std::optional<int> answered = brelvik::app::AnswerCommandLine(argc, argv)) {
         return *answered;
     }

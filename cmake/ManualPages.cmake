@@ -1,5 +1,13 @@
 # Manual pages, installed gzipped (gzip -n: the same file in every build) with
-# the programs, where man and the Debian package look for them.
+# the programs, where man and the Debian package look for them. The pages made
+# from --help need help2man; without it they are left out, with a message, and
+# the rest of the build goes on.
+include_guard(GLOBAL)
+find_program(BRELVIK_HELP2MAN help2man)
+if(NOT BRELVIK_HELP2MAN)
+  message(STATUS "help2man not found: the programs are built without their manual pages "
+                 "(install help2man to make them)")
+endif()
 
 # Installs the roff page `page` (a path, its name "<program>.1") as man1/<program>.1.gz.
 function(brelvik_install_manual_page page)
@@ -13,12 +21,14 @@ function(brelvik_install_manual_page page)
 endfunction()
 
 # Makes the manual page of the program built by `target` from its --help with
-# help2man, and installs it. Each of the SUBCOMMANDS given gets a section of
+# help2man, and installs it; nothing without help2man. Each of the SUBCOMMANDS given gets a section of
 # the page, made from its own --help.
 #   brelvik_manual_page_from_help(<target> <description> [SUBCOMMANDS <name>...])
 function(brelvik_manual_page_from_help target description)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SUBCOMMANDS")
-  find_program(BRELVIK_HELP2MAN help2man REQUIRED)
+  if(NOT BRELVIK_HELP2MAN)
+    return()
+  endif()
   set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
   set(include)
   if(arg_SUBCOMMANDS)

@@ -3,8 +3,9 @@
 # project's language settings, warnings and exact arithmetic, and
 #   brelvik_sanitized_library(NAME [OPTION...])
 # which makes the static library NAME of every library source, compiled with
-# the library's exact-arithmetic flags and the OPTIONs (beyond the project's
-# own compile options, which carry the sanitizers).
+# the library's exact-arithmetic flags and the OPTIONs. The project links its
+# sanitizers' INTERFACE target to NAME, PUBLIC, so that they reach every
+# program built on it.
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()

@@ -6,8 +6,11 @@
 #include <ostream>
 #include <system_error>
 
+#include <CLI/CLI.hpp>
+
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/table.h"
+#include "brelvik/number_text.h"
 #include "fit_command.h"
 
 namespace brelvik::commands {
@@ -29,12 +32,6 @@ void AddDataFormat(CLI::App& command, DataCommands& commands)
     header->excludes(noHeader);
 }
 
-std::string Shortest(double value)
-{
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
-
 // A CSV cell: quoted when it holds the delimiter, a quote or a line break.
 std::string Cell(const std::string& text, char delimiter)
 {
@@ -51,7 +48,7 @@ std::string Cell(const std::string& text, char delimiter)
 // A number for a CSV cell, with the file's decimal mark.
 std::string Number(double value, char decimal)
 {
-    std::string text = Shortest(value);
+    std::string text = NumberText(value);
     if (decimal == ',') {
         std::replace(text.begin(), text.end(), '.', ',');
     }
@@ -120,7 +117,7 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
         }
         out << "rows " << evaluation.rows << '\n';
     }
-    out << "mse " << Shortest(evaluation.meanSquaredError) << '\n';
+    out << "mse " << NumberText(evaluation.meanSquaredError) << '\n';
     if (!model.IsClassifier()) {
         return;
     }
@@ -271,7 +268,9 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
         "largest output) or the numeric targets in the data's own units. Every row gets a\n"
         "prediction: missing cells enter as the training mean (or their own category), and\n"
-        "categories never met in training as all zeros, counted on standard error.\n\n"
+        "categories never met in training as all zeros, counted on standard error. A row that\n"
+        "cannot be predicted (a cell that is no number, a value too far from the training values)\n"
+        "is an error naming its line and column, and then nothing is written.\n\n"
         "Example:\n  brelvik-trainer predict parcels.model examples/parcels-new.csv --outputs > predicted.csv");
 }
 
@@ -287,6 +286,12 @@ const CLI::App* ChosenCommand(const DataCommands& commands)
 
 std::string UsageProblem(const DataCommands& commands)
 {
+    if (!commands.fit->parsed() && commands.model.empty()) {
+        return "MODEL: the file name is empty";
+    }
+    if (commands.data.empty()) {
+        return "DATA: the file name is empty";
+    }
     if (!commands.decimal.empty() && commands.decimal != "." && commands.decimal != ",") {
         return "--decimal: '.' or ',', not '" + commands.decimal + "'";
     }

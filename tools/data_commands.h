@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/table.h"
+
+// CLI11 itself is included only by the files that parse options: it takes
+// long to compile.
+namespace CLI {
+class App;
+class Formatter;
+}
 
 namespace brelvik::commands {
 

@@ -2,13 +2,18 @@
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <ostream>
+
+#include <CLI/CLI.hpp>
 
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
 #include "brelvik/atomic_file.h"
+#include "number_options.h"
+#include "output_files.h"
 #include "brelvik/plotting/svg_plot.h"
 #include "progress_bar.h"
 
@@ -172,11 +177,6 @@ struct Curve {
     }
 };
 
-std::string Variant(bool useDouble)
-{
-    return useDouble ? "TBrelvikDouble (double intermediates)" : "TBrelvik (long double intermediates)";
-}
-
 }  // namespace
 
 CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
@@ -194,7 +194,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* targets = fit->add_option("--targets", commands.targets,
                                     "Numeric targets: the last K columns")
                         ->type_name("K")
-                        ->check(CLI::Range(1, 32767));
+                        ->transform(tools::WholeNumber(1, MaxLayerSize));
     target->excludes(targets);
     auto* classes = fit->add_flag("--classes", commands.classes,
                                   "The target is classes (by default: text, or whole numbers of at most 20 values)");
@@ -212,22 +212,24 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                      ->type_name("COLUMN=KIND");
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
-                       ->check(CLI::Range(1, 32767));
+                       ->transform(tools::WholeNumber(1, MaxLayerSize));
     auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
-                     ->check(CLI::PositiveNumber)
+                     ->transform(tools::DecimalNumber(0.0, std::numeric_limits<double>::max(), true,
+                                                      "a number above 0"))
                      ->capture_default_str();
     fit->add_option("--epochs", options.epochs,
                     "The most epochs to train (with --resume: the epochs to add)")
-        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1'000'000'000}))
+        ->transform(tools::WholeNumber(1, 1'000'000'000))
         ->capture_default_str();
     auto* seed = fit->add_option("--seed", options.seed,
                                  "State of the random source that draws the held-out rows, the weights and "
                                  "each epoch's order of rows")
+                     ->transform(tools::WholeNumber(0, std::numeric_limits<std::uint32_t>::max()))
                      ->capture_default_str();
     auto* validation = fit->add_option("--validation", options.validation,
                                        "Fraction of each class's rows held out to stop training when their "
                                        "error no longer falls (0: none, train every epoch)")
-                           ->check(CLI::Range(0.0, 0.5))
+                           ->transform(tools::DecimalNumber(0.0, 0.5, false, "a number from 0 to 0.5"))
                            ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
                                   "Train TBrelvik (long double intermediates) instead of the default "
@@ -270,17 +272,35 @@ std::string FitUsageProblem(const DataCommands& commands)
             return "--kind: COLUMN=number, date, category or ignored, not '" + kind + "'";
         }
     }
+    for (const char* option : {"--svg", "--resume"}) {
+        if (commands.fit->count(option) > 0 && (option[2] == 's' ? commands.svg : commands.resume).empty()) {
+            return std::string(option) + ": the file name is empty";
+        }
+    }
     if (commands.model.empty()) {
         return "--save: the file name is empty";
     }
-    if (SameFile(commands.model, commands.data)) {
-        return "--save names the data file: " + commands.model;
-    }
-    if (!commands.svg.empty() && SameFile(commands.svg, commands.model)) {
-        return "--svg and --save name the same file: " + commands.model;
-    }
-    if (!commands.svg.empty() && SameFile(commands.svg, commands.data)) {
-        return "--svg names the data file: " + commands.svg;
+    // The files fit reads and writes are different files, seen through links
+    // and ./, so that no mistake replaces one with another. --resume and
+    // --save may name the same model: it is replaced only once the new one
+    // is whole. Standard input ('-') is no file of these.
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--svg", &commands.svg}, {"--save", &commands.model}, {"--resume", &commands.resume}};
+    for (std::size_t one = 0; one < std::size(files); ++one) {
+        const std::string& path = *files[one].second;
+        if (path.empty()) {
+            continue;
+        }
+        if (commands.data != "-" && SameFile(path, commands.data)) {
+            return std::string(files[one].first) + " names the data file: " + path;
+        }
+        for (std::size_t other = one + 1; other < std::size(files); ++other) {
+            const std::string& otherPath = *files[other].second;
+            if (!otherPath.empty() && files[one].second != &commands.model && SameFile(path, otherPath)) {
+                return std::string(files[one].first) + " and " + files[other].first +
+                       " name the same file: " + otherPath;
+            }
+        }
     }
     return {};
 }
@@ -320,18 +340,16 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         }
     }
     read.interrupted = Interrupted;
-    AtomicFile file(commands.model);
-    std::optional<AtomicFile> svg;
+    tools::OutputFiles files(commands.model, commands.svg);
     std::optional<Curve> curve;
-    if (!commands.svg.empty()) {
-        svg.emplace(commands.svg);
+    if (files.Svg() != nullptr) {
         curve.emplace();
     }
     StopOnInterrupt();
     const fitting::Table table = fitting::ReadTable(commands.data, read);
     std::optional<tools::ProgressBar> bar;
     const std::int64_t total = commands.options.epochs;
-    const std::int64_t first = resumed ? resumed->trained : 0;
+    const std::int64_t first = resumed ? resumed->Reached() : 0;
     std::int64_t last = first;
     fitting::FitSummary summary;
     if (terminal) {
@@ -353,7 +371,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
             if (!resumed) {
                 SayColumns(summary.columns, out);
             }
-            out << std::flush;
+            tools::Flush(out);
         }
         last = report.epoch;
         if (curve) {
@@ -369,7 +387,8 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
             }
             bar->Update(report.epoch - first, note);
         } else if ((report.epoch - first) % kReportEvery == 0 || report.epoch - first == 1) {
-            out << EpochLine(report) << '\n' << std::flush;
+            out << EpochLine(report) << '\n';
+            tools::Flush(out);
         }
         return interrupted == 0;
     };
@@ -382,7 +401,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     const std::int16_t hidden = std::visit([](const auto& net) { return net.NumHidden(); }, model.network);
     const std::string shape = std::to_string(model.InputCount()) + "-" + std::to_string(hidden) + "-" +
                               std::to_string(model.OutputCount());
-    out << "model " << shape << ", " << Variant(model.options.useDouble) << ", rate " << model.options.rate
+    out << "model " << shape << ", " << tools::VariantName(model.options.useDouble) << ", rate " << model.options.rate
         << ", trained " << last << " epochs, kept epoch " << model.trained << '\n';
     if (summary.heldOutAccuracy == summary.heldOutAccuracy) {
         out << "held-out accuracy " << Figure("%.1f%%", 100.0 * summary.heldOutAccuracy) << " ("
@@ -391,26 +410,19 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         out << "held-out r2 " << Figure("%.4g", summary.heldOutR2) << " (" << summary.heldOutRows
             << " rows) of the network kept\n";
     }
-    fitting::SaveModel(file.Stream(), model);
-    file.Finish();
-    if (svg) {
-        curve->Write(svg->Stream(), "fit " + commands.data + ": " + shape + " network, rate " +
-                                        Figure("%g", model.options.rate) + ", " + Variant(model.options.useDouble) +
-                                        ", kept epoch " + std::to_string(model.trained));
-        svg->Finish();
+    fitting::SaveModel(*files.Save(), model);
+    if (curve) {
+        curve->Write(*files.Svg(), "fit " + commands.data + ": " + shape + " network, rate " +
+                                       Figure("%g", model.options.rate) + ", " +
+                                       tools::VariantName(model.options.useDouble) + ", kept epoch " +
+                                       std::to_string(model.trained));
     }
-    file.Replace();
-    if (svg) {
-        svg->Replace();
-    }
+    // Every line the fit reports reaches the standard output before a file is replaced.
     out << "saved " << commands.model << '\n';
     if (commands.fingerprint) {
-        char line[40];
-        std::snprintf(line, sizeof line, "fingerprint %016llx\n",
-                      static_cast<unsigned long long>(
-                          std::visit([](const auto& net) { return Fingerprint(net); }, model.network)));
-        out << line;
+        out << tools::FingerprintLine(std::visit([](const auto& net) { return Fingerprint(net); }, model.network));
     }
+    files.Replace(out);
     if (interrupted != 0) {
         err << "brelvik-trainer: interrupted after epoch " << last << ": saved the model of epoch "
             << model.trained << " in " << commands.model << '\n';

@@ -5,8 +5,6 @@
 #include <iosfwd>
 #include <string>
 
-#include <CLI/CLI.hpp>
-
 #include "data_commands.h"
 
 namespace brelvik::commands {

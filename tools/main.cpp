@@ -18,27 +18,16 @@
 #include "brelvik/errors.h"
 #include "brelvik/version.h"
 #include "data_commands.h"
+#include "number_options.h"
 #include "trainer.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-// A whole number of steps in decimal digits, 1 .. 2^31 - 1 (hours of
-// training, far past the point where the run settles). The text is
-// rewritten without leading zeros, which CLI11 would read as octal.
-const CLI::Validator kStepCount(
-    [](std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.size() <= 12 &&
-                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const long long value = digits ? std::stoll(text) : 0;
-        if (value < 1 || value > std::numeric_limits<std::int32_t>::max()) {
-            return "must be a whole number from 1 to 2147483647, not '" + text + "'";
-        }
-        text = std::to_string(value);
-        return {};
-    },
-    "1..2147483647");
+// A whole number of steps, 1 .. 2^31 - 1 (hours of training, far past the
+// point where the run settles).
+const CLI::Validator kStepCount = brelvik::tools::WholeNumber(1, std::numeric_limits<std::int32_t>::max());
 
 std::string OneLine(std::string text)
 {
@@ -172,6 +161,8 @@ bool StandardDescriptorsOpen()
 
 int main(int argc, char** argv)
 {
+    // A run ended by a signal leaves no half-written --save or --svg file.
+    brelvik::RemoveTemporaryFilesOnSignals();
     if (!StandardDescriptorsOpen()) {
         std::cerr << "brelvik-trainer: the standard output is closed\n";
         return 1;

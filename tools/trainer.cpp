@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "brelvik/atomic_file.h"
 #include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
 #include "learning_curve.h"
+#include "output_files.h"
 #include "progress_bar.h"
 #include "scoring.h"
 #include "training_run.h"
@@ -18,38 +18,16 @@
 namespace brelvik::tools {
 namespace {
 
-// Flushes the standard output and fails at once if it cannot be written
-// (a full disk, a reader that has gone while SIGPIPE is ignored), so that a
-// run whose reports are lost ends rather than training on.
-void Flush(std::ostream& out)
-{
-    if (out) {
-        errno = 0;
-        out.flush();
-    }
-    if (!out) {
-        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "cannot write the standard output");
-    }
-}
-
 counting::CurvePoint PointOf(std::int64_t step, const counting::Score& score)
 {
     return {step, score.shown, score.largest, score.mse};
 }
 
 template <typename Intermediate>
-void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, const char* variant)
+void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, const std::string& variant)
 {
-    // Opened before the run, so that a bad path fails at once; the old files
-    // are replaced only when both new ones are complete.
-    std::optional<AtomicFile> svg;
-    std::optional<AtomicFile> save;
-    if (!options.svgPath.empty()) {
-        svg.emplace(options.svgPath);
-    }
-    if (!options.savePath.empty()) {
-        save.emplace(options.savePath);
-    }
+    OutputFiles files(options.savePath, options.svgPath);
+    std::ostream* const svg = files.Svg();
     out << "variant " << variant << '\n';
 
     counting::TrainingRun<Intermediate> run;
@@ -84,28 +62,18 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     bar.reset();
     counting::WriteSummary(out, score);
     if (options.fingerprint) {
-        char line[40];
-        std::snprintf(line, sizeof line, "fingerprint %016llx\n",
-                      static_cast<unsigned long long>(Fingerprint(run.Network())));
-        out << line;
+        out << FingerprintLine(Fingerprint(run.Network()));
     }
     Flush(out);
 
     if (svg) {
-        counting::WriteLearningCurve(svg->Stream(), curve, score.patterns,
+        counting::WriteLearningCurve(*svg, curve, score.patterns,
                                      std::string("Counting ticked inputs: 10-10-11 network, rate 0.2, ") + variant);
-        svg->Finish();
     }
-    if (save) {
-        SaveNetwork(save->Stream(), run.Network());
-        save->Finish();
+    if (std::ostream* const save = files.Save()) {
+        SaveNetwork(*save, run.Network());
     }
-    if (svg) {
-        svg->Replace();
-    }
-    if (save) {
-        save->Replace();
-    }
+    files.Replace(out);
 }
 
 }  // namespace
@@ -114,9 +82,9 @@ int RunTrainer(const TrainerOptions& options, std::ostream& out, std::ostream& e
 {
     try {
         if (options.useDouble) {
-            Run<double>(options, out, err, "TBrelvikDouble (double intermediates)");
+            Run<double>(options, out, err, VariantName(true));
         } else {
-            Run<long double>(options, out, err, "TBrelvik (long double intermediates)");
+            Run<long double>(options, out, err, VariantName(false));
         }
     } catch (const std::system_error& error) {
         err << "brelvik-trainer: " << error.what() << '\n';

@@ -91,13 +91,31 @@ template <typename Intermediate>
 void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, std::int64_t epochs,
            const EpochObserver& observer)
 {
-    RandomSource source(model.randomState);
-    std::optional<TBrelvikOf<Intermediate>> best;
+    // A resumed fit goes on from its last epoch where the model holds it,
+    // else from the network kept; either way the kept network stays the best
+    // until one beats its held-out error.
+    using Net = TBrelvikOf<Intermediate>;
+    std::optional<Net> best;
     double bestError = std::numeric_limits<double>::infinity();
     std::int64_t bestEpoch = 0;
     std::uint32_t bestState = 0;
-    std::int64_t epoch = model.trained;
-    const std::int64_t last = model.trained + epochs;
+    if (model.trained > 0 && !data.validation.empty()) {
+        std::size_t correct = 0;
+        double error = 0.0;
+        for (const std::size_t row : data.validation) {
+            Forward(net, data, row, error, correct);
+        }
+        bestError = error / double(data.validation.size() * data.outputs);
+        best = net;
+        bestEpoch = model.trained;
+        bestState = model.randomState;
+    }
+    RandomSource source(model.last ? model.lastState : model.randomState);
+    if (model.last) {
+        net = std::get<Net>(*model.last);
+    }
+    std::int64_t epoch = model.Reached();
+    const std::int64_t last = epoch + epochs;
     auto rate = [&](double error, std::size_t correct, std::size_t rows, double& meanError, double& accuracy) {
         meanError = rows == 0 ? kNaN : error / double(rows * data.outputs);
         accuracy = rows == 0 || data.label.empty() ? kNaN : double(correct) / double(rows);
@@ -135,7 +153,14 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
             break;
         }
     }
+    model.last.reset();
+    model.sinceBest = 0;
     if (best) {
+        model.sinceBest = epoch - bestEpoch;
+        if (model.sinceBest > 0 && model.sinceBest < kPatience) {
+            model.last = net;
+            model.lastState = source.State();
+        }
         net = std::move(*best);
         model.trained = bestEpoch;
         model.randomState = bestState;
@@ -343,8 +368,9 @@ void DecideInput(const Table& table, std::size_t index, const std::vector<std::s
         for (const auto& entry : values) {
             column.values.push_back(entry.first);
         }
-        if (column.values.size() > 32767) {
-            throw DataError(ColumnName(table, index) + ": more values than a network has inputs (32767)");
+        if (column.values.size() > std::size_t(MaxLayerSize)) {
+            throw DataError(ColumnName(table, index) + ": more values than a network has inputs (" +
+                            std::to_string(MaxLayerSize) + ")");
         }
         return;
     }
@@ -486,8 +512,9 @@ std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& opt
             throw DataError(table.source + ": only one class ('" + names.front() + "') in " +
                             ColumnName(table, targets.front()));
         }
-        if (names.size() > 32767) {
-            throw DataError(table.source + ": more classes than a network has outputs (32767)");
+        if (names.size() > std::size_t(MaxLayerSize)) {
+            throw DataError(table.source + ": more classes than a network has outputs (" + std::to_string(MaxLayerSize) +
+                            ")");
         }
         ModelColumn& column = model.columns[targets.front()];
         column.kind = ColumnKind::Class;
@@ -573,8 +600,9 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
             data.y[n * data.outputs + data.label[n]] = 1.0;
         } else {
             for (std::size_t k = 0; k < targets.size(); ++k) {
-                data.y[n * data.outputs + k] = model.columns[targets[k]].scales[0].ToNetwork(
-                    table.columns[map.of[targets[k]]].Number(usable[n]));
+                data.y[n * data.outputs + k] =
+                    InReach(model.columns[targets[k]].scales[0].ToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
+                            table, usable[n], map.of[targets[k]]);
             }
         }
     }
@@ -583,9 +611,9 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
 void CheckOptions(const FitOptions& options)
 {
     if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
-        !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > 32767 || options.epochs < 1) {
+        !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1) {
         throw RangeError("Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
-                         "hidden units from 0 to 32767 and the epochs at least 1");
+                         "hidden units from 0 to " + std::to_string(MaxLayerSize) + " and the epochs at least 1");
     }
 }
 
@@ -705,8 +733,9 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     if (inputs == 0) {
         throw DataError(table.source + ": no column is left as an input (--kind tells a column's kind)");
     }
-    if (inputs > 32767) {
-        throw DataError(table.source + ": " + std::to_string(inputs) + " inputs, more than a network holds (32767)");
+    if (inputs > std::size_t(MaxLayerSize)) {
+        throw DataError(table.source + ": " + std::to_string(inputs) + " inputs, more than a network holds (" +
+                        std::to_string(MaxLayerSize) + ")");
     }
 
     model.options.hidden =

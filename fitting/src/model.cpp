@@ -10,20 +10,20 @@
 #include <numbers>
 #include <ostream>
 #include <sstream>
+#include <tuple>
 
 #include "brelvik/storage.h"
+#include "brelvik/number_text.h"
 
 namespace brelvik::fitting {
 namespace {
 
 constexpr std::string_view kNetworkHeader = "brelvik-network ";
 constexpr double kYear = 365.2425;
-
-std::string Shortest(double value)
-{
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
+// The most epochs a fit is asked for, and the most a model may have trained
+// (a million fits of the most epochs), so that adding them cannot overflow.
+constexpr std::int64_t kMostEpochs = 1'000'000'000;
+constexpr std::int64_t kMostTrained = 1'000'000'000'000'000;
 
 std::string Escaped(const std::string& name)
 {
@@ -90,8 +90,8 @@ public:
         Scale scale;
         scale.offset = Take<double>(rest);
         scale.spread = Take<double>(rest);
-        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || scale.spread == 0.0) {
-            Fail("a scale must be finite and its spread not zero");
+        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread) || !(scale.spread > 0.0)) {
+            Fail("a scale must be finite and its spread above zero");
         }
         return scale;
     }
@@ -128,7 +128,22 @@ public:
         return values;
     }
 
+    // A whole number from `low` to `high` off the front of `rest`.
+    std::int64_t TakeCount(std::string_view& rest, std::int64_t low, std::int64_t high) const
+    {
+        const std::string_view text = rest.substr(0, std::min(rest.find(' '), rest.size()));
+        std::int64_t value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc{} || stop != text.data() + text.size() || value < low || value > high) {
+            Fail(Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        rest.remove_prefix(std::min(text.size() + 1, rest.size()));
+        return value;
+    }
+
     std::string_view Rest() const { return text_.substr(pos_); }
+    // The lines read before the network.
+    std::int64_t LinesBefore() const { return line_ - 1; }
 
 private:
     std::string_view text_;
@@ -137,14 +152,23 @@ private:
     std::int64_t line_ = 0;
 };
 
+// The network at the end of a model, `before` lines into the file: its
+// errors name the file's own line.
 template <typename Intermediate>
-TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& source)
+TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& source, std::int64_t before = 0)
 {
     std::istringstream in{std::string(text)};
     try {
         return LoadNetwork<Intermediate>(in);
     } catch (const LoadError& error) {
-        throw DataError(source + ": " + error.what());
+        const std::string what = error.what();
+        std::int64_t line = 0;
+        const char* const digits = what.data() + 5;
+        const auto [stop, failed] = std::from_chars(digits, what.data() + what.size(), line);
+        if (what.starts_with("line ") && failed == std::errc{} && *stop == ':') {
+            throw DataError(source + " line " + std::to_string(line + before) + stop);
+        }
+        throw DataError(source + ": " + what);
     }
 }
 
@@ -389,6 +413,16 @@ ReadOptions ReadOptionsFor(const Model& model, char delimiter, char decimal, Hea
     return options;
 }
 
+double InReach(double scaled, const Table& table, std::size_t row, std::size_t column)
+{
+    if (!(std::fabs(scaled) <= kFarthest)) {
+        throw DataError(table.Where(row, column) + ": " + Quoted(table.columns[column].Cell(row)) +
+                        " is too far from the training values for the network: more than 1e9 times their "
+                        "spread from their mean");
+    }
+    return scaled;
+}
+
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen)
 {
@@ -401,7 +435,7 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
         switch (column.kind) {
         case ColumnKind::Number:
             if (cells.IsNumber(row)) {
-                *inputs++ = column.scales[0].ToNetwork(cells.Number(row));
+                *inputs++ = InReach(column.scales[0].ToNetwork(cells.Number(row)), table, row, map.of[m]);
             } else if (cells.IsMissing(row)) {
                 *inputs++ = 0.0;
                 unseen.missing += !column.indicator;
@@ -424,7 +458,7 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
             } else {
                 DateFeatures(days, column.origin, features);
                 for (std::size_t f = 0; f < 3; ++f) {
-                    features[f] = column.scales[f].ToNetwork(features[f]);
+                    features[f] = InReach(column.scales[f].ToNetwork(features[f]), table, row, map.of[m]);
                 }
             }
             for (const double feature : features) {
@@ -459,13 +493,13 @@ void SaveModel(std::ostream& out, const Model& model)
     for (const ModelColumn& column : model.columns) {
         switch (column.kind) {
         case ColumnKind::Number:
-            out << "number " << Shortest(column.scales[0].offset) << ' ' << Shortest(column.scales[0].spread) << ' '
+            out << "number " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread) << ' '
                 << int(column.indicator);
             break;
         case ColumnKind::Date:
-            out << "date " << Shortest(column.origin);
+            out << "date " << NumberText(column.origin);
             for (const Scale& scale : column.scales) {
-                out << ' ' << Shortest(scale.offset) << ' ' << Shortest(scale.spread);
+                out << ' ' << NumberText(scale.offset) << ' ' << NumberText(scale.spread);
             }
             out << ' ' << int(column.indicator);
             break;
@@ -473,7 +507,7 @@ void SaveModel(std::ostream& out, const Model& model)
         case ColumnKind::Ignored: out << "ignored"; break;
         case ColumnKind::Class: out << "class " << column.values.size(); break;
         case ColumnKind::Target:
-            out << "target " << Shortest(column.scales[0].offset) << ' ' << Shortest(column.scales[0].spread);
+            out << "target " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread);
             break;
         }
         out << ' ' << Escaped(column.name) << '\n';
@@ -484,14 +518,21 @@ void SaveModel(std::ostream& out, const Model& model)
         }
     }
     const FitOptions& options = model.options;
-    out << "hidden " << options.hidden << '\n'
-        << "rate " << Shortest(options.rate) << '\n'
-        << "epochs " << options.epochs << '\n'
+    // The hidden units and the rate are the network's own: stated there alone.
+    out << "epochs " << options.epochs << '\n'
         << "seed " << options.seed << '\n'
-        << "validation " << Shortest(options.validation) << '\n'
+        << "validation " << NumberText(options.validation) << '\n'
         << "trained " << model.trained << '\n'
-        << "random-state " << model.randomState << '\n';
+        << "random-state " << model.randomState << '\n'
+        << "since-best " << model.sinceBest << '\n';
+    if (model.last) {
+        out << "last-state " << model.lastState << '\n';
+    }
     std::visit([&out](const auto& net) { SaveNetwork(out, net); }, model.network);
+    // The last epoch's network, where a resumed fit goes on from it.
+    if (model.last) {
+        std::visit([&out](const auto& net) { SaveNetwork(out, net); }, *model.last);
+    }
 }
 
 Model LoadModel(std::istream& in, const std::string& source)
@@ -531,6 +572,11 @@ Model LoadModel(std::istream& in, const std::string& source)
     // Version 1: the class column's number from 1, and its classes.
     std::size_t classColumn = 0;
     std::vector<std::string> classes;
+    std::int64_t sinceBest = 0;
+    std::uint32_t lastState = 0;
+    bool hasLast = false;
+    std::int64_t hiddenLine = 0;
+    std::int64_t rateLine = 0;
     while (lines.Next(keyword, rest)) {
         if (version == 1 && (keyword == "input" || keyword == "target")) {
             const Scale scale = lines.TakeScale(rest);
@@ -565,10 +611,7 @@ Model LoadModel(std::istream& in, const std::string& source)
         } else if (version == 2 && (keyword == "category" || keyword == "class")) {
             ModelColumn column;
             column.kind = keyword == "class" ? ColumnKind::Class : ColumnKind::Category;
-            const auto count = lines.Take<std::size_t>(rest);
-            if (count > 32767) {
-                lines.Fail("more values than a network has inputs or outputs");
-            }
+            const auto count = std::size_t(lines.TakeCount(rest, 1, MaxLayerSize));
             column.name = lines.Name(rest);
             column.values = lines.Values(count);
             columns.push_back(std::move(column));
@@ -578,19 +621,30 @@ Model LoadModel(std::istream& in, const std::string& source)
             column.name = lines.Name(rest);
             columns.push_back(std::move(column));
         } else if (keyword == "hidden") {
-            options.hidden = lines.Take<int>(rest);
+            // Written by version 1 and early version 2 files: it must agree with the network.
+            options.hidden = int(lines.TakeCount(rest, 1, MaxLayerSize));
+            hiddenLine = lines.LinesBefore() + 1;
         } else if (keyword == "rate") {
             options.rate = lines.Take<double>(rest);
+            rateLine = lines.LinesBefore() + 1;
         } else if (keyword == "epochs") {
-            options.epochs = lines.Take<std::int64_t>(rest);
+            options.epochs = lines.TakeCount(rest, 1, kMostEpochs);
         } else if (keyword == "seed") {
             options.seed = lines.Take<std::uint32_t>(rest);
         } else if (keyword == "validation") {
             options.validation = lines.Take<double>(rest);
+            if (!(options.validation >= 0.0 && options.validation <= 0.5)) {
+                lines.Fail("the held-out fraction must be from 0 to 0.5");
+            }
         } else if (keyword == "trained") {
-            trained = lines.Take<std::int64_t>(rest);
+            trained = lines.TakeCount(rest, 0, kMostTrained);
         } else if (keyword == "random-state") {
             randomState = lines.Take<std::uint32_t>(rest);
+        } else if (version == 2 && keyword == "since-best") {
+            sinceBest = lines.TakeCount(rest, 0, kMostTrained);
+        } else if (version == 2 && keyword == "last-state") {
+            lastState = lines.Take<std::uint32_t>(rest);
+            hasLast = true;
         } else {
             lines.Fail("unknown line " + Quoted(keyword));
         }
@@ -607,8 +661,48 @@ Model LoadModel(std::istream& in, const std::string& source)
         column.values = std::move(classes);
         columns.insert(columns.begin() + std::ptrdiff_t(classColumn - 1), std::move(column));
     }
-    Model model(options.useDouble ? Network(ReadNetwork<double>(lines.Rest(), source))
-                                  : Network(ReadNetwork<long double>(lines.Rest(), source)));
+    const std::int64_t before = lines.LinesBefore();
+    // The kept network, then with "last-state" the last epoch's network.
+    std::string_view kept = lines.Rest();
+    std::string_view lastText;
+    std::int64_t lastBefore = before;
+    if (hasLast) {
+        const std::size_t second = kept.find("\n" + std::string(kNetworkHeader));
+        if (second == std::string_view::npos) {
+            throw DataError(source + ": \"last-state\" without the last epoch's network after the kept one");
+        }
+        lastText = kept.substr(second + 1);
+        kept = kept.substr(0, second + 1);
+        lastBefore += std::int64_t(std::count(kept.begin(), kept.end(), '\n'));
+    }
+    auto read = [&](std::string_view part, std::int64_t at) {
+        return options.useDouble ? Network(ReadNetwork<double>(part, source, at))
+                                 : Network(ReadNetwork<long double>(part, source, at));
+    };
+    Model model(read(kept, before));
+    if (hasLast) {
+        model.last = read(lastText, lastBefore);
+        model.lastState = lastState;
+        const auto shape = [](const Network& network) {
+            return std::visit([](const auto& net) { return std::tuple(net.NumInputs(), net.NumHidden(), net.NumOutputs(), net.LearningRate()); }, network);
+        };
+        if (shape(*model.last) != shape(model.network) || sinceBest == 0) {
+            throw DataError(source + ": the last epoch's network differs from the kept one in its sizes or rate, or follows no epoch");
+        }
+    }
+    model.sinceBest = sinceBest;
+    const int netHidden = std::visit([](const auto& net) { return int(net.NumHidden()); }, model.network);
+    const double netRate = std::visit([](const auto& net) { return net.LearningRate(); }, model.network);
+    if (hiddenLine != 0 && options.hidden != netHidden) {
+        throw DataError(source + " line " + std::to_string(hiddenLine) + ": hidden " + std::to_string(options.hidden) +
+                        ", where the network has " + std::to_string(netHidden) + " hidden units");
+    }
+    if (rateLine != 0 && options.rate != netRate) {
+        throw DataError(source + " line " + std::to_string(rateLine) + ": rate " + NumberText(options.rate) +
+                        ", where the network's rate is " + NumberText(netRate));
+    }
+    options.hidden = netHidden;
+    options.rate = netRate;
     model.columns = std::move(columns);
     model.delimiter = delimiter;
     model.decimal = decimal;

@@ -10,7 +10,7 @@
 
 #include "extended_sigmoid.h"
 #include "layer_kernel.h"
-#include "number_text.h"
+#include "brelvik/number_text.h"
 #include "portable_exp.h"
 #include "step_bound.h"
 

@@ -18,7 +18,7 @@
 
 #include <locale.h>
 
-#include "number_text.h"
+#include "brelvik/number_text.h"
 
 namespace brelvik {
 namespace {
@@ -294,7 +294,8 @@ std::array<std::int16_t, 3> ReadSizes(LineReader& reader)
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         const std::string_view word = words[s + 1];
         if (!Parse(word, sizes[s]) || sizes[s] < 0) {
-            reader.Fail(std::string(kSizeNames[s]) + " " + Quoted(word) + " is not a size from 0 to 32767");
+            reader.Fail(std::string(kSizeNames[s]) + " " + Quoted(word) + " is not a size from 0 to " +
+                        std::to_string(MaxLayerSize));
         }
     }
     const auto counts = Counts(sizes);

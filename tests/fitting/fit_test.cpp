@@ -146,6 +146,44 @@ TEST_P(Variants, ResumedFitEqualsAnUninterruptedOneBitForBit)
     EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
 }
 
+// With held-out rows too: a fit stopped at any epoch and resumed, through
+// its saved model, goes on as the uninterrupted one, and never keeps a
+// network worse on the held-out rows than the one it started from.
+TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
+{
+    const Table table = ParseTable(test::MadeTable(200, 5), "t.csv");
+    FitOptions options = Options();
+    options.validation = 0.2;
+    options.rate = 2.0;  // a held-out error that rises and falls, so that patience decides
+    options.epochs = 400;
+    std::vector<double> errors;
+    const Model whole = Fit(table, options, [&](const EpochReport& report) {
+        errors.push_back(report.validationError);
+        return true;
+    });
+    const auto reached = std::int64_t(errors.size());
+    ASSERT_LT(reached, 400) << "patience never ended the fit";
+    ASSERT_EQ(kPatience, reached - whole.trained);
+    for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1, reached - 1}) {
+        SCOPED_TRACE(stop);
+        options.epochs = stop;
+        const Model first = Fit(table, options);
+        std::istringstream in(Saved(first));
+        Model resumed = LoadModel(in, "m.txt");
+        const double before = errors[std::size_t(first.trained - 1)];
+        // One epoch more: the network kept is never worse than the one resumed.
+        Model once = resumed;
+        Resume(once, table, 1);
+        EXPECT_LE(errors[std::size_t(once.trained - 1)], before);
+        EXPECT_TRUE(once.trained == first.trained || once.trained == stop + 1) << once.trained;
+        Resume(resumed, table, 400 - stop);
+        EXPECT_EQ(whole.trained, resumed.trained);
+        EXPECT_EQ(whole.randomState, resumed.randomState);
+        EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
+        EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")), Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fit, Variants, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& variant) { return variant.param ? "Double" : "Extended"; });
 
@@ -180,8 +218,8 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 1\nvariant quad\n", "m.txt line 2: expected \"variant double\" or \"variant extended\""},
         {"brelvik-model 1\nvariant double\ninput x 1 a\n", "m.txt line 3: 'x' is not a number"},
         {"brelvik-model 1\nvariant double\nfoo 1\n", "m.txt line 3: unknown line 'foo'"},
-        {"brelvik-model 1\nvariant double\ninput 1 0 a\n", "m.txt line 3: a scale must be finite and its spread not zero"},
-        {"brelvik-model 1\nvariant double\ntarget nan 1 a\n", "m.txt line 3: a scale must be finite and its spread not zero"},
+        {"brelvik-model 1\nvariant double\ninput 1 0 a\n", "m.txt line 3: a scale must be finite and its spread above zero"},
+        {"brelvik-model 1\nvariant double\ntarget nan 1 a\n", "m.txt line 3: a scale must be finite and its spread above zero"},
         {"brelvik-model 1\nvariant double\nclass a\\b\n", "m.txt line 3: a name holds a backslash that stands for nothing"},
         {"brelvik-model 1\nvariant double\n", "m.txt line 3: the file ends before the network"},
         {"brelvik-model 2\nvariant double\ninput 0 1 a\n", "m.txt line 3: unknown line 'input'"},
@@ -195,6 +233,59 @@ TEST(Model, BadModelFilesNameTheLine)
                                LoadModel(in, "m.txt");
                            },
                            typeid(DataError), c.message});
+    }
+}
+
+// A saved model edited by hand: each setting is stated once or checked
+// against the network, every count is checked against its range, and errors
+// in the network part name the file's own line.
+TEST(Model, TamperedModelsAreRefusedAtTheirLine)
+{
+    FitOptions options;
+    options.epochs = 2;
+    options.validation = 0.0;
+    std::ostringstream saved;
+    SaveModel(saved, Fit(ParseTable("a,b,kind\n1,2,x\n3,4,y\n5,1,x\n2,2,y\n", "t.csv"), options));
+    const std::string text = saved.str();
+    // Lines 1-14 are the model's own, line 15 starts the network.
+    ASSERT_EQ(14, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
+    const std::string own = text.substr(0, text.find("brelvik-network"));
+    EXPECT_EQ(std::string::npos, own.find("\nhidden ")) << "the network states the hidden units";
+    EXPECT_EQ(std::string::npos, own.find("\nrate ")) << "the network states the rate";
+    const auto edited = [&text](const std::string& from, const std::string& to) {
+        std::string copy = text;
+        const std::size_t at = copy.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return at == std::string::npos ? copy : copy.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {edited("\ntrained 2\n", "\ntrained 9223372036854775807\n"),
+         "m.txt line 12: '9223372036854775807' is not a whole number from 0 to 1000000000000000"},
+        {edited("\ntrained 2\n", "\ntrained -1\n"), "m.txt line 12: '-1' is not a whole number from 0 to 1000000000000000"},
+        {edited("\nepochs 2\n", "\nepochs 0\n"), "m.txt line 9: '0' is not a whole number from 1 to 1000000000"},
+        {edited("\nvalidation 0\n", "\nvalidation nan\n"), "m.txt line 11: the held-out fraction must be from 0 to 0.5"},
+        {edited("\nnumber 2.75 ", "\nnumber 2.75 -"), "m.txt line 4: a scale must be finite and its spread above zero"},
+        {edited("\nclass 2 kind", "\nclass 40000 kind"), "m.txt line 6: '40000' is not a whole number from 1 to 32767"},
+        {edited("\nepochs 2\n", "\nhidden 9\nepochs 2\n"), "m.txt line 9: hidden 9, where the network has 8 hidden units"},
+        {edited("\nepochs 2\n", "\nrate 5\nepochs 2\n"), "m.txt line 9: rate 5, where the network's rate is 0.3"},
+        {edited("\nsizes 2 8 2\n", "\nsizes 2 8 x\n"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::istringstream in(c.text);
+        try {
+            LoadModel(in, "m.txt");
+            ADD_FAILURE() << "loaded";
+        } catch (const DataError& error) {
+            if (c.message.empty()) {
+                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 16: ")) << error.what();
+            } else {
+                EXPECT_EQ(c.message, error.what());
+            }
+        }
     }
 }
 

@@ -43,7 +43,9 @@ TEST(Errors, CarryTheirTypeAndExactMessage)
          kInteger},
         {"2^28 hidden-to-output weights", [] { Make<TBrelvikDouble>(1, 16384, 16384); },
          typeid(brelvik::IntegerOverflow), kInteger},
-        {"largest sizes", [] { Make<TBrelvik>(32767, 32767, 32767); }, typeid(brelvik::IntegerOverflow), kInteger},
+        {"largest sizes",
+         [] { Make<TBrelvik>(brelvik::MaxLayerSize, brelvik::MaxLayerSize, brelvik::MaxLayerSize); },
+         typeid(brelvik::IntegerOverflow), kInteger},
         {"sigmoid beyond the exponent range", [] { TBrelvik::Sigmoid(-12000.0); }, typeid(brelvik::FloatOverflow),
          kFloat},
     };

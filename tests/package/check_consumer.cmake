@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix, builds the consumer against it with
-# find_package(Brelvik 1.0) and runs it; then checks which versions the
+# find_package(Brelvik 1.0) and runs it and a program that saves from several
+# threads and checks that its umask and signal actions are kept; then checks which versions the
 # package's version file accepts.
 #   cmake -DBUILD_DIR=... -DCONSUMER_DIR=... -DWORK_DIR=... -DVERSION=<project version> -P check_consumer.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
@@ -15,6 +16,9 @@ message("${run_output}")
 if(NOT run_output MATCHES "1 xor 0 = 0\\.99[0-9]")
   message(FATAL_ERROR "the consumer did not learn exclusive-or")
 endif()
+# Concurrent saves leave the program's umask and signal actions as they were.
+run(${WORK_DIR}/build/keeps_to_itself ${WORK_DIR}/saved)
+message("${run_output}")
 
 # The same major version is accepted with the same or a lower minor version;
 # nothing else is.

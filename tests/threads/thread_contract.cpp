@@ -10,16 +10,26 @@
 //   readers   one network read by several threads at once (const calls
 //             only: outputs, fingerprint, saving): no race, and every
 //             thread reads the same;
+//   saving    threads saving networks to files of their own at once, in a
+//             program that asked for its temporary files to be removed on
+//             signals: no race, every file whole with mode 0666 less the
+//             umask, and the umask as it was;
 //   unlocked  one network trained by two threads with no lock: a data race,
 //             which ThreadSanitizer must report (ctest expects the report).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "brelvik/atomic_file.h"
 #include "brelvik/brelvik.h"
 #include "brelvik/fingerprint.h"
 #include "brelvik/storage.h"
@@ -165,6 +175,39 @@ bool Readers()
     return same;
 }
 
+bool Saving()
+{
+    namespace fs = std::filesystem;
+    brelvik::RemoveTemporaryFilesOnSignals();
+    const fs::path folder = fs::temp_directory_path() / ("brelvik-thread-saving-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const mode_t before = umask(027);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t, &folder] {
+                RandomSource source{std::uint32_t(t)};
+                const TBrelvikDouble net(7, 5, 3, 0.3, source);
+                for (int n = 0; n < kSteps / 10; ++n) {
+                    brelvik::SaveNetworkFile((folder / (std::to_string(t) + "-" + std::to_string(n))).string(), net);
+                }
+            });
+        }
+    }
+    const mode_t after = umask(before);
+    int files = 0;
+    int right = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        const bool whole = brelvik::LoadNetworkFile<double>(entry.path().string()).NumHidden() == 5;
+        right += whole && (entry.status().permissions() & fs::perms::all) == fs::perms(0640) ? 1 : 0;
+    }
+    fs::remove_all(folder);
+    std::printf("%d files, %d whole with mode 0640; umask %03o after, 027 set\n", files, right, unsigned(after));
+    return files == kThreads * (kSteps / 10) && right == files && after == 027;
+}
+
 // Returns normally only if ThreadSanitizer missed the race.
 void Unlocked()
 {
@@ -193,11 +236,13 @@ int main(int argc, char** argv)
         passed = Locked();
     } else if (std::strcmp(which, "readers") == 0) {
         passed = Readers();
+    } else if (std::strcmp(which, "saving") == 0) {
+        passed = Saving();
     } else if (std::strcmp(which, "unlocked") == 0) {
         Unlocked();
         std::printf("no data race reported\n");
     } else {
-        std::fprintf(stderr, "usage: thread_contract distinct|locked|readers|unlocked\n");
+        std::fprintf(stderr, "usage: thread_contract distinct|locked|readers|saving|unlocked\n");
         return 2;
     }
     return passed ? 0 : 1;

@@ -232,6 +232,18 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
          "{data}: no column 'area', which the model takes as number input"},
         {"too many columns", "1,2,3,4\n", "predict {trained} {data}",
          "{data}: 4 columns, where the model takes 3 (or 2 without its target)"},
+        {"inputs near 1e160", "a,b,kind\n1e160,2,x\n-1e160,4,y\n5,1,x\n2,2,y\n", "fit {data} --save {model}",
+         "{data} line 2, column 1 (a): '1e+160' is too far from the training values for the network: more than 1e9 "
+         "times their spread from their mean"},
+        {"targets spanning 1e308", "a,t\n1,1e308\n2,-1e308\n3,5\n", "fit {data} --save {model} --numeric --validation 0",
+         "{data} line 2, column 2 (t): '1e+308' is too far from the training values for the network: more than 1e9 "
+         "times their spread from their mean"},
+        {"1e300 in predict", "length,area,kind\n1,2,a\n1e300,2,a\n", "predict {trained} {data}",
+         "{data} line 3, column 1 (length): '1e+300' is too far from the training values for the network: more "
+         "than 1e9 times their spread from their mean"},
+        {"1e300 in evaluate", "length,area,kind\n1,-1e300,a\n", "evaluate {trained} {data}",
+         "{data} line 2, column 2 (area): '-1e+300' is too far from the training values for the network: more "
+         "than 1e9 times their spread from their mean"},
     };
     const std::string trained = folder_ + "/trained.model";
     ASSERT_EQ(0, RunTrainer("fit '" + Write("good.csv", good) + "' --save '" + trained + "' --epochs 2").status);
@@ -273,6 +285,17 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         {"fit " + data + " --save " + data, "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
         {"predict m", "DATA is required\nTry 'brelvik-trainer predict --help'"},
         {"fit " + data + " --save m --svg ./m", "--svg and --save name the same file: m\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --seed 0x10", "--seed: must be a whole number from 0 to 4294967295, not '0x10'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --epochs 1e3", "--epochs: must be a whole number from 1 to 1000000000, not '1e3'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --hidden 32768", "--hidden: must be a whole number from 1 to 32767, not '32768'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate nan", "--rate: must be a number above 0, not 'nan'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate 0", "--rate: must be a number above 0, not '0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate 1e999", "--rate: must be a number above 0, not '1e999'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --validation nan", "--validation: must be a number from 0 to 0.5, not 'nan'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --validation 0x0.1p0", "--validation: must be a number from 0 to 0.5, not '0x0.1p0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit '' --save m", "DATA: the file name is empty\nTry 'brelvik-trainer fit --help'"},
+        {"predict '' " + data, "MODEL: the file name is empty\nTry 'brelvik-trainer predict --help'"},
+        {"--steps 0x10", "--steps: must be a whole number from 1 to 2147483647, not '0x10'\nTry 'brelvik-trainer --help'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -280,6 +303,74 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         EXPECT_EQ(2, outcome.status);
         EXPECT_EQ("brelvik-trainer: " + c.message + "\n", outcome.err);
     }
+}
+
+// No mistake in naming the files, and no failing standard output, replaces a
+// file: the model and the plot stay as they were, and nothing else is left.
+TEST_F(DataCommands, MistakesLoseNoFile)
+{
+    const std::string data = Write("d.csv", MadeTable(60, 1));
+    const std::string old = folder_ + "/old.model";
+    ASSERT_EQ(0, RunTrainer("fit '" + data + "' --save '" + old + "' --epochs 2").status);
+    const std::string oldModel = ReadFile(old);
+    const std::string plot = Write("plot.svg", "an old plot\n");
+    std::filesystem::create_symlink("old.model", folder_ + "/link.model");
+    const std::string link = folder_ + "/link.model";
+    const std::string dotted = folder_ + "/./old.model";
+    const std::string usage = "\nTry 'brelvik-trainer fit --help'\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool fullDisk;  // standard output to /dev/full
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--svg names the --resume model", {"fit", data, "--resume", old, "--save", model_, "--svg", old}, false, 2,
+         "--svg and --resume name the same file: " + old + usage},
+        {"--svg names the --resume model through a link",
+         {"fit", data, "--resume", old, "--save", model_, "--svg", link}, false, 2,
+         "--svg and --resume name the same file: " + old + usage},
+        {"--svg names the --save model through ./", {"fit", data, "--save", old, "--svg", dotted}, false, 2,
+         "--svg and --save name the same file: " + old + usage},
+        {"--svg names the data file", {"fit", data, "--save", model_, "--svg", data}, false, 2,
+         "--svg names the data file: " + data + usage},
+        {"--resume names the data file", {"fit", data, "--save", model_, "--resume", data}, false, 2,
+         "--resume names the data file: " + data + usage},
+        {"--save names the data file through a link", {"fit", link, "--save", old}, false, 2,
+         "--save names the data file: " + old + usage},
+        {"empty --svg", {"fit", data, "--save", old, "--svg", ""}, false, 2, "--svg: the file name is empty" + usage},
+        {"empty --resume", {"fit", data, "--save", old, "--resume", ""}, false, 2,
+         "--resume: the file name is empty" + usage},
+        {"standard output to a full disk", {"fit", data, "--save", old, "--svg", plot, "--epochs", "3"}, true, 1,
+         "cannot write the standard output: No space left on device\n"},
+        {"resumed, standard output to a full disk", {"fit", data, "--resume", old, "--save", old, "--epochs", "1"},
+         true, 1, "cannot write the standard output: No space left on device\n"},
+    };
+    const std::string errPath = TempPath("err");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = Files();
+        const int out = c.fullDisk ? open("/dev/full", O_WRONLY) : open("/dev/null", O_WRONLY);
+        const pid_t pid = Start({c.arguments, out, errPath});
+        close(out);
+        const int status = Wait(pid, 60);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ("brelvik-trainer: " + c.message, ReadFile(errPath));
+        EXPECT_EQ(oldModel, ReadFile(old));
+        EXPECT_EQ("an old plot\n", ReadFile(plot));
+        EXPECT_EQ(before, Files());
+    }
+    std::filesystem::remove(errPath);
+}
+
+// Numbers with leading zeros are decimal, not octal.
+TEST_F(DataCommands, LeadingZerosAreDecimal)
+{
+    const std::string data = Write("d.csv", MadeTable(60, 1));
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 010 --hidden 010 --seed 010 --validation 0");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    EXPECT_NE(std::string::npos, fit.out.find("-10-3, TBrelvikDouble (double intermediates), rate 0.3, trained 10 epochs, kept epoch 10\n")) << fit.out;
+    EXPECT_EQ(10u, fitting::LoadModel(model_).options.seed);
 }
 
 // Ctrl+C ends the fit after its epoch and still saves the model, whole.

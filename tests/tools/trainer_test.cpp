@@ -417,6 +417,42 @@ TEST_F(TrainerFiles, FailedWriteLeavesTheOldFilesAndSaysWhy)
     }
 }
 
+// --save through a symbolic link writes the file the link leads to, also one
+// not made yet; a link into a missing folder is an error that leaves the link.
+TEST_F(TrainerFiles, SaveThroughALinkWritesItsTarget)
+{
+    const struct {
+        const char* name;
+        std::string linkText;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"target not made yet", "made.txt", 0, ""},
+        {"target in a missing folder", "missing/made.txt", 1,
+         "brelvik-trainer: cannot write " + folder_ + "/link.txt: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::filesystem::create_symlink(c.linkText, folder_ + "/link.txt");
+        const int out = open("/dev/null", O_WRONLY);
+        const pid_t pid = Start({{"--steps", "1000", "--every", "1000", "--save", folder_ + "/link.txt"}, out, errPath_});
+        close(out);
+        const int status = Wait(pid, 60);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ(c.message, ReadFile(errPath_));
+        EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/link.txt"));
+        if (c.status == 0) {
+            std::ifstream saved(folder_ + "/made.txt");
+            EXPECT_EQ(0.2, brelvik::LoadNetwork<long double>(saved).LearningRate());
+            EXPECT_EQ((std::set<std::string>{"link.txt", "made.txt"}), Others());
+        } else {
+            EXPECT_EQ(std::set<std::string>{"link.txt"}, Others());
+        }
+        ExpectOldFiles();
+    }
+}
+
 // A closed standard descriptor would be taken by the first file the trainer
 // opens, and its reports would go into the saved network.
 TEST_F(TrainerFiles, ClosedStandardDescriptorsNeitherReachTheFilesNorPassForSuccess)

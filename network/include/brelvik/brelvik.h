@@ -80,6 +80,9 @@ TBrelvikOf<Intermediate> LoadNetwork(std::istream& in);
 // one hold a lock (a std::mutex, say) around each whole step. Const calls
 // alone (GetOutput, the sizes, the views, Sigmoid, SaveNetwork, Fingerprint)
 // may run in any number of threads at once.
+// Largest number of units one layer may hold (its size is a std::int16_t).
+inline constexpr std::int16_t MaxLayerSize = INT16_MAX;
+
 template <typename Intermediate>
 class TBrelvikOf {
 public:

@@ -21,10 +21,10 @@
 //     OutputDeltas <NumOutputs values>
 //
 // The first line names the format and its version. Sizes are decimal
-// integers from 0 to 32767. Every value is a double in the shortest decimal
-// form that reads back to the same bits (std::to_chars), so a network read
-// back is bit-identical to the one saved; every value is finite, as no
-// network holds any other. The ten arrays come in this order, each with
+// integers from 0 to MaxLayerSize (32767). Every value is a double in the
+// shortest decimal form that reads back to the same bits (std::to_chars), so
+// a network read back is bit-identical to the one saved; every value is
+// finite, as no network holds any other. The ten arrays come in this order, each with
 // exactly its count of values, weight matrices flat in element order; an
 // empty array is its name alone.
 //

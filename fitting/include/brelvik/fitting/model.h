@@ -51,6 +51,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -131,7 +132,18 @@ struct Model {
     bool header = true;
     FitOptions options;
     std::int64_t trained = 0;          // epochs trained
-    std::uint32_t randomState = 0;     // the source after the last epoch trained
+    std::uint32_t randomState = 0;     // the source after the epoch kept
+    // Early stopping's state, so that a resumed fit goes on as the first would
+    // have: the epochs trained after the one kept, and, while the fit could
+    // still go on (held-out rows, and fewer than kPatience epochs since the
+    // best), the last epoch's network and source. Without them a resumed fit
+    // goes on from the network kept. The best held-out error is not stored:
+    // it is the kept network's error on the held-out rows, worked out again.
+    std::int64_t sinceBest = 0;
+    std::optional<Network> last;
+    std::uint32_t lastState = 0;
+    // The epoch a resumed fit goes on from.
+    std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
     bool named = true;                 // false for a network alone: its column names are made up
 
     // The class column's number from 0, or columns.size() for numeric targets.
@@ -170,8 +182,19 @@ struct Unseen {
     std::size_t missing = 0;     // missing cells in columns without missing cells in training
 };
 
+// The farthest a value the network takes may lie from the training values'
+// mean, in their spreads. Training brings a table's values within the square
+// root of its rows; values past this (a sum that overflowed, an outlier of
+// 1e300 in new data) would overflow the network's arithmetic.
+inline constexpr double kFarthest = 1e9;
+
+// `scaled`, the value of `column`'s cell in `row` as the network takes it;
+// throws DataError naming the cell when it is not finite or beyond kFarthest.
+double InReach(double scaled, const Table& table, std::size_t row, std::size_t column);
+
 // Writes `row`'s network inputs (model.InputCount() of them) to `inputs`.
-// Throws DataError for a cell a number or date column cannot take.
+// Throws DataError for a cell a number or date column cannot take, or whose
+// value lies beyond the network's reach (InReach).
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen);
 
