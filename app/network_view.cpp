@@ -169,7 +169,7 @@ QString TNetworkView::UnitText(Unit unit, Digits digits) const
         }
         return text + step_->Output(unit.index, digits);
     }
-    text += QStringLiteral("activation ") + Written(Activations(unit.layer)[n], digits);
+    text += QStringLiteral("activation ") + WrittenActivation(Activations(unit.layer)[n], digits);
     if (unit.layer == Layer::Hidden) {
         text += QStringLiteral(", threshold ") + Written(hiddenThresholds_[n], digits);
     } else if (unit.layer == Layer::Output) {

@@ -341,12 +341,12 @@ TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrai
     EXPECT_EQ(200, form.stepsDone());
 }
 
-// The shortest decimal that reads back as `value`.
+// The shortest decimal that reads back as `value`, with the minus sign U+2212.
 QString ExactText(double value)
 {
     std::array<char, 32> text{};
     const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return QString::fromLatin1(text.data(), end - text.data());
+    return QString::fromLatin1(text.data(), end - text.data()).replace(u'-', u'\u2212');
 }
 
 TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
@@ -377,7 +377,7 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Output, count).toPoint());
     EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Output %1: ").arg(count)));
     EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("error term ") +
-                                            QString::number(after.OutputDeltas()[c], 'g', 3)));
+                                            QString::number(after.OutputDeltas()[c], 'g', 3).replace(u'-', u'\u2212')));
     // A hidden unit: its error term and threshold change.
     const QString hidden = HoverText(network, network.UnitCentre(Layer::Hidden, 3));
     EXPECT_TRUE(hidden.contains(QStringLiteral("error term ") + ExactText(after.HiddenDeltas()[3])))
