@@ -32,12 +32,13 @@ bool TCountView::event(QEvent* event)
                                  return QString();
                              }
                              const counting::CountScore& score = scores_[count];
-                             return QStringLiteral("Count %1: %2 patterns, %3 shown correctly, %4 with the "
+                             return QStringLiteral("Count %1: %2 %5, %3 shown correctly, %4 with the "
                                                    "largest output correct")
                                  .arg(count)
                                  .arg(score.patterns)
                                  .arg(score.shown)
-                                 .arg(score.largest);
+                                 .arg(score.largest)
+                                 .arg(score.patterns == 1 ? QStringLiteral("pattern") : QStringLiteral("patterns"));
                          }) ||
            QWidget::event(event);
 }

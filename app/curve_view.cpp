@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 
 #include "brelvik/plotting/svg_plot.h"
 #include "hover.h"
@@ -140,9 +141,16 @@ void TCurveView::Describe()
     setAccessibleDescription(description);
 }
 
+int TCurveView::Scaled(int pixels) const
+{
+    // Margins hold labels, so they grow with the font.
+    return int(std::lround(pixels * std::max(1.0, double(fontMetrics().height()) /
+                                                           QFontMetrics(QApplication::font(this)).height())));
+}
+
 QRectF TCurveView::Plot() const
 {
-    return QRectF(rect()).adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    return QRectF(rect()).adjusted(Scaled(kLeftMargin), Scaled(kTopMargin), -Scaled(kRightMargin), -Scaled(kBottomMargin));
 }
 
 std::pair<int, int> TCurveView::ErrorDecades() const
@@ -228,10 +236,13 @@ void TCurveView::paintEvent(QPaintEvent*)
     painter.drawLine(plot.bottomRight(), plot.topRight());
     const int textHeight = metrics.height();
     for (int quarter = 0; quarter <= 4; ++quarter) {
-        const QRectF label(0, y(quarter, 4) - textHeight / 2.0, kLeftMargin - 6, textHeight);
+        const QRectF label(0, y(quarter, 4) - textHeight / 2.0, Scaled(kLeftMargin) - 6, textHeight);
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(patterns_ * quarter / 4));
     }
-    const double stepTick = plotting::NiceCeiling(lastStep / 5.0);
+    // As many step labels as fit side by side with a gap, at most five intervals.
+    const double labelWidth = metrics.horizontalAdvance(Figure(lastStep)) + metrics.horizontalAdvance(u'0') * 3;
+    const double intervals = std::clamp(std::floor(plot.width() / labelWidth), 1.0, 5.0);
+    const double stepTick = plotting::NiceCeiling(lastStep / intervals);
     for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
         painter.drawLine(QPointF(x(step), plot.bottom()), QPointF(x(step), plot.bottom() + 4));
         painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter,
@@ -243,7 +254,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     for (int decade = lowDecade; decade <= highDecade; ++decade) {
         const double at = yError(std::pow(10.0, decade));
         painter.drawLine(QPointF(plot.right(), at), QPointF(plot.right() + 4, at));
-        const QRectF label(plot.right() + 6, at - textHeight / 2.0, kRightMargin - 6, textHeight);
+        const QRectF label(plot.right() + 6, at - textHeight / 2.0, Scaled(kRightMargin) - 6, textHeight);
         painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, Figure(std::pow(10.0, decade)));
     }
 
@@ -252,7 +263,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     for (const auto& [colour, name] : {std::pair{shownColour, QStringLiteral("shown correctly")},
                                        std::pair{largestColour, QStringLiteral("largest correct")},
                                        std::pair{mseColour, QStringLiteral("mse (right, log)")}}) {
-        const double middle = kTopMargin / 2.0;
+        const double middle = Scaled(kTopMargin) / 2.0;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(QPointF(legendX, middle), QPointF(legendX + 16, middle));
         painter.setPen(text);

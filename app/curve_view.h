@@ -60,6 +60,8 @@ private:
     void Replayed(std::int64_t after, std::int64_t to, ReplayedPoints replayed);
     void Describe();
     QRectF Plot() const;
+    // `pixels` at the default font, at the view's own.
+    int Scaled(int pixels) const;
     QString PointText(const counting::CurvePoint& point) const;
 
     int patterns_;

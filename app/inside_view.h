@@ -9,6 +9,11 @@
 #include "native_window_watch.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QScrollArea;
+class QStackedLayout;
+class QTabWidget;
+class QVBoxLayout;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
@@ -63,6 +68,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void RunStarted();
@@ -70,15 +76,24 @@ private:
     void RunStopped();
     void NetworkReplaced();
     void StepTaken(const TBrelvik& before);
-    // The selected unit's numbers of the step shown, or how to see them.
+    // The selected unit's numbers of the step shown, with the stage's
+    // formula and the unit's connections, or how to see them.
     void ShowPanel();
+    // Moves the guided step by `by` stages, within the four and the whole.
+    void MoveStage(int by);
     // The window's network on a copy, run on the pattern of the input boxes.
     void ShowNetwork();
     void ShowRunState();
+    // What the window's output boxes show, in a sentence.
+    QString OutputBoxesShow() const;
     // Start over with the settings of the experiment controls.
     void StartOver();
     void ShowRecall();
     double RunRate() const;
+    // The curve and the network side by side, or (narrow) on two tabs.
+    void Arrange(bool narrow);
+    // Heights that follow the font.
+    void FitToFont();
 
     TForm1& form_;
     QLabel* step_;
@@ -96,6 +111,19 @@ private:
     TNetworkView* network_;
     QLabel* diagram_;
     QLabel* panel_;
+    QLabel* stage_;
+    QPushButton* stageBack_;
+    QPushButton* stageNext_;
+    QScrollArea* panelArea_;
+    QLabel* legend_;
+    QWidget* learning_;
+    QWidget* inside_;
+    QVBoxLayout* insideLayout_;
+    QWidget* wide_;
+    QHBoxLayout* wideLayout_;
+    QTabWidget* tabs_;
+    QStackedLayout* panes_;
+    bool narrow_ = false;
 
     bool placed_ = false;
     QElapsedTimer sinceRefresh_;
