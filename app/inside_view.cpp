@@ -5,7 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
@@ -23,6 +26,7 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "command_line.h"
 #include "boxes.h"
 #include "count_view.h"
 #include "curve_view.h"
@@ -49,6 +53,13 @@ QString StageName(TNetworkView::Stage stage)
         return QStringLiteral("weight and threshold changes");
     }
     return QStringLiteral("the whole step");
+}
+
+// "1 step/s", "2 steps/s".
+QString StepsPerSecond(double rate)
+{
+    const long long rounded = std::llround(rate);
+    return rounded == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(rounded);
 }
 
 // What a stage computes, as a formula in words.
@@ -148,7 +159,9 @@ TInsideView::TInsideView(TForm1& form)
         speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
                         stepsPerSecond);
     }
-    const counting::RunSettings defaults = TForm1::StartSettings();
+    speed_->setCurrentIndex(std::max(0, speed_->findData(form.stepsPerSecond())));
+    // The settings the window's network was started from (the command line's, or a Start over's).
+    const counting::RunSettings defaults = form.settings();
     learningRate_ = new QDoubleSpinBox(this);
     learningRate_->setObjectName(QStringLiteral("LearningRate"));
     learningRate_->setAccessibleName(QStringLiteral("Learning rate"));
@@ -219,6 +232,12 @@ TInsideView::TInsideView(TForm1& form)
     controls->addWidget(stepButton_);
     controls->addWidget(startOver_);
     controls->addStretch();
+    copyCommand_ = new QPushButton(QStringLiteral("Copy command"), this);
+    copyCommand_->setObjectName(QStringLiteral("CopyCommand"));
+    copyCommand_->setToolTip(QStringLiteral("Copies the command that starts brelvik-demo with the learning rate, "
+                                            "hidden units and random state set here, this speed and this view "
+                                            "open, for a class to start the same experiment"));
+    controls->addWidget(copyCommand_);
     // Each setting's name above its control, so that the row fits a narrow view.
     auto* experiment = new QGridLayout;
     experiment->setVerticalSpacing(0);
@@ -279,6 +298,11 @@ TInsideView::TInsideView(TForm1& form)
     FitToFont();
 
     connect(startOver_, &QPushButton::clicked, this, Guarded([this] { StartOver(); }));
+    connect(copyCommand_, &QPushButton::clicked, this, Guarded([this] {
+                QGuiApplication::clipboard()->setText(Command());
+                copyCommand_->setText(QStringLiteral("Copied"));
+                QTimer::singleShot(1500, copyCommand_, [this] { copyCommand_->setText(QStringLiteral("Copy command")); });
+            }));
     connect(&form_, &TForm1::runStarted, this, Guarded([this] { RunStarted(); }));
     connect(&form_, &TForm1::messagePass, this, Guarded([this] { MessagePass(); }));
     connect(&form_, &TForm1::runStopped, this, Guarded([this] { RunStopped(); }));
@@ -442,9 +466,9 @@ void TInsideView::ShowRunState()
     const bool running = !form_.stopped();
     running_->setText(running ? QStringLiteral("Training run going on") : QStringLiteral("No training run"));
     if (running) {
-        rate_->setText(QStringLiteral("%1 steps/s in this run").arg(std::llround(RunRate())));
+        rate_->setText(StepsPerSecond(RunRate()) + QStringLiteral(" in this run"));
     } else if (lastRunRate_ >= 0.0) {
-        rate_->setText(QStringLiteral("%1 steps/s in the last run").arg(std::llround(lastRunRate_)));
+        rate_->setText(StepsPerSecond(lastRunRate_) + QStringLiteral(" in the last run"));
     } else {
         // Steps taken before the view was made, or by Step alone, were not timed.
         rate_->setText(form_.stepsDone() > 0 ? QStringLiteral("No run timed yet") : QStringLiteral("No run yet"));
@@ -582,14 +606,25 @@ void TInsideView::ShowNetwork()
     ShowPanel();
 }
 
-void TInsideView::StartOver()
+counting::RunSettings TInsideView::Settings() const
 {
+    // Refused beyond 32 bits, never cut to them.
     bool read = false;
     const qulonglong state = randomState_->text().toULongLong(&read);
     if (!read || state > std::numeric_limits<std::uint32_t>::max()) {
         throw std::range_error("The random state is a whole number from 0 to 4294967295");
     }
-    form_.StartOver({learningRate_->value(), std::int16_t(hidden_->value()), std::uint32_t(state)});
+    return {learningRate_->value(), std::int16_t(hidden_->value()), std::uint32_t(state)};
+}
+
+QString TInsideView::Command() const
+{
+    return CommandFor({Settings(), speed_->currentData().toInt(), true});
+}
+
+void TInsideView::StartOver()
+{
+    form_.StartOver(Settings());
 }
 
 void TInsideView::NetworkReplaced()

@@ -7,6 +7,7 @@
 
 #include "brelvik/brelvik.h"
 #include "native_window_watch.h"
+#include "training_run.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -65,6 +66,9 @@ public:
     QDoubleSpinBox& learningRate() const { return *learningRate_; }
     QSpinBox& hiddenUnits() const { return *hidden_; }
     QLineEdit& randomState() const { return *randomState_; }
+    QPushButton& copyCommandButton() const { return *copyCommand_; }
+    // The command that starts the program with the controls' settings, this speed and the view open.
+    QString Command() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -88,6 +92,8 @@ private:
     QString OutputBoxesShow() const;
     // Start over with the settings of the experiment controls.
     void StartOver();
+    // The settings of the experiment controls; throws RangeError for a random state beyond 32 bits.
+    counting::RunSettings Settings() const;
     void ShowRecall();
     double RunRate() const;
     // The curve and the network side by side, or (narrow) on two tabs.
@@ -102,6 +108,7 @@ private:
     QLabel* figures_;
     QPushButton* startOver_;
     QPushButton* stepButton_;
+    QPushButton* copyCommand_;
     QComboBox* speed_;
     QDoubleSpinBox* learningRate_;
     QSpinBox* hidden_;

@@ -10,7 +10,8 @@
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = brelvik::app::AnswerCommandLine(argc, argv)) {
+    brelvik::app::DemoOptions options;
+    if (const std::optional<int> answered = brelvik::app::AnswerCommandLine(argc, argv, options)) {
         return *answered;
     }
     std::optional<QApplication> application;
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     Form1->show();
+    brelvik::app::RunShowingErrors([&] { brelvik::app::ApplyOptions(*Form1, options); });
     const int status = QApplication::exec();
     brelvik::app::RunShowingErrors([&] { Form1.reset(); });
     return status;

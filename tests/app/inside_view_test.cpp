@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
@@ -25,6 +26,7 @@
 #include <QtWidgets/QToolTip>
 
 #include "brelvik/plotting/svg_plot.h"
+#include "command_line.h"
 #include "count_view.h"
 #include "curve_replay.h"
 #include "curve_view.h"
@@ -532,6 +534,43 @@ TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
     EXPECT_EQ(steps + 100, form.stepsDone());
 }
 
+TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopiesItsCommand)
+{
+    brelvik::app::DemoOptions options;
+    options.settings = {0.3, 20, 7};
+    options.stepsPerSecond = 10;
+    options.insideView = true;
+    brelvik::app::ApplyOptions(form, options);
+    ASSERT_NE(nullptr, form.insideView());
+    TInsideView& view = *form.insideView();
+    EXPECT_TRUE(view.isVisible());
+    brelvik::RandomSource state(7);
+    ExpectSameNetwork(brelvik::TBrelvik(10, 20, 11, 0.3, state), form.network());
+    EXPECT_EQ(10, form.stepsPerSecond());
+    // The view's controls show them, and its command starts them again.
+    EXPECT_EQ(0.3, view.learningRate().value());
+    EXPECT_EQ(20, view.hiddenUnits().value());
+    EXPECT_EQ(QStringLiteral("7"), view.randomState().text());
+    EXPECT_EQ(10, view.speed().currentData().toInt());
+    const QString command = QStringLiteral("brelvik-demo --rate 0.3 --hidden 20 --random-state 7 --speed 10 --inside-view");
+    EXPECT_EQ(command, view.Command());
+    Click(view.copyCommandButton());
+    EXPECT_EQ(command, QGuiApplication::clipboard()->text());
+    // The settings as set in the view, even before Start over.
+    view.hiddenUnits().setValue(64);
+    view.speed().setCurrentIndex(0);
+    EXPECT_EQ(QStringLiteral("brelvik-demo --rate 0.3 --hidden 64 --random-state 7 --speed full --inside-view"),
+              view.Command());
+
+    // The start-up settings leave the network of a freshly started program.
+    brelvik::RandomSource freshSource;
+    TForm1 fresh(freshSource);
+    brelvik::app::ApplyOptions(fresh, {});
+    ExpectSameNetwork(TrainedFromStart(0), fresh.network());
+    EXPECT_EQ(nullptr, fresh.insideView());
+    EXPECT_EQ(0, fresh.stepsPerSecond());
+}
+
 TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
 {
     TInsideView& view = OpenByShortcut();
@@ -558,6 +597,15 @@ TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
     Click(view.startOverButton());
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", seen.text);
+    ExpectSameNetwork(before, form.network());
+    // Typed, eleven digits stay eleven (not cut to ten, a state of its own) and are refused the same way.
+    view.randomState().clear();
+    QTest::keyClicks(&view.randomState(), QStringLiteral("99999999999"));
+    EXPECT_EQ(QStringLiteral("99999999999"), view.randomState().text());
+    window_test::ShownError typed;
+    window_test::CloseErrorDisplayWhenShown(typed);
+    Click(view.startOverButton());
+    EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", typed.text);
     ExpectSameNetwork(before, form.network());
 
     // The defaults again: a freshly started program's network.
