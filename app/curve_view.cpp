@@ -72,6 +72,7 @@ void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window, const counti
         return;
     }
     replay_.Start(after, step, window, settings);
+    gaps_.emplace_back(after, step);
     note_ = QStringLiteral("Replaying steps %1 to %2 for the curve\u2026")
                 .arg(std::max<std::int64_t>(after, 0))
                 .arg(step);
@@ -100,6 +101,11 @@ void TCurveView::Replayed(std::int64_t after, std::int64_t to, ReplayedPoints re
     case ReplayEnd::Stopped:
         return;
     }
+    // The steps it covered are no longer missing, except where it gave up.
+    std::erase_if(gaps_, [&](const auto& gap) { return gap.first >= after && gap.second <= to; });
+    if (replayed.end != ReplayEnd::Done) {
+        gaps_.emplace_back(replayed.points.empty() ? after : replayed.points.back().step, to);
+    }
     // Into their places among the points; a point the curve already has stays.
     std::vector<counting::CurvePoint> merged;
     merged.reserve(points_.size() + replayed.points.size());
@@ -110,10 +116,16 @@ void TCurveView::Replayed(std::int64_t after, std::int64_t to, ReplayedPoints re
     update();
 }
 
+bool TCurveView::Joins(std::int64_t from, std::int64_t to) const
+{
+    return std::ranges::none_of(gaps_, [&](const auto& gap) { return from <= gap.first && to > gap.first; });
+}
+
 void TCurveView::Clear()
 {
     replay_.Stop();
     points_.clear();
+    gaps_.clear();
     note_.clear();
     Describe();
     update();
@@ -280,35 +292,45 @@ void TCurveView::paintEvent(QPaintEvent*)
     if (points_.empty()) {
         return;
     }
-    QPolygonF shown;
-    QPolygonF largest;
-    QPolygonF mse;
+    // A line joins two points only where no step between them is missing
+    // (being replayed, or not drawn): no straight line across a gap.
+    const auto across = [&](std::int64_t from, std::int64_t to) { return !Joins(from, to); };
+    std::vector<QPolygonF> lines(1);
+    std::vector<std::size_t> ends;
     for (std::size_t n = 0; n < points_.size(); ++n) {
         const counting::CurvePoint& point = points_[n];
         const double px = x(double(point.step));
-        if (n + 1 < points_.size() && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
+        const bool broken = n + 1 < points_.size() && across(point.step, points_[n + 1].step);
+        if (!broken && n + 1 < points_.size() &&
+            std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
             continue;
         }
-        shown << QPointF(px, y(point.shown, patterns_));
-        largest << QPointF(px, y(point.largest, patterns_));
-        mse << QPointF(px, yError(point.mse));
+        lines.back() << QPointF(px, y(point.shown, patterns_)) << QPointF(px, y(point.largest, patterns_))
+                     << QPointF(px, yError(point.mse));
+        if (broken) {
+            lines.emplace_back();
+        }
     }
     // One-pixel pens: Qt strokes a wider polyline of a few hundred points
     // some forty times slower.
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [line, colour] : {std::pair{&mse, mseColour}, std::pair{&largest, largestColour},
-                                      std::pair{&shown, shownColour}}) {
-        painter.setPen(QPen(colour, 1.0));
-        painter.drawPolyline(*line);
-    }
-    if (points_.size() == 1) {
-        const counting::CurvePoint& point = points_.front();
-        for (const auto& [value, colour] : {std::pair{y(point.shown, patterns_), shownColour},
-                                           std::pair{y(point.largest, patterns_), largestColour},
-                                           std::pair{yError(point.mse), mseColour}}) {
-            painter.setBrush(colour);
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QPointF(x(double(point.step)), value), 2.5, 2.5);
+    for (const QPolygonF& triples : lines) {
+        for (const auto& [offset, colour] : {std::pair{2, mseColour}, std::pair{1, largestColour},
+                                            std::pair{0, shownColour}}) {
+            QPolygonF line;
+            for (qsizetype n = offset; n < triples.size(); n += 3) {
+                line << triples[n];
+            }
+            if (line.size() == 1) {
+                // A lone point: a dot.
+                painter.setBrush(colour);
+                painter.setPen(Qt::NoPen);
+                painter.drawEllipse(line.front(), 2.5, 2.5);
+                painter.setBrush(Qt::NoBrush);
+            } else {
+                painter.setPen(QPen(colour, 1.0));
+                painter.drawPolyline(line);
+            }
         }
     }
 }

@@ -713,6 +713,30 @@ std::vector<brelvik::counting::CurvePoint> TrainersPoints([[maybe_unused]] std::
     return points;
 }
 
+TEST_F(InsideViewTest, WhileReplayingTheCurveDrawsNoLineAcrossTheStepsItLacks)
+{
+    // Seen at step 0, then closed for a run of some hundred thousand steps.
+    TInsideView& view = OpenByShortcut();
+    view.close();
+    RunFor(1500);
+    const std::int64_t opened = form.stepsDone();
+    form.ShowInsideView();
+    ASSERT_EQ(0, view.curve().points().front().step);
+    ASSERT_EQ(opened, view.curve().points().back().step);
+    // Until its replay has come back, no line from step 0 to the opening's step, which would
+    // look like learning at an even pace.
+    if (view.curve().replay().busy() && view.curve().points().size() == 2) {
+        EXPECT_FALSE(view.curve().Joins(0, opened));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.curve().replay().busy(); }, 60'000));
+    QTest::qWait(50);
+    const auto& points = view.curve().points();
+    ASSERT_GT(points.size(), 2u);
+    for (std::size_t n = 0; n + 1 < points.size(); ++n) {
+        EXPECT_TRUE(view.curve().Joins(points[n].step, points[n + 1].step)) << points[n].step;
+    }
+}
+
 TEST_F(InsideViewTest, OpenedLateTheCurveHasTheTrainersPointsOfTheStepsItMissed)
 {
     // A run and three Steps with the view closed.
