@@ -32,6 +32,7 @@
 #include "curve_view.h"
 #include "network_view.h"
 #include "placement.h"
+#include "unit_view.h"
 #include "scoring.h"
 #include "training_run.h"
 
@@ -191,6 +192,7 @@ TInsideView::TInsideView(TForm1& form)
     curve_ = new TCurveView(1 << counting::kInputs, this);
     counts_ = new TCountView(this);
     network_ = new TNetworkView(this);
+    units_ = new TUnitView(this);
     diagram_ = NewLabel(*this, QStringLiteral("Diagram"));
     diagram_->setWordWrap(true);
     diagram_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -268,6 +270,8 @@ TInsideView::TInsideView(TForm1& form)
     left->addWidget(NewCaption(*this, QStringLiteral("CurveCaption"), TCurveView::Caption()));
     left->addWidget(counts_, 1);
     left->addWidget(NewCaption(*this, QStringLiteral("CountCaption"), TCountView::Caption()));
+    left->addWidget(units_, 1);
+    left->addWidget(NewCaption(*this, QStringLiteral("UnitCaption"), TUnitView::Caption()));
     inside_ = new QWidget(this);
     inside_->setObjectName(QStringLiteral("NetworkPage"));
     insideLayout_ = new QVBoxLayout(inside_);
@@ -419,6 +423,7 @@ void TInsideView::Refresh()
     const std::int64_t step = form_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
+    units_->SetNetwork(form_.network());
     if (!network_->step()) {
         ShowNetwork();
     }

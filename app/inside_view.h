@@ -27,6 +27,7 @@ namespace brelvik::app {
 class TCountView;
 class TCurveView;
 class TNetworkView;
+class TUnitView;
 
 // "Inside TBrelvik": a window beside the demonstration window that shows its
 // network learning. The learning curve (shown correctly, largest correct
@@ -60,6 +61,7 @@ public:
     const TCurveView& curve() const { return *curve_; }
     const TCountView& counts() const { return *counts_; }
     TNetworkView& network() const { return *network_; }
+    const TUnitView& units() const { return *units_; }
     QPushButton& startOverButton() const { return *startOver_; }
     QPushButton& stepButton() const { return *stepButton_; }
     QComboBox& speed() const { return *speed_; }
@@ -116,6 +118,7 @@ private:
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;
+    TUnitView* units_;
     QLabel* diagram_;
     QLabel* panel_;
     QLabel* stage_;

@@ -34,6 +34,7 @@
 #include "network_state.h"
 #include "network_view.h"
 #include "scoring.h"
+#include "unit_view.h"
 #include "step_numbers.h"
 #include "training_run.h"
 #include "window_fixture.h"
@@ -569,6 +570,47 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
     ExpectSameNetwork(TrainedFromStart(0), fresh.network());
     EXPECT_EQ(nullptr, fresh.insideView());
     EXPECT_EQ(0, fresh.stepsPerSecond());
+}
+
+TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollowsTheLearning)
+{
+    TInsideView& view = OpenByShortcut();
+    RunFor(300);
+    const auto& means = view.units().means();
+    ASSERT_EQ(10u, means.size());
+    // Counts 0 and 10 have one pattern each: no box ticked, every box ticked.
+    brelvik::TBrelvik copy = form.network();
+    for (const double input : {0.0, 1.0}) {
+        for (std::int16_t i = 0; i < 10; ++i) {
+            copy.SetInput(i, input);
+        }
+        copy.Propagate();
+        for (std::size_t j = 0; j < 10; ++j) {
+            EXPECT_EQ(copy.Hidden()[j], means[j][input == 1.0 ? 10 : 0]) << j;
+        }
+    }
+    // Count 1: the ten patterns of one box, averaged.
+    for (std::size_t j = 0; j < 10; ++j) {
+        double sum = 0.0;
+        for (std::int16_t ticked = 0; ticked < 10; ++ticked) {
+            for (std::int16_t i = 0; i < 10; ++i) {
+                copy.SetInput(i, i == ticked ? 1.0 : 0.0);
+            }
+            copy.Propagate();
+            sum += copy.Hidden()[j];
+        }
+        EXPECT_NEAR(sum / 10.0, means[j][1], 1e-15) << j;
+    }
+    // Trained, the units no longer answer every count alike.
+    double spread = 0.0;
+    for (const auto& unit : means) {
+        spread = std::max(spread, std::fabs(unit[10] - unit[0]));
+    }
+    EXPECT_GT(spread, 0.5);
+    // Start over: the pictures of the new network.
+    Click(view.startOverButton());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(TrainedFromStart(0)), view.units().means());
 }
 
 TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
