@@ -302,6 +302,11 @@ TInsideView::TInsideView(TForm1& form)
     FitToFont();
 
     connect(startOver_, &QPushButton::clicked, this, Guarded([this] { StartOver(); }));
+    connect(tabs_, &QTabWidget::currentChanged, this, Guarded([this] {
+                if (units_->isVisible()) {
+                    units_->SetNetwork(form_.network());
+                }
+            }));
     connect(copyCommand_, &QPushButton::clicked, this, Guarded([this] {
                 QGuiApplication::clipboard()->setText(Command());
                 copyCommand_->setText(QStringLiteral("Copied"));
@@ -398,6 +403,9 @@ void TInsideView::Arrange(bool narrow)
         learning_->show();
         inside_->show();
         panes_->setCurrentWidget(wide_);
+        if (units_->isVisible()) {
+            units_->SetNetwork(form_.network());
+        }
     }
 }
 
@@ -423,7 +431,10 @@ void TInsideView::Refresh()
     const std::int64_t step = form_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
-    units_->SetNetwork(form_.network());
+    // Formed only where seen: not behind the Network tab.
+    if (units_->isVisible()) {
+        units_->SetNetwork(form_.network());
+    }
     if (!network_->step()) {
         ShowNetwork();
     }
