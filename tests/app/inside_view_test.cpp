@@ -575,6 +575,12 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
 TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollowsTheLearning)
 {
     TInsideView& view = OpenByShortcut();
+    // Narrow, the pictures stand on the "Learning curve" tab and are formed only once it is shown.
+    EXPECT_FALSE(view.units().isVisible());
+    EXPECT_TRUE(view.units().means().empty());
+    auto& pages = *view.findChild<QTabWidget*>(QStringLiteral("Pages"));
+    pages.setCurrentIndex(1);
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
     RunFor(300);
     const auto& means = view.units().means();
     ASSERT_EQ(10u, means.size());
