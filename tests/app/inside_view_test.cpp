@@ -581,7 +581,12 @@ TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollow
     auto& pages = *view.findChild<QTabWidget*>(QStringLiteral("Pages"));
     pages.setCurrentIndex(1);
     EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
-    RunFor(300);
+    // 30,000 steps of a run, then the view's refresh.
+    for (int step = 0; step < 30000; ++step) {
+        form.SetRandomPattern(form.components());
+        form.TrainStep();
+    }
+    view.Refresh();
     const auto& means = view.units().means();
     ASSERT_EQ(10u, means.size());
     // Counts 0 and 10 have one pattern each: no box ticked, every box ticked.
