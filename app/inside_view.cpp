@@ -115,6 +115,107 @@ QLabel* NewCaption(QWidget& parent, const QString& name, const QString& text)
     return caption;
 }
 
+// The step's panel: a wrapped text in a scroll area that gives it the
+// area's width. Its size hints (its longest word, a pleasing width) would
+// take several layouts of its long text at every change, which the scroll
+// area asks for and does not need: they follow the font alone.
+class TPanelLabel : public QLabel {
+public:
+    explicit TPanelLabel(QWidget& parent) : QLabel(&parent) {}
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 7};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().averageCharWidth() * 10, fontMetrics().lineSpacing()};
+    }
+};
+
+// Holds a label whose text changes at every step or refresh (the step, the
+// run's state and rate, the figures, a step's captions), so that a change
+// lays the view out again only when the new text needs another size: a
+// layout pass measures every wrapped text of the view again, which cost more
+// than the step it followed. The label keeps its name for tests and screen
+// readers.
+class TSteadyText : public QWidget {
+public:
+    TSteadyText(QWidget& parent, QLabel& label) : QWidget(&parent), label_(label)
+    {
+        label.setParent(this);
+        setSizePolicy(label.sizePolicy());
+        Measure();
+    }
+
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return minimum_; }
+    bool hasHeightForWidth() const override { return label_.hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return label_.heightForWidth(width); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // Posted by the label's updateGeometry (this widget has no layout).
+        if (event->type() == QEvent::LayoutRequest) {
+            if (Measure()) {
+                updateGeometry();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            measureWidths_ = true;
+        }
+        return QWidget::event(event);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        // Texts set while hidden were not measured.
+        QWidget::showEvent(event);
+        measureWidths_ = true;
+        if (Measure()) {
+            updateGeometry();
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        label_.setGeometry(rect());
+        if (label_.wordWrap()) {
+            laidOutHeight_ = label_.heightForWidth(width());
+        }
+    }
+
+private:
+    // True when the label now needs another size than the one laid out. A
+    // wrapped label's width hints (its longest word, its widest line) take
+    // several layouts of its text each: they are measured again only after a
+    // change of font or style, its height at the laid-out width at every change.
+    bool Measure()
+    {
+        bool changed = false;
+        if (!label_.wordWrap() || measureWidths_) {
+            const QSize hint = label_.sizeHint();
+            const QSize minimum = label_.minimumSizeHint();
+            changed = hint != hint_ || minimum != minimum_;
+            hint_ = hint;
+            minimum_ = minimum;
+            measureWidths_ = false;
+        }
+        if (label_.wordWrap() && width() > 0) {
+            const int height = label_.heightForWidth(width());
+            changed = changed || height != laidOutHeight_;
+            laidOutHeight_ = height;
+        }
+        return changed;
+    }
+
+    QLabel& label_;
+    QSize hint_;
+    QSize minimum_;
+    int laidOutHeight_ = -1;
+    bool measureWidths_ = true;
+};
+
 }  // namespace
 
 TInsideView::TInsideView(TForm1& form)
@@ -196,7 +297,9 @@ TInsideView::TInsideView(TForm1& form)
     diagram_ = NewLabel(*this, QStringLiteral("Diagram"));
     diagram_->setWordWrap(true);
     diagram_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    panel_ = NewLabel(*this, QStringLiteral("StepPanel"));
+    panel_ = new TPanelLabel(*this);
+    panel_->setObjectName(QStringLiteral("StepPanel"));
+    panel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     panel_->setWordWrap(true);
     panel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The panel scrolls within a height of its own, so that a long text
@@ -223,11 +326,11 @@ TInsideView::TInsideView(TForm1& form)
     stage_ = NewLabel(*this, QStringLiteral("Stage"));
 
     auto* state = new QHBoxLayout;
-    state->addWidget(step_);
+    state->addWidget(new TSteadyText(*this, *step_));
     state->addSpacing(16);
-    state->addWidget(running_);
+    state->addWidget(new TSteadyText(*this, *running_));
     state->addSpacing(16);
-    state->addWidget(rate_);
+    state->addWidget(new TSteadyText(*this, *rate_));
     state->addStretch();
     auto* controls = new QHBoxLayout;
     controls->addWidget(speed_);
@@ -265,7 +368,7 @@ TInsideView::TInsideView(TForm1& form)
     learning_->setObjectName(QStringLiteral("LearningPage"));
     auto* left = new QVBoxLayout(learning_);
     left->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(figures_);
+    left->addWidget(new TSteadyText(*this, *figures_));
     left->addWidget(curve_, 3);
     left->addWidget(NewCaption(*this, QStringLiteral("CurveCaption"), TCurveView::Caption()));
     left->addWidget(counts_, 1);
@@ -278,10 +381,11 @@ TInsideView::TInsideView(TForm1& form)
     insideLayout_->setContentsMargins(0, 0, 0, 0);
     auto* stages = new QHBoxLayout;
     stages->addWidget(stageBack_);
-    stages->addWidget(stage_, 1);
+    stages->addWidget(new TSteadyText(*this, *stage_), 1);
     stages->addWidget(stageNext_);
     insideLayout_->addLayout(stages);
-    insideLayout_->addWidget(diagram_);
+    diagramBox_ = new TSteadyText(*this, *diagram_);
+    insideLayout_->addWidget(diagramBox_);
     insideLayout_->addWidget(network_, 1);
     insideLayout_->addWidget(panelArea_);
     insideLayout_->addWidget(legend_);
@@ -413,7 +517,7 @@ void TInsideView::FitToFont()
 {
     // Captions keep their height whatever their text, so that the diagram never jumps.
     const int line = fontMetrics().lineSpacing();
-    diagram_->setFixedHeight(line * 3 + 2);
+    diagramBox_->setFixedHeight(line * 3 + 2);
     panelArea_->setFixedHeight(line * 7 + 2);
 }
 
@@ -433,7 +537,7 @@ void TInsideView::Refresh()
     counts_->SetScores(score.perCount);
     // Formed only where seen: not behind the Network tab.
     if (units_->isVisible()) {
-        units_->SetNetwork(form_.network());
+        units_->SetScore(score);
     }
     if (!network_->step()) {
         ShowNetwork();

@@ -120,6 +120,8 @@ private:
     TNetworkView* network_;
     TUnitView* units_;
     QLabel* diagram_;
+    // Holds diagram_ at a fixed height.
+    QWidget* diagramBox_;
     QLabel* panel_;
     QLabel* stage_;
     QPushButton* stageBack_;

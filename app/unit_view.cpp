@@ -1,5 +1,6 @@
 #include "unit_view.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -58,6 +59,21 @@ std::vector<TUnitView::ByCount> TUnitView::MeanActivations(const TBrelvik& net)
 void TUnitView::SetNetwork(const TBrelvik& net)
 {
     means_ = MeanActivations(net);
+    ShowMeans();
+}
+
+void TUnitView::SetScore(const counting::Score& score)
+{
+    means_.resize(score.hiddenByCount.size());
+    for (std::size_t j = 0; j < means_.size(); ++j) {
+        std::copy_n(score.hiddenByCount[j].begin(), std::min(means_[j].size(), score.hiddenByCount[j].size()),
+                    means_[j].begin());
+    }
+    ShowMeans();
+}
+
+void TUnitView::ShowMeans()
+{
     QStringList units;
     for (std::size_t j = 0; j < means_.size(); ++j) {
         units << QStringLiteral("hidden %1 from %2 at count 0 to %3 at count 10")

@@ -7,6 +7,7 @@
 
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
+#include "scoring.h"
 
 namespace brelvik::app {
 
@@ -14,8 +15,8 @@ namespace brelvik::app {
 // mean activation over the patterns of each count 0 .. 10 (eleven bars from
 // 0 to 1), so that a student sees the units specialise as the network
 // learns. Hover over a unit's picture for its figures. Formed only when
-// asked (SetNetwork), which the inside view does at its refreshes, so it
-// costs nothing while the view is closed.
+// asked (SetNetwork, or SetScore from the scoring the inside view does at
+// its refreshes anyway), so it costs nothing while the view is closed.
 class TUnitView : public QWidget {
 public:
     using ByCount = std::array<double, counting::kOutputs>;
@@ -29,6 +30,9 @@ public:
     // of a copy of `net`.
     static std::vector<ByCount> MeanActivations(const TBrelvik& net);
     void SetNetwork(const TBrelvik& net);
+    // The means that ScoreNetwork gathered on its pass over the patterns
+    // (the same figures as MeanActivations, without a second pass).
+    void SetScore(const counting::Score& score);
     const std::vector<ByCount>& means() const { return means_; }
 
     // The picture of hidden unit `index` (from 0), in the view's coordinates.
@@ -42,6 +46,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ShowMeans();
     int Columns() const;
     std::vector<ByCount> means_;
 };

@@ -587,6 +587,8 @@ TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollow
         form.TrainStep();
     }
     view.Refresh();
+    // Gathered on the refresh's scoring pass: the same figures as a pass of their own.
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
     const auto& means = view.units().means();
     ASSERT_EQ(10u, means.size());
     // Counts 0 and 10 have one pattern each: no box ticked, every box ticked.
