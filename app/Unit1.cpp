@@ -32,6 +32,9 @@ constexpr int kFirstOutputBox = 11;
 constexpr std::int64_t kStepsPerMessagePass = 100;
 // The fastest paced run: a step per millisecond, the timers' resolution.
 constexpr int kMostPacedStepsPerSecond = 1000;
+// Runs paced at this many steps a second or fewer tell every step (stepTaken),
+// so that the inside view shows each one's numbers.
+constexpr int kStepsShownUpTo = 10;
 
 double Reading(const QCheckBox& box)
 {
@@ -239,7 +242,14 @@ void TForm1::ButtonTrainingClick()
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
-        RunStep();
+        if (stepsPerSecond_ > 0 && stepsPerSecond_ <= kStepsShownUpTo) {
+            // Slow enough to read: each step is told as a Step's is.
+            const brelvik::TBrelvik before = *Net;
+            RunStep();
+            emit stepTaken(before);
+        } else {
+            RunStep();
+        }
         ++counter;
         if (stepsPerSecond_ > 0) {
             AwaitNextStep();

@@ -108,7 +108,8 @@ signals:
     void recallShown();
     // StartOver has replaced the network.
     void networkReplaced();
-    // TakeOneStep has taken its step; `before` is the network as it was before it.
+    // TakeOneStep has taken its step, or a run paced at 10 steps a second or
+    // fewer one of its steps; `before` is the network as it was before it.
     void stepTaken(const brelvik::TBrelvik& before);
 
 protected:

@@ -16,8 +16,8 @@ TCountView::TCountView(QWidget* parent) : QWidget(parent)
 QString TCountView::Caption()
 {
     return QStringLiteral("Counts 0, 1, 9 and 10 stay unlearnt: only 22 of the 1,024 patterns have them (a step "
-                          "in 47 trains on one), and the network folds them onto their neighbours, answering 2 "
-                          "and 8 once trained.");
+                          "in 47 trains on one), and the network folds them onto their neighbours: after 220,000 "
+                          "steps it ticks 2 for one box, 8 for nine or ten, and both 1 and 2 for none.");
 }
 
 bool TCountView::event(QEvent* event)
@@ -32,12 +32,13 @@ bool TCountView::event(QEvent* event)
                                  return QString();
                              }
                              const counting::CountScore& score = scores_[count];
-                             return QStringLiteral("Count %1: %2 patterns, %3 shown correctly, %4 with the "
+                             return QStringLiteral("Count %1: %2 %5, %3 shown correctly, %4 with the "
                                                    "largest output correct")
                                  .arg(count)
                                  .arg(score.patterns)
                                  .arg(score.shown)
-                                 .arg(score.largest);
+                                 .arg(score.largest)
+                                 .arg(score.patterns == 1 ? QStringLiteral("pattern") : QStringLiteral("patterns"));
                          }) ||
            QWidget::event(event);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 
 #include "brelvik/plotting/svg_plot.h"
 #include "hover.h"
@@ -71,6 +72,7 @@ void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window, const counti
         return;
     }
     replay_.Start(after, step, window, settings);
+    gaps_.emplace_back(after, step);
     note_ = QStringLiteral("Replaying steps %1 to %2 for the curve\u2026")
                 .arg(std::max<std::int64_t>(after, 0))
                 .arg(step);
@@ -99,6 +101,11 @@ void TCurveView::Replayed(std::int64_t after, std::int64_t to, ReplayedPoints re
     case ReplayEnd::Stopped:
         return;
     }
+    // The steps it covered are no longer missing, except where it gave up.
+    std::erase_if(gaps_, [&](const auto& gap) { return gap.first >= after && gap.second <= to; });
+    if (replayed.end != ReplayEnd::Done) {
+        gaps_.emplace_back(replayed.points.empty() ? after : replayed.points.back().step, to);
+    }
     // Into their places among the points; a point the curve already has stays.
     std::vector<counting::CurvePoint> merged;
     merged.reserve(points_.size() + replayed.points.size());
@@ -109,10 +116,16 @@ void TCurveView::Replayed(std::int64_t after, std::int64_t to, ReplayedPoints re
     update();
 }
 
+bool TCurveView::Joins(std::int64_t from, std::int64_t to) const
+{
+    return std::ranges::none_of(gaps_, [&](const auto& gap) { return from <= gap.first && to > gap.first; });
+}
+
 void TCurveView::Clear()
 {
     replay_.Stop();
     points_.clear();
+    gaps_.clear();
     note_.clear();
     Describe();
     update();
@@ -140,9 +153,16 @@ void TCurveView::Describe()
     setAccessibleDescription(description);
 }
 
+int TCurveView::Scaled(int pixels) const
+{
+    // Margins hold labels, so they grow with the font.
+    return int(std::lround(pixels * std::max(1.0, double(fontMetrics().height()) /
+                                                           QFontMetrics(QApplication::font(this)).height())));
+}
+
 QRectF TCurveView::Plot() const
 {
-    return QRectF(rect()).adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    return QRectF(rect()).adjusted(Scaled(kLeftMargin), Scaled(kTopMargin), -Scaled(kRightMargin), -Scaled(kBottomMargin));
 }
 
 std::pair<int, int> TCurveView::ErrorDecades() const
@@ -228,10 +248,13 @@ void TCurveView::paintEvent(QPaintEvent*)
     painter.drawLine(plot.bottomRight(), plot.topRight());
     const int textHeight = metrics.height();
     for (int quarter = 0; quarter <= 4; ++quarter) {
-        const QRectF label(0, y(quarter, 4) - textHeight / 2.0, kLeftMargin - 6, textHeight);
+        const QRectF label(0, y(quarter, 4) - textHeight / 2.0, Scaled(kLeftMargin) - 6, textHeight);
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(patterns_ * quarter / 4));
     }
-    const double stepTick = plotting::NiceCeiling(lastStep / 5.0);
+    // As many step labels as fit side by side with a gap, at most five intervals.
+    const double labelWidth = metrics.horizontalAdvance(Figure(lastStep)) + metrics.horizontalAdvance(u'0') * 3;
+    const double intervals = std::clamp(std::floor(plot.width() / labelWidth), 1.0, 5.0);
+    const double stepTick = plotting::NiceCeiling(lastStep / intervals);
     for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
         painter.drawLine(QPointF(x(step), plot.bottom()), QPointF(x(step), plot.bottom() + 4));
         painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter,
@@ -243,7 +266,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     for (int decade = lowDecade; decade <= highDecade; ++decade) {
         const double at = yError(std::pow(10.0, decade));
         painter.drawLine(QPointF(plot.right(), at), QPointF(plot.right() + 4, at));
-        const QRectF label(plot.right() + 6, at - textHeight / 2.0, kRightMargin - 6, textHeight);
+        const QRectF label(plot.right() + 6, at - textHeight / 2.0, Scaled(kRightMargin) - 6, textHeight);
         painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, Figure(std::pow(10.0, decade)));
     }
 
@@ -252,7 +275,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     for (const auto& [colour, name] : {std::pair{shownColour, QStringLiteral("shown correctly")},
                                        std::pair{largestColour, QStringLiteral("largest correct")},
                                        std::pair{mseColour, QStringLiteral("mse (right, log)")}}) {
-        const double middle = kTopMargin / 2.0;
+        const double middle = Scaled(kTopMargin) / 2.0;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(QPointF(legendX, middle), QPointF(legendX + 16, middle));
         painter.setPen(text);
@@ -269,35 +292,45 @@ void TCurveView::paintEvent(QPaintEvent*)
     if (points_.empty()) {
         return;
     }
-    QPolygonF shown;
-    QPolygonF largest;
-    QPolygonF mse;
+    // A line joins two points only where no step between them is missing
+    // (being replayed, or not drawn): no straight line across a gap.
+    const auto across = [&](std::int64_t from, std::int64_t to) { return !Joins(from, to); };
+    std::vector<QPolygonF> lines(1);
+    std::vector<std::size_t> ends;
     for (std::size_t n = 0; n < points_.size(); ++n) {
         const counting::CurvePoint& point = points_[n];
         const double px = x(double(point.step));
-        if (n + 1 < points_.size() && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
+        const bool broken = n + 1 < points_.size() && across(point.step, points_[n + 1].step);
+        if (!broken && n + 1 < points_.size() &&
+            std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
             continue;
         }
-        shown << QPointF(px, y(point.shown, patterns_));
-        largest << QPointF(px, y(point.largest, patterns_));
-        mse << QPointF(px, yError(point.mse));
+        lines.back() << QPointF(px, y(point.shown, patterns_)) << QPointF(px, y(point.largest, patterns_))
+                     << QPointF(px, yError(point.mse));
+        if (broken) {
+            lines.emplace_back();
+        }
     }
     // One-pixel pens: Qt strokes a wider polyline of a few hundred points
     // some forty times slower.
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [line, colour] : {std::pair{&mse, mseColour}, std::pair{&largest, largestColour},
-                                      std::pair{&shown, shownColour}}) {
-        painter.setPen(QPen(colour, 1.0));
-        painter.drawPolyline(*line);
-    }
-    if (points_.size() == 1) {
-        const counting::CurvePoint& point = points_.front();
-        for (const auto& [value, colour] : {std::pair{y(point.shown, patterns_), shownColour},
-                                           std::pair{y(point.largest, patterns_), largestColour},
-                                           std::pair{yError(point.mse), mseColour}}) {
-            painter.setBrush(colour);
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QPointF(x(double(point.step)), value), 2.5, 2.5);
+    for (const QPolygonF& triples : lines) {
+        for (const auto& [offset, colour] : {std::pair{2, mseColour}, std::pair{1, largestColour},
+                                            std::pair{0, shownColour}}) {
+            QPolygonF line;
+            for (qsizetype n = offset; n < triples.size(); n += 3) {
+                line << triples[n];
+            }
+            if (line.size() == 1) {
+                // A lone point: a dot.
+                painter.setBrush(colour);
+                painter.setPen(Qt::NoPen);
+                painter.drawEllipse(line.front(), 2.5, 2.5);
+                painter.setBrush(Qt::NoBrush);
+            } else {
+                painter.setPen(QPen(colour, 1.0));
+                painter.drawPolyline(line);
+            }
         }
     }
 }

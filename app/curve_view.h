@@ -40,6 +40,10 @@ public:
     const std::vector<counting::CurvePoint>& points() const { return points_; }
     // What the curve says of its replay ("" once it has none to tell).
     const QString& note() const { return note_; }
+    // Whether the curve draws a line from the point at step `from` to the
+    // one at `to`: not across steps whose points are missing (being
+    // replayed, or given up).
+    bool Joins(std::int64_t from, std::int64_t to) const;
     const TCurveReplay& replay() const { return replay_; }
     // The last step on the step axis: the last point's, ten at least, so
     // that the axis's ticks are whole steps.
@@ -60,11 +64,15 @@ private:
     void Replayed(std::int64_t after, std::int64_t to, ReplayedPoints replayed);
     void Describe();
     QRectF Plot() const;
+    // `pixels` at the default font, at the view's own.
+    int Scaled(int pixels) const;
     QString PointText(const counting::CurvePoint& point) const;
 
     int patterns_;
     std::vector<counting::CurvePoint> points_;
     QString note_;
+    // Steps (after, to] whose points are missing: being replayed, or given up.
+    std::vector<std::pair<std::int64_t, std::int64_t>> gaps_;
     TCurveReplay replay_;
 };
 

@@ -7,8 +7,14 @@
 
 #include "brelvik/brelvik.h"
 #include "native_window_watch.h"
+#include "training_run.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QScrollArea;
+class QStackedLayout;
+class QTabWidget;
+class QVBoxLayout;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
@@ -21,6 +27,7 @@ namespace brelvik::app {
 class TCountView;
 class TCurveView;
 class TNetworkView;
+class TUnitView;
 
 // "Inside TBrelvik": a window beside the demonstration window that shows its
 // network learning. The learning curve (shown correctly, largest correct
@@ -54,15 +61,20 @@ public:
     const TCurveView& curve() const { return *curve_; }
     const TCountView& counts() const { return *counts_; }
     TNetworkView& network() const { return *network_; }
+    const TUnitView& units() const { return *units_; }
     QPushButton& startOverButton() const { return *startOver_; }
     QPushButton& stepButton() const { return *stepButton_; }
     QComboBox& speed() const { return *speed_; }
     QDoubleSpinBox& learningRate() const { return *learningRate_; }
     QSpinBox& hiddenUnits() const { return *hidden_; }
     QLineEdit& randomState() const { return *randomState_; }
+    QPushButton& copyCommandButton() const { return *copyCommand_; }
+    // The command that starts the program with the controls' settings, this speed and the view open.
+    QString Command() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void RunStarted();
@@ -70,15 +82,26 @@ private:
     void RunStopped();
     void NetworkReplaced();
     void StepTaken(const TBrelvik& before);
-    // The selected unit's numbers of the step shown, or how to see them.
+    // The selected unit's numbers of the step shown, with the stage's
+    // formula and the unit's connections, or how to see them.
     void ShowPanel();
+    // Moves the guided step by `by` stages, within the four and the whole.
+    void MoveStage(int by);
     // The window's network on a copy, run on the pattern of the input boxes.
     void ShowNetwork();
     void ShowRunState();
+    // What the window's output boxes show, in a sentence.
+    QString OutputBoxesShow() const;
     // Start over with the settings of the experiment controls.
     void StartOver();
+    // The settings of the experiment controls; throws RangeError for a random state beyond 32 bits.
+    counting::RunSettings Settings() const;
     void ShowRecall();
     double RunRate() const;
+    // The curve and the network side by side, or (narrow) on two tabs.
+    void Arrange(bool narrow);
+    // Heights that follow the font.
+    void FitToFont();
 
     TForm1& form_;
     QLabel* step_;
@@ -87,6 +110,7 @@ private:
     QLabel* figures_;
     QPushButton* startOver_;
     QPushButton* stepButton_;
+    QPushButton* copyCommand_;
     QComboBox* speed_;
     QDoubleSpinBox* learningRate_;
     QSpinBox* hidden_;
@@ -94,8 +118,24 @@ private:
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;
+    TUnitView* units_;
     QLabel* diagram_;
+    // Holds diagram_ at a fixed height.
+    QWidget* diagramBox_;
     QLabel* panel_;
+    QLabel* stage_;
+    QPushButton* stageBack_;
+    QPushButton* stageNext_;
+    QScrollArea* panelArea_;
+    QLabel* legend_;
+    QWidget* learning_;
+    QWidget* inside_;
+    QVBoxLayout* insideLayout_;
+    QWidget* wide_;
+    QHBoxLayout* wideLayout_;
+    QTabWidget* tabs_;
+    QStackedLayout* panes_;
+    bool narrow_ = false;
 
     bool placed_ = false;
     QElapsedTimer sinceRefresh_;

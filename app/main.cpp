@@ -13,7 +13,8 @@ int main(int argc, char* argv[])
 {
     // Files the window writes are removed unfinished when a signal ends it.
     brelvik::RemoveTemporaryFilesOnSignals();
-    if (const std::optional<int> answered = brelvik::app::AnswerCommandLine(argc, argv)) {
+    brelvik::app::DemoOptions options;
+    if (const std::optional<int> answered = brelvik::app::AnswerCommandLine(argc, argv, options)) {
         return *answered;
     }
     std::optional<QApplication> application;
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     Form1->show();
+    brelvik::app::RunShowingErrors([&] { brelvik::app::ApplyOptions(*Form1, options); });
     const int status = QApplication::exec();
     brelvik::app::RunShowingErrors([&] { Form1.reset(); });
     return status;

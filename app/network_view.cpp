@@ -15,6 +15,9 @@ namespace {
 constexpr double kColumns[] = {0.16, 0.5, 0.84};
 const QColor kPositive(0x1f, 0x77, 0xb4);
 const QColor kNegative(0xd6, 0x27, 0x28);
+// Up to this many hidden units every one is labelled with its error term.
+constexpr std::size_t kAllDeltaLabels = 16;
+const QColor kStaged(0xff, 0x7f, 0x0e);
 
 QString LayerName(TNetworkView::Layer layer)
 {
@@ -51,6 +54,8 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Network for the pattern on the input boxes"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Pointer moves without a button down, for the error term of the unit under it.
+    setMouseTracking(true);
 }
 
 void TNetworkView::SetStep(const TBrelvik& before, const TBrelvik& after)
@@ -107,7 +112,8 @@ double TNetworkView::Radius() const
 {
     std::size_t most = std::max({inputs_.size(), hidden_.size(), outputs_.size(), std::size_t{1}});
     const double spacing = (height() - fontMetrics().height() * 2.0) / double(most);
-    return std::clamp(std::min(spacing * 0.36, width() * 0.045), 3.0, 14.0);
+    // Grows with the font, up to a bit under a line.
+    return std::clamp(std::min(spacing * 0.36, width() * 0.045), 3.0, std::max(14.0, fontMetrics().height() * 0.9));
 }
 
 QPointF TNetworkView::UnitCentre(Layer layer, int index) const
@@ -169,7 +175,7 @@ QString TNetworkView::UnitText(Unit unit, Digits digits) const
         }
         return text + step_->Output(unit.index, digits);
     }
-    text += QStringLiteral("activation ") + Written(Activations(unit.layer)[n], digits);
+    text += QStringLiteral("activation ") + WrittenActivation(Activations(unit.layer)[n], digits);
     if (unit.layer == Layer::Hidden) {
         text += QStringLiteral(", threshold ") + Written(hiddenThresholds_[n], digits);
     } else if (unit.layer == Layer::Output) {
@@ -181,6 +187,33 @@ QString TNetworkView::UnitText(Unit unit, Digits digits) const
 QString TNetworkView::Selected(Digits digits) const
 {
     return selected_ ? UnitText(*selected_, digits) : QString();
+}
+
+QStringList TNetworkView::SelectedConnections(Digits digits) const
+{
+    if (!step_ || !selected_) {
+        return {};
+    }
+    switch (selected_->layer) {
+    case Layer::Input:
+        break;
+    case Layer::Hidden:
+        return step_->HiddenConnections(selected_->index, digits);
+    case Layer::Output:
+        return step_->OutputConnections(selected_->index, digits);
+    }
+    QStringList lines;
+    for (int j = 0; j < int(hidden_.size()); ++j) {
+        lines << QStringLiteral("Input %1 \u2192 Hidden %2: ").arg(selected_->index + 1).arg(j + 1) +
+                     step_->InputHidden(selected_->index, j, digits);
+    }
+    return lines;
+}
+
+void TNetworkView::SetStage(Stage stage)
+{
+    stage_ = stage;
+    update();
 }
 
 bool TNetworkView::Touches(const Connection& connection, Unit unit) const
@@ -223,6 +256,24 @@ QString TNetworkView::TextAt(QPointF position) const
                                       : step_->HiddenOutput(best.sender, best.receiver, Digits::Exact));
 }
 
+void TNetworkView::mouseMoveEvent(QMouseEvent* event)
+{
+    const std::optional<Unit> unit = UnitAt(event->position());
+    if (unit != hovered_) {
+        hovered_ = unit;
+        if (step_ && hidden_.size() > kAllDeltaLabels) {
+            update();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TNetworkView::leaveEvent(QEvent* event)
+{
+    hovered_.reset();
+    QWidget::leaveEvent(event);
+}
+
 void TNetworkView::mousePressEvent(QMouseEvent* event)
 {
     const std::optional<Unit> unit = UnitAt(event->position());
@@ -251,13 +302,41 @@ void TNetworkView::paintEvent(QPaintEvent*)
     // Connections without antialiasing, which would double the cost of a
     // refresh; the units with it.
     // A selected unit's connections stand out; the others fade.
+    // A stage of a step: the error terms at the outputs fade every
+    // connection, the hidden error terms all but the hidden-to-output ones
+    // they are summed over; the changes draw each connection by its change
+    // (blue up, red down, wider for a larger one).
+    const Stage stage = step_ ? stage_ : Stage::Whole;
+    double largestChange = 0.0;
+    const auto change = [&](const Connection& connection) {
+        const TBrelvik& before = step_->before();
+        const TBrelvik& after = step_->after();
+        const std::size_t at = std::size_t(connection.sender) *
+                                   std::size_t(connection.from == Layer::Input ? hidden_.size() : outputs_.size()) +
+                               std::size_t(connection.receiver);
+        return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
+                                               : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
+    };
+    if (stage == Stage::Changes) {
+        ForEachConnection([&](const Connection& connection) {
+            largestChange = std::max(largestChange, std::fabs(change(connection)));
+        });
+    }
     ForEachConnection([&](const Connection& connection) {
         const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
-        QColor colour = connection.weight < 0.0 ? kNegative : kPositive;
-        if (selected_ && !Touches(connection, *selected_)) {
+        double value = connection.weight;
+        double width = Width(connection.weight);
+        if (stage == Stage::Changes) {
+            value = change(connection);
+            width = 0.4 + 3.6 * (largestChange > 0.0 ? std::fabs(value) / largestChange : 0.0);
+        }
+        QColor colour = value < 0.0 ? kNegative : kPositive;
+        const bool faded = (selected_ && !Touches(connection, *selected_)) || stage == Stage::OutputErrors ||
+                           (stage == Stage::HiddenErrors && connection.from == Layer::Input);
+        if (faded) {
             colour.setAlpha(40);
         }
-        painter.setPen(QPen(colour, Width(connection.weight)));
+        painter.setPen(QPen(colour, width));
         painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
     });
     const double radius = Radius();
@@ -270,14 +349,30 @@ void TNetworkView::paintEvent(QPaintEvent*)
             painter.setBrush(QColor(shade, shade, shade));
             const QPointF centre = UnitCentre(layer, n);
             const bool selected = selected_ == Unit{layer, n};
-            painter.setPen(QPen(palette().text().color(), selected ? 3 : 1));
+            // The units whose values the stage forms stand out in orange.
+            const bool formed = (stage == Stage::Forward && layer != Layer::Input) ||
+                                (stage == Stage::OutputErrors && layer == Layer::Output) ||
+                                (stage == Stage::HiddenErrors && layer == Layer::Hidden);
+            painter.setPen(QPen(formed ? kStaged : palette().text().color(), selected || formed ? 3 : 1));
             painter.drawEllipse(centre, radius, radius);
             painter.setPen(QPen(palette().text().color(), 1));
-            // A step's error terms beside the hidden and output units.
-            if (step_ && layer != Layer::Input) {
+            // A step's error terms beside the hidden and output units; in a
+            // large hidden layer only the selected unit's and the one under
+            // the pointer, which would otherwise pile up.
+            // The stages label the activations (forward pass), or the error
+            // terms of the layer they form, or none (the changes).
+            const bool labelled = layer == Layer::Output || hidden_.size() <= kAllDeltaLabels ||
+                                  selected_ == Unit{layer, n} || hovered_ == Unit{layer, n};
+            const bool staged = stage == Stage::Whole || stage == Stage::Forward ||
+                                (stage == Stage::OutputErrors && layer == Layer::Output) ||
+                                (stage == Stage::HiddenErrors && layer == Layer::Hidden);
+            if (step_ && layer != Layer::Input && labelled && staged) {
                 const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[std::size_t(n)]
                                                             : step_->after().OutputDeltas()[std::size_t(n)];
-                const QString text = QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
+                const QString text = stage == Stage::Forward
+                                         ? QStringLiteral("y ") + WrittenActivation(activations[std::size_t(n)],
+                                                                                    Digits::Rounded)
+                                         : QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
                 const double width = fontMetrics().horizontalAdvance(text) + 2;
                 // Left of the unit, the side of the connections that its error term changed.
                 const double left = centre.x() - radius - 2 - width;

@@ -26,6 +26,10 @@ namespace brelvik::app {
 class TNetworkView : public QWidget {
 public:
     enum class Layer { Input, Hidden, Output };
+    // The stages of a guided step: the whole step at once, then its four
+    // phases in the order the network takes them.
+    enum class Stage { Whole, Forward, OutputErrors, HiddenErrors, Changes };
+    static constexpr int kStages = 5;
 
     explicit TNetworkView(QWidget* parent = nullptr);
 
@@ -39,6 +43,11 @@ public:
     void OnSelection(std::function<void()> told) { onSelection_ = std::move(told); }
     // The selected unit's name and what the step did there, or empty.
     QString Selected(Digits digits) const;
+    // The selected unit's connections, before -> after and change, one a line.
+    QStringList SelectedConnections(Digits digits) const;
+    // Which stage of the step the diagram highlights (kept from step to step).
+    void SetStage(Stage stage);
+    Stage stage() const { return stage_; }
 
     // The centre of unit `index` (from 0) of `layer`, in the view's coordinates.
     QPointF UnitCentre(Layer layer, int index) const;
@@ -51,6 +60,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -86,6 +97,8 @@ private:
     double largestWeight_ = 0.0;
     std::optional<TStepNumbers> step_;
     std::optional<Unit> selected_;
+    std::optional<Unit> hovered_;
+    Stage stage_ = Stage::Whole;
     std::function<void()> onSelection_;
 };
 

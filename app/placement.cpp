@@ -28,4 +28,31 @@ QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area)
     return {x, PlaceOnScreen({x, beside.top()}, size, area).y()};
 }
 
+ViewPlacement PlaceViewBeside(const QRect& window, const QSize& minimum, const QSize& wanted, const QRect& area)
+{
+    const int height = std::max(minimum.height(), std::min(wanted.height(), area.height()));
+    const auto placed = [&](QPoint at, int x, int width) {
+        const QSize size(width, height);
+        return ViewPlacement{at, QRect(QPoint(x, PlaceOnScreen({x, window.top()}, size, area).y()), size)};
+    };
+    const int right = area.right() - window.right() - kGap;
+    const int left = window.left() - kGap - area.left();
+    if (right >= wanted.width()) {
+        return placed(window.topLeft(), window.right() + 1 + kGap, wanted.width());
+    }
+    if (left >= wanted.width()) {
+        return placed(window.topLeft(), window.left() - kGap - wanted.width(), wanted.width());
+    }
+    if (right >= minimum.width() || left >= minimum.width()) {
+        const bool onRight = right >= left;
+        const int width = std::min(wanted.width(), onRight ? right : left);
+        return placed(window.topLeft(), onRight ? window.right() + 1 + kGap : window.left() - kGap - width, width);
+    }
+    // The window moves left, just far enough.
+    const int windowLeft = std::max(area.left(), area.right() + 1 - window.width() - kGap - minimum.width());
+    const int viewLeft = windowLeft + window.width() + kGap;
+    const int width = std::max(minimum.width(), area.right() + 1 - viewLeft);
+    return placed({windowLeft, window.top()}, std::min(viewLeft, area.right() + 1 - width), width);
+}
+
 }  // namespace brelvik::app

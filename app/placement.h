@@ -18,4 +18,20 @@ QPoint PlaceOnScreen(const QPoint& wanted, const QSize& size, const QRect& area)
 // it. A frame larger than the area is placed at the area's left or top.
 QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area);
 
+// Where a view goes beside a window so that it covers none of it: the
+// window's new top-left corner (where it was, unless it must move left to
+// make room) and the view's frame. The view takes its wanted size where
+// that fits on the window's right or left, else the room there down to its
+// minimum width; failing both, the window moves left as far as needed (not
+// beyond the area) and the view takes the room on its right. Only where even
+// that leaves less than the minimum width does the view, at its minimum,
+// cover part of the window. The height is the wanted one, bounded by the
+// area (not below the minimum); the view is level with the window's top,
+// moved into the area.
+struct ViewPlacement {
+    QPoint window;
+    QRect view;
+};
+ViewPlacement PlaceViewBeside(const QRect& window, const QSize& minimum, const QSize& wanted, const QRect& area);
+
 }  // namespace brelvik::app

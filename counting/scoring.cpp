@@ -84,6 +84,7 @@ Score ScoreNetwork(const TBrelvikOf<Intermediate>& net)
     SaturationTally hidden(std::size_t(net.NumHidden()));
     SaturationTally outputs(std::size_t(net.NumOutputs()));
     long double squares = 0.0L;
+    score.hiddenByCount.assign(std::size_t(net.NumHidden()), std::vector<double>(std::size_t(inputs) + 1, 0.0));
 
     for (unsigned pattern = 0; pattern < unsigned(score.patterns); ++pattern) {
         for (std::int16_t i = 0; i < inputs; ++i) {
@@ -102,6 +103,14 @@ Score ScoreNetwork(const TBrelvikOf<Intermediate>& net)
         tally.largest += LargestIs(out, count) ? 1 : 0;
         hidden.Add(probe.Hidden());
         outputs.Add(out);
+        for (std::size_t j = 0; j < score.hiddenByCount.size(); ++j) {
+            score.hiddenByCount[j][std::size_t(count)] += probe.Hidden()[j];
+        }
+    }
+    for (std::vector<double>& unit : score.hiddenByCount) {
+        for (std::size_t count = 0; count < unit.size(); ++count) {
+            unit[count] /= double(score.perCount[count].patterns);
+        }
     }
 
     for (const CountScore& tally : score.perCount) {

@@ -52,6 +52,10 @@ struct Score {
     std::vector<CountScore> perCount;  // indexed by count, 0 .. NumInputs
     Saturation hidden;
     Saturation outputs;
+    // Each hidden unit's mean activation over the patterns of each count,
+    // [unit][count]: the activations summed in double in the patterns' order
+    // and divided by the count's patterns.
+    std::vector<std::vector<double>> hiddenByCount;
 };
 
 // Largest number of inputs ScoreNetwork accepts (2^20 patterns).

@@ -205,10 +205,16 @@ BENCHMARK(InsideViewRefresh)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // One Step (F10) with the inside view open: the step, the refresh it brings
 // and the repaint of the diagram with the step's numbers.
+// With 0 the view as it opens on the offscreen screen (800 x 600: narrow,
+// the network on its tab, 460 pixels wide), with 1 resized to 720 x 520
+// (wide, the curve and the network side by side).
 void InsideViewStep(benchmark::State& state)
 {
     ShownWindow window;
     window.form.ShowInsideView();
+    if (state.range(0) == 1) {
+        window.form.insideView()->resize(720, 520);
+    }
     QCoreApplication::processEvents();
     for (auto _ : state) {
         window.form.TakeOneStep();
@@ -216,7 +222,7 @@ void InsideViewStep(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(InsideViewStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsideViewStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void HeadlessStep(benchmark::State& state)
 {

@@ -14,16 +14,19 @@
 #include <vector>
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
 #include "brelvik/plotting/svg_plot.h"
+#include "command_line.h"
 #include "count_view.h"
 #include "curve_replay.h"
 #include "curve_view.h"
@@ -31,6 +34,8 @@
 #include "network_state.h"
 #include "network_view.h"
 #include "scoring.h"
+#include "unit_view.h"
+#include "step_numbers.h"
 #include "training_run.h"
 #include "window_fixture.h"
 
@@ -138,6 +143,19 @@ TEST_F(InsideViewTest, OpensByTheShortcutAndByTheContextMenuBesideTheWindowOnScr
     EXPECT_FALSE(view.isModal());
     EXPECT_FALSE(view.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_TRUE(form.screen()->availableGeometry().contains(view.frameGeometry()));
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
+    // The offscreen screen (800 x 600) has too little room beside the window at 200, 108: the
+    // window moves left and the view, narrow, covers none of it, with the network on its first tab.
+    EXPECT_FALSE(view.frameGeometry().intersects(form.frameGeometry()));
+    const auto* pages = view.findChild<QTabWidget*>(QStringLiteral("Pages"));
+    ASSERT_NE(nullptr, pages);
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_EQ(QStringLiteral("Network"), pages->tabText(pages->currentIndex()));
+    // Wide, the curve and the network stand side by side.
+    view.resize(720, 560);
+    EXPECT_FALSE(pages->isVisible());
+    EXPECT_TRUE(view.curve().isVisible());
+    EXPECT_TRUE(view.network().isVisible());
     EXPECT_GE(view.width(), view.minimumWidth());
     EXPECT_LT(view.minimumWidth(), view.maximumWidth());
     EXPECT_EQ(QSize(316, 336), form.size());
@@ -254,9 +272,10 @@ TEST_F(InsideViewTest, HoverShowsTheNetworksExactValues)
         const std::string text = HoverText(network, hover.at).toStdString();
         SCOPED_TRACE(text);
         ASSERT_EQ(0u, text.find(hover.prefix));
-        // Every number in the text reads back as the network's value, bit for bit.
+        // Every number in the text reads back as the network's value, bit for bit (its minus sign U+2212).
         std::vector<double> read;
-        const char* cursor = text.c_str() + hover.prefix.size();
+        const std::string ascii = HoverText(network, hover.at).replace(u'\u2212', u'-').toStdString();
+        const char* cursor = ascii.c_str() + hover.prefix.size();
         for (std::size_t n = 0; n < hover.values.size(); ++n) {
             char* end = nullptr;
             read.push_back(std::strtod(cursor, &end));
@@ -341,12 +360,12 @@ TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrai
     EXPECT_EQ(200, form.stepsDone());
 }
 
-// The shortest decimal that reads back as `value`.
+// The shortest decimal that reads back as `value`, with the minus sign U+2212.
 QString ExactText(double value)
 {
     std::array<char, 32> text{};
     const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return QString::fromLatin1(text.data(), end - text.data());
+    return QString::fromLatin1(text.data(), end - text.data()).replace(u'-', u'\u2212');
 }
 
 TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
@@ -377,7 +396,7 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Output, count).toPoint());
     EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Output %1: ").arg(count)));
     EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("error term ") +
-                                            QString::number(after.OutputDeltas()[c], 'g', 3)));
+                                            QString::number(after.OutputDeltas()[c], 'g', 3).replace(u'-', u'\u2212')));
     // A hidden unit: its error term and threshold change.
     const QString hidden = HoverText(network, network.UnitCentre(Layer::Hidden, 3));
     EXPECT_TRUE(hidden.contains(QStringLiteral("error term ") + ExactText(after.HiddenDeltas()[3])))
@@ -404,6 +423,73 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
     Click(Box(1));
     EXPECT_FALSE(network.step().has_value());
     EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Step (F10)")));
+}
+
+TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndListsAUnitsConnections)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    using Stage = TNetworkView::Stage;
+    auto& next = *view.findChild<QPushButton*>(QStringLiteral("StageNext"));
+    auto& back = *view.findChild<QPushButton*>(QStringLiteral("StageBack"));
+    // No step yet: nothing to walk through.
+    EXPECT_FALSE(next.isEnabled());
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(Stage::Whole, network.stage());
+
+    const brelvik::TBrelvik before = form.network();
+    Click(view.stepButton());
+    const brelvik::TBrelvik& after = form.network();
+    EXPECT_EQ("The whole step", Label("Stage"));
+    EXPECT_FALSE(back.isEnabled());
+    // Forward by key, button and a presenter's Page Down, to the last stage and no further; back again.
+    const struct {
+        std::function<void()> move;
+        Stage stage;
+        const char* label;
+        const char* formula;
+    } moves[] = {
+        {[&] { QTest::keyClick(&view, Qt::Key_Right); }, Stage::Forward, "Stage 1 of 4: forward pass",
+         "y = sigmoid(sum \u2212 threshold)"},
+        {[&] { Click(next); }, Stage::OutputErrors, "Stage 2 of 4: output error terms",
+         "\u03b4 = (y \u2212 t) \u00d7 y \u00d7 (1 \u2212 y)"},
+        {[&] { QTest::keyClick(&view, Qt::Key_PageDown); }, Stage::HiddenErrors, "Stage 3 of 4: hidden error terms",
+         "the textbook uses the old ones"},
+        {[&] { Click(next); }, Stage::Changes, "Stage 4 of 4: weight and threshold changes",
+         "\u2212rate \u00d7 \u03b4 \u00d7 activation"},
+        {[&] { QTest::keyClick(&view, Qt::Key_Right); }, Stage::Changes, "Stage 4 of 4: weight and threshold changes",
+         "blue a rise"},
+        {[&] { QTest::keyClick(&view, Qt::Key_PageUp); }, Stage::HiddenErrors, "Stage 3 of 4: hidden error terms",
+         "sum of output"},
+        {[&] { Click(back); }, Stage::OutputErrors, "Stage 2 of 4: output error terms", "the target"},
+    };
+    for (const auto& move : moves) {
+        move.move();
+        EXPECT_EQ(move.stage, network.stage()) << move.label;
+        EXPECT_EQ(QString::fromUtf8(move.label), Label("Stage"));
+        EXPECT_TRUE(Label("StepPanel").contains(QString::fromUtf8(move.formula))) << Label("StepPanel").toStdString();
+        EXPECT_EQ(move.stage != Stage::Changes, next.isEnabled()) << move.label;
+    }
+
+    // A hidden unit: its numbers, the textbook's error term beside the class's, its 10 + 11
+    // connections before -> after with their changes, and the pattern's error before the step.
+    QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(TNetworkView::Layer::Hidden, 1).toPoint());
+    const QString panel = Label("StepPanel");
+    EXPECT_TRUE(panel.startsWith(QStringLiteral("Hidden 2: weighted sum of inputs "))) << panel.toStdString();
+    EXPECT_TRUE(panel.contains(QStringLiteral("textbook error term ") +
+                               brelvik::app::Written(network.step()->TextbookHiddenDelta(1),
+                                                     brelvik::app::Digits::Rounded)));
+    EXPECT_EQ(21, panel.count(QStringLiteral(" (change ")));
+    EXPECT_TRUE(panel.contains(QStringLiteral("Input 1 \u2192 Hidden 2: ") +
+                               brelvik::app::Written(before.InputHiddenWeights()[1], brelvik::app::Digits::Rounded) +
+                               QStringLiteral(" \u2192 ") +
+                               brelvik::app::Written(after.InputHiddenWeights()[1], brelvik::app::Digits::Rounded)))
+        << panel.toStdString();
+    brelvik::TBrelvik again = before;
+    const double error = again.Train(after.Inputs(), after.Targets());
+    EXPECT_TRUE(panel.contains(QStringLiteral("The pattern's error before the step: sum of (y \u2212 t)\u00b2 = ") +
+                               brelvik::app::Written(error, brelvik::app::Digits::Rounded)))
+        << panel.toStdString();
 }
 
 TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
@@ -435,12 +521,109 @@ TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
     EXPECT_LE(steps, 1 + 6);
     ExpectSameNetwork(TrainedFromStart(steps), form.network());
     EXPECT_EQ(steps, view.curve().points().back().step);
+    // Slow enough to read: the diagram shows the last step's numbers, as after a Step.
+    ASSERT_TRUE(view.network().step().has_value());
+    ExpectSameNetwork(form.network(), view.network().step()->after());
+    ExpectSameNetwork(TrainedFromStart(steps - 1), view.network().step()->before());
+    EXPECT_TRUE(Label("Diagram").startsWith(QStringLiteral("Step %1 on the input boxes' pattern").arg(steps)))
+        << Label("Diagram").toStdString();
 
     // Full speed again: a stopped run has done whole hundreds of steps.
     view.speed().setCurrentIndex(0);
     EXPECT_EQ(0, form.stepsPerSecond());
     RunFor(0);
     EXPECT_EQ(steps + 100, form.stepsDone());
+}
+
+TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopiesItsCommand)
+{
+    brelvik::app::DemoOptions options;
+    options.settings = {0.3, 20, 7};
+    options.stepsPerSecond = 10;
+    options.insideView = true;
+    brelvik::app::ApplyOptions(form, options);
+    ASSERT_NE(nullptr, form.insideView());
+    TInsideView& view = *form.insideView();
+    EXPECT_TRUE(view.isVisible());
+    brelvik::RandomSource state(7);
+    ExpectSameNetwork(brelvik::TBrelvik(10, 20, 11, 0.3, state), form.network());
+    EXPECT_EQ(10, form.stepsPerSecond());
+    // The view's controls show them, and its command starts them again.
+    EXPECT_EQ(0.3, view.learningRate().value());
+    EXPECT_EQ(20, view.hiddenUnits().value());
+    EXPECT_EQ(QStringLiteral("7"), view.randomState().text());
+    EXPECT_EQ(10, view.speed().currentData().toInt());
+    const QString command = QStringLiteral("brelvik-demo --rate 0.3 --hidden 20 --random-state 7 --speed 10 --inside-view");
+    EXPECT_EQ(command, view.Command());
+    Click(view.copyCommandButton());
+    EXPECT_EQ(command, QGuiApplication::clipboard()->text());
+    // The settings as set in the view, even before Start over.
+    view.hiddenUnits().setValue(64);
+    view.speed().setCurrentIndex(0);
+    EXPECT_EQ(QStringLiteral("brelvik-demo --rate 0.3 --hidden 64 --random-state 7 --speed full --inside-view"),
+              view.Command());
+
+    // The start-up settings leave the network of a freshly started program.
+    brelvik::RandomSource freshSource;
+    TForm1 fresh(freshSource);
+    brelvik::app::ApplyOptions(fresh, {});
+    ExpectSameNetwork(TrainedFromStart(0), fresh.network());
+    EXPECT_EQ(nullptr, fresh.insideView());
+    EXPECT_EQ(0, fresh.stepsPerSecond());
+}
+
+TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollowsTheLearning)
+{
+    TInsideView& view = OpenByShortcut();
+    // Narrow, the pictures stand on the "Learning curve" tab and are formed only once it is shown.
+    EXPECT_FALSE(view.units().isVisible());
+    EXPECT_TRUE(view.units().means().empty());
+    auto& pages = *view.findChild<QTabWidget*>(QStringLiteral("Pages"));
+    pages.setCurrentIndex(1);
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    // 30,000 steps of a run, then the view's refresh.
+    for (int step = 0; step < 30000; ++step) {
+        form.SetRandomPattern(form.components());
+        form.TrainStep();
+    }
+    view.Refresh();
+    // Gathered on the refresh's scoring pass: the same figures as a pass of their own.
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    const auto& means = view.units().means();
+    ASSERT_EQ(10u, means.size());
+    // Counts 0 and 10 have one pattern each: no box ticked, every box ticked.
+    brelvik::TBrelvik copy = form.network();
+    for (const double input : {0.0, 1.0}) {
+        for (std::int16_t i = 0; i < 10; ++i) {
+            copy.SetInput(i, input);
+        }
+        copy.Propagate();
+        for (std::size_t j = 0; j < 10; ++j) {
+            EXPECT_EQ(copy.Hidden()[j], means[j][input == 1.0 ? 10 : 0]) << j;
+        }
+    }
+    // Count 1: the ten patterns of one box, averaged.
+    for (std::size_t j = 0; j < 10; ++j) {
+        double sum = 0.0;
+        for (std::int16_t ticked = 0; ticked < 10; ++ticked) {
+            for (std::int16_t i = 0; i < 10; ++i) {
+                copy.SetInput(i, i == ticked ? 1.0 : 0.0);
+            }
+            copy.Propagate();
+            sum += copy.Hidden()[j];
+        }
+        EXPECT_NEAR(sum / 10.0, means[j][1], 1e-15) << j;
+    }
+    // Trained, the units no longer answer every count alike.
+    double spread = 0.0;
+    for (const auto& unit : means) {
+        spread = std::max(spread, std::fabs(unit[10] - unit[0]));
+    }
+    EXPECT_GT(spread, 0.5);
+    // Start over: the pictures of the new network.
+    Click(view.startOverButton());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(TrainedFromStart(0)), view.units().means());
 }
 
 TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
@@ -469,6 +652,15 @@ TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
     Click(view.startOverButton());
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", seen.text);
+    ExpectSameNetwork(before, form.network());
+    // Typed, eleven digits stay eleven (not cut to ten, a state of its own) and are refused the same way.
+    view.randomState().clear();
+    QTest::keyClicks(&view.randomState(), QStringLiteral("99999999999"));
+    EXPECT_EQ(QStringLiteral("99999999999"), view.randomState().text());
+    window_test::ShownError typed;
+    window_test::CloseErrorDisplayWhenShown(typed);
+    Click(view.startOverButton());
+    EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", typed.text);
     ExpectSameNetwork(before, form.network());
 
     // The defaults again: a freshly started program's network.
@@ -499,7 +691,10 @@ TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
         EXPECT_EQ(copy.Outputs()[std::size_t(k)], activation(TNetworkView::Layer::Output, k)) << k;
     }
     EXPECT_GT(copy.Hidden()[0], 0.6);
-    EXPECT_EQ("The network after step 0, on the pattern no input box ticked (count 0).", Label("Diagram"));
+    // All boxes clear: neither an answer (the untrained outputs would be grey) nor a target.
+    EXPECT_EQ("The network after step 0, on the pattern no input box ticked (count 0). The output boxes show "
+              "nothing yet.",
+              Label("Diagram"));
 
     // After a run: the pattern on the boxes, which the last step trained on.
     RunFor(0);
@@ -509,11 +704,18 @@ TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
             ticked << QString::number(n);
         }
     }
-    EXPECT_EQ(QStringLiteral("The network after step %1, on the pattern input boxes %2 ticked (count %3).")
-                  .arg(form.stepsDone())
-                  .arg(ticked.join(QStringLiteral(", ")))
-                  .arg(ticked.size()),
-              Label("Diagram"));
+    EXPECT_TRUE(Label("Diagram").startsWith(
+        QStringLiteral("The network after step %1, on the pattern input boxes %2 ticked (count %3). The output boxes "
+                       "show the target of the last step, not the network's answer (output %3 now reads ")
+            .arg(form.stepsDone())
+            .arg(ticked.join(QStringLiteral(", ")))
+            .arg(ticked.size())))
+        << Label("Diagram").toStdString();
+
+    // A question of the user's: the boxes show the answer.
+    Click(Box(1));
+    EXPECT_TRUE(Label("Diagram").endsWith(QStringLiteral("The output boxes show the network's answer.")))
+        << Label("Diagram").toStdString();
 }
 
 TEST_F(InsideViewTest, TheWindowsTipNamesTheShortcutOverEveryBoxAndButton)
@@ -564,6 +766,30 @@ std::vector<brelvik::counting::CurvePoint> TrainersPoints([[maybe_unused]] std::
     }
 #endif
     return points;
+}
+
+TEST_F(InsideViewTest, WhileReplayingTheCurveDrawsNoLineAcrossTheStepsItLacks)
+{
+    // Seen at step 0, then closed for a run of some hundred thousand steps.
+    TInsideView& view = OpenByShortcut();
+    view.close();
+    RunFor(1500);
+    const std::int64_t opened = form.stepsDone();
+    form.ShowInsideView();
+    ASSERT_EQ(0, view.curve().points().front().step);
+    ASSERT_EQ(opened, view.curve().points().back().step);
+    // Until its replay has come back, no line from step 0 to the opening's step, which would
+    // look like learning at an even pace.
+    if (view.curve().replay().busy() && view.curve().points().size() == 2) {
+        EXPECT_FALSE(view.curve().Joins(0, opened));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.curve().replay().busy(); }, 60'000));
+    QTest::qWait(50);
+    const auto& points = view.curve().points();
+    ASSERT_GT(points.size(), 2u);
+    for (std::size_t n = 0; n + 1 < points.size(); ++n) {
+        EXPECT_TRUE(view.curve().Joins(points[n].step, points[n + 1].step)) << points[n].step;
+    }
 }
 
 TEST_F(InsideViewTest, OpenedLateTheCurveHasTheTrainersPointsOfTheStepsItMissed)
@@ -725,6 +951,8 @@ TEST_F(InsideViewTest, TheCurvesAxesAtStepZeroAndLateInTraining)
 TEST_F(InsideViewTest, CaptionsSayWhatIsSeenAndHoverGivesTheFigures)
 {
     TInsideView& view = OpenByShortcut();
+    // Wide: the curve and the counts beside the network.
+    view.resize(720, 560);
     RunFor(0);
     for (const char* words : {"shown correctly", "largest correct", "above 0.9", "below 0.1"}) {
         EXPECT_TRUE(Label("CurveCaption").contains(QLatin1StringView(words))) << words;
@@ -755,11 +983,12 @@ TEST_F(InsideViewTest, CaptionsSayWhatIsSeenAndHoverGivesTheFigures)
     for (int count : {0, 3, 10}) {
         const brelvik::counting::CountScore& score = scores[std::size_t(count)];
         const QPointF column((count + 0.5) * counts.width() / 11.0, counts.height() / 2.0);
-        EXPECT_EQ(QStringLiteral("Count %1: %2 patterns, %3 shown correctly, %4 with the largest output correct")
+        EXPECT_EQ(QStringLiteral("Count %1: %2 %5, %3 shown correctly, %4 with the largest output correct")
                       .arg(count)
                       .arg(score.patterns)
                       .arg(score.shown)
-                      .arg(score.largest),
+                      .arg(score.largest)
+                      .arg(score.patterns == 1 ? "pattern" : "patterns"),
                   HoverText(counts, column));
     }
 }

@@ -1,5 +1,7 @@
 // Where the windows go: the demonstration window kept on a small or scaled
 // screen, and the inside view placed beside it.
+#include <string_view>
+
 #include <gtest/gtest.h>
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
@@ -56,6 +58,46 @@ TEST(PlaceBeside, RightThenLeftThenAsFarRightAsTheScreenAllows)
     };
     for (const Placement& placement : cases) {
         EXPECT_EQ(placement.expected, PlaceBeside(placement.beside, placement.size, screen)) << placement.name;
+    }
+}
+
+struct ViewCase {
+    const char* name;
+    QRect area;
+    QRect window;
+    QPoint window_after;
+    QRect view;
+};
+
+// The window's frame as it opens at 200, 108 (316 x 336, no decoration under a bare X server);
+// the view wants 720 x 560 and needs at least 460 x 520.
+TEST(PlaceViewBeside, CoversNoneOfTheWindowOnAClassroomsScreens)
+{
+    const QSize minimum(460, 520);
+    const QSize wanted(720, 560);  // a view that wants less than the screen has
+    const QRect window(200, 108, 316, 336);
+    const ViewCase cases[] = {
+        {"1280 x 1024: wanted size on the right", {0, 0, 1280, 1024}, window, {200, 108}, {524, 108, 720, 560}},
+        {"1024 x 768: the room on the right", {0, 0, 1024, 768}, window, {200, 108}, {524, 108, 500, 560}},
+        {"1024 x 768 with a frame and a panel", {0, 32, 1024, 736}, {200, 108, 326, 366}, {200, 108},
+         {534, 108, 490, 560}},
+        {"1280 x 1024 at scale 1.5: the window moves left", {0, 0, 853, 683}, window, {69, 108},
+         {393, 108, 460, 560}},
+        {"1024 x 768 at scale 1.5: no room even so, the least cover", {0, 0, 683, 512}, window, {0, 108},
+         {223, 0, 460, 520}},
+        {"a window on the right of a wide screen: the view on its left", {0, 0, 1920, 1080}, {1500, 108, 316, 336},
+         {1500, 108}, {772, 108, 720, 560}},
+    };
+    for (const ViewCase& c : cases) {
+        const brelvik::app::ViewPlacement placement = brelvik::app::PlaceViewBeside(c.window, minimum, wanted, c.area);
+        EXPECT_EQ(c.window_after, placement.window) << c.name;
+        EXPECT_EQ(c.view, placement.view) << c.name;
+        const QRect moved(placement.window, c.window.size());
+        if (std::string_view(c.name).find("no room") == std::string_view::npos) {
+            EXPECT_TRUE(c.area.contains(placement.view)) << c.name;
+            EXPECT_TRUE(c.area.contains(moved)) << c.name;
+            EXPECT_FALSE(moved.intersects(placement.view)) << c.name;
+        }
     }
 }
 

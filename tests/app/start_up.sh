@@ -43,6 +43,27 @@ CASES
 --version|^brelvik-demo [0-9]*\.[0-9]*\.[0-9]*$
 -v|^brelvik-demo [0-9]*\.[0-9]*\.[0-9]*$
 CASES
+  # A usage error, with or without a display: one line and "Try", status 2, nothing on stdout; Qt's own
+  # options pass.
+  while IFS='|' read -r arguments said; do
+    status=0
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" $arguments >"$out" 2>"$err" || status=$?
+    [ "$status" -eq 2 ] || fail "[$arguments] status $status, expected 2"
+    [ "$(wc -l <"$err")" -eq 2 ] || fail "[$arguments] stderr holds $(wc -l <"$err") lines: $(cat "$err")"
+    head -n 1 "$err" | grep -qF "brelvik-demo: $said" || fail "[$arguments] stderr reads: $(cat "$err")"
+    tail -n 1 "$err" | grep -qF "Try 'brelvik-demo --help'." || fail "[$arguments] stderr reads: $(cat "$err")"
+    [ ! -s "$out" ] || fail "[$arguments] wrote to stdout: $(cat "$out")"
+  done <<'CASES'
+--bogus|Unknown option 'bogus'.
+--random-state 4294967296|--random-state takes a whole number from 0 to 4294967295, not '4294967296'
+--hidden 65|--hidden takes a whole number from 1 to 64, not '65'
+--rate 0|--rate takes a number from 0.001 to 10, not '0'
+--speed 7|--speed takes full, 1000, 100, 10 or 1, not '7'
+parcels.csv|takes no file or other argument, not 'parcels.csv'
+CASES
+  env -u DISPLAY -u WAYLAND_DISPLAY "$program" -platform offscreen -style fusion --version >"$out" 2>"$err" ||
+    fail "Qt's own options refused: $(cat "$err")"
   rm -f "$out" "$err"
   trap - EXIT
   INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
@@ -66,4 +87,23 @@ check_placement() {
 # Unscaled it fits at 200, 108; scaled by 2 it would end at 1032, 888.
 check_placement 1 "200,108 316x336"
 check_placement 2 "392,96 632x672"
-echo "start_up: one line and status 1 without a display, --help and --version with status 0; the window on a 1024 x 768 screen at scales 1 and 2"
+
+# Opened by --inside-view on the 1024 x 768 screen, the view lies wholly on it beside the window,
+# covering none of it.
+geometry() {
+  xdotool getwindowgeometry "$1" |
+    sed -n -e 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' -e 's/ *Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p' |
+    paste -sd ' '
+}
+"$program" --inside-view --hidden 20 &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Demo for TBrelvik$' | head -n 1) || { kill "$pid"; fail "no window"; }
+view=$(timeout 20 xdotool search --sync --name '^Inside TBrelvik$' | head -n 1) || { kill "$pid"; fail "no view"; }
+sleep 0.5
+# shellcheck disable=SC2046
+set -- $(geometry "$window") $(geometry "$view")
+xdotool windowclose "$window"
+wait "$pid" || fail "program ended with status $? after --inside-view"
+[ "$(($5 + $7))" -le 1024 ] && [ "$(($6 + $8))" -le 768 ] || fail "view at $5,$6 $7x$8 runs off the screen"
+[ "$(($1 + $3))" -le "$5" ] || [ "$(($5 + $7))" -le "$1" ] || fail "view at $5,$6 $7x$8 covers the window at $1,$2 $3x$4"
+echo "start_up: one line and status 1 without a display, --help and --version with status 0, usage errors with status 2; the window on a 1024 x 768 screen at scales 1 and 2, the view beside it"
