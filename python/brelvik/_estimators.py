@@ -64,10 +64,12 @@ class _Brelvik(BaseEstimator):
 
     # -- what fit and partial_fit share ------------------------------------
 
-    def _columns(self, X, y=None, reset=True):
-        """X as a float64 matrix (and y checked), setting or checking n_features_in_ and feature_names_in_."""
-        if y is None:
-            return self._validate_data(X, reset=reset, dtype=np.float64)
+    def _columns(self, X, reset=True):
+        """X as a float64 matrix, setting or checking n_features_in_ and feature_names_in_."""
+        return self._validate_data(X, reset=reset, dtype=np.float64)
+
+    def _columns_and_targets(self, X, y, reset=True):
+        """X as _columns gives it, and y checked (a y of None is an error)."""
         return self._validate_data(X, y, reset=reset, dtype=np.float64, **self._y_checks())
 
     def _input_names(self):
@@ -137,7 +139,7 @@ class _Brelvik(BaseEstimator):
             print(line, file=sys.stderr)
 
     def _fit(self, X, y, epochs=None, validation=None):
-        X, y = self._columns(X, y, reset=True)
+        X, y = self._columns_and_targets(X, y, reset=True)
         options = self._options()
         if epochs is not None:
             options.update(epochs=epochs, validation=validation)
@@ -158,7 +160,7 @@ class _Brelvik(BaseEstimator):
             # One epoch on every row given: no rows are held out, as early
             # stopping needs the epochs that partial_fit's caller takes.
             return self._fit(X, y, epochs=1, validation=0.0)
-        X, y = self._columns(X, y, reset=False)
+        X, y = self._columns_and_targets(X, y, reset=False)
         labels, targets, _ = self._targets(y, fitting=False)
         observe, state = self._observer(self.patience)
         self.model_.resume(X, labels, targets, 1, observe)
