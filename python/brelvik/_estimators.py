@@ -13,8 +13,10 @@ from sklearn.utils.validation import check_is_fitted
 from . import _brelvik
 
 _PARAMETERS_DOC = """
-    Parameters (stored by the constructor only; fit checks them)
+    Parameters
     ----------
+    The constructor only stores them; fit checks them.
+
     hidden_units : int or None, default None
         Hidden units; None chooses twice the larger of the inputs and the
         outputs, from 8 to 64, as ``brelvik-trainer fit`` does.
@@ -276,8 +278,13 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
             if classes is not None:
                 self.classes_ = np.unique(classes)
                 self._partial_classes = True
-            self._partial_fit(X, y)
-            return self
+            try:
+                return self._partial_fit(X, y)
+            except BaseException:
+                # Nothing of a first call that failed stays behind.
+                for name in ("classes_", "_partial_classes"):
+                    self.__dict__.pop(name, None)
+                raise
         if classes is not None and not np.array_equal(np.unique(classes), self.classes_):
             raise ValueError("classes %r differ from those of the first partial_fit %r"
                              % (list(classes), list(self.classes_)))

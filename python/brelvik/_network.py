@@ -1,5 +1,7 @@
 """brelvik.Network: the class TBrelvik (or TBrelvikDouble) itself."""
 
+import numbers
+import operator
 import os
 import re
 
@@ -46,7 +48,11 @@ class Network:
     """
 
     def __init__(self, inputs, hidden, outputs, rate, variant="double", random_state=None):
-        self._net = _brelvik.Network(inputs, hidden, outputs, rate, variant, random_state)
+        if random_state is not None and (isinstance(random_state, bool)
+                                         or not isinstance(random_state, numbers.Integral)):
+            raise TypeError("random_state must be None or a whole number, got %r" % (random_state,))
+        self._net = _brelvik.Network(operator.index(inputs), operator.index(hidden), operator.index(outputs),
+                                     float(rate), variant, None if random_state is None else int(random_state))
 
     @classmethod
     def _wrap(cls, net):
