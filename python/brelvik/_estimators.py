@@ -147,7 +147,9 @@ class _Brelvik(BaseEstimator):
             options.update(epochs=epochs, validation=validation)
         labels, targets, target_names = self._targets(y, fitting=True)
         observe, state = self._observer(self.patience)
-        self._say("fit: %d rows, %d inputs, %s" % (X.shape[0], X.shape[1], self._target_words()))
+        named = "named as the DataFrame's columns" if hasattr(self, "feature_names_in_") else "named 1 .. %d" % (
+            X.shape[1])
+        self._say("fit: %d rows, %d inputs (%s), %s" % (X.shape[0], X.shape[1], named, self._target_words()))
         self.model_ = _brelvik.fit(X, labels, targets, self._input_names(), target_names, observer=observe, **options)
         self._fitted_model()
         self.n_iter_ = state["epochs"]

@@ -101,7 +101,7 @@ class Classifier(unittest.TestCase):
         with contextlib.redirect_stderr(said):
             model = brelvik.BrelvikClassifier(verbose=True).fit(X_train, y_train)
         lines = said.getvalue().splitlines()
-        self.assertEqual("fit: 133 rows, 13 inputs, 3 classes", lines[0])
+        self.assertEqual("fit: 133 rows, 13 inputs (named 1 .. 13), 3 classes", lines[0])
         self.assertTrue(lines[-1].startswith("model 13-26-3, double, rate 0.3, trained %d epochs, kept epoch %d"
                                              % (model.n_iter_, model.model_.trained)), lines[-1])
 
