@@ -1,5 +1,6 @@
 """BrelvikClassifier and BrelvikRegressor: scikit-learn estimators on the fitting library."""
 
+import datetime
 import numbers
 import os
 import sys
@@ -8,7 +9,7 @@ import numpy as np
 from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
 from sklearn.utils import check_random_state
 from sklearn.utils.multiclass import check_classification_targets
-from sklearn.utils.validation import check_is_fitted
+from sklearn.utils.validation import _check_y, check_consistent_length, check_is_fitted
 
 from . import _brelvik
 
@@ -46,12 +47,67 @@ _PARAMETERS_DOC = """
 """
 
 
+def _cell(value):
+    """One cell of a column of objects as the fitting library takes it: None
+    (missing), a float or a str, as a CSV file written from it would hold it."""
+    if value is None or type(value).__name__ in ("NAType", "NaTType"):
+        return None
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (bool, np.bool_)):
+        return str(value)
+    if isinstance(value, numbers.Real):
+        number = float(value)
+        if np.isinf(number):
+            raise ValueError("Input contains infinity: %r" % (value,))
+        return None if np.isnan(number) else number
+    if isinstance(value, datetime.datetime):
+        return value.date().isoformat() if value.time() == datetime.time() else value.isoformat(sep=" ")
+    if isinstance(value, (datetime.date, np.datetime64)):
+        return None if isinstance(value, np.datetime64) and np.isnat(value) else str(value)
+    return float(value)  # raises TypeError naming the cell's type, as NumPy's conversion does
+
+
+def _column_cells(column):
+    """A DataFrame's column as the fitting library takes it: a float64 vector
+    (NaN missing) for numbers, else a list of cells (_cell), dates as the ISO
+    8601 text that DataFrame.to_csv writes."""
+    dtype = column.dtype
+    if isinstance(dtype, np.dtype) and dtype.kind in "iuf":
+        values = column.to_numpy(dtype=np.float64)
+        if np.isinf(values).any():
+            raise ValueError("Input contains infinity in column %r" % (column.name,))
+        return values
+    if dtype.kind == "M":
+        present = column.dropna()
+        whole_days = bool((present.dt.normalize() == present).all())
+        texts = column.dt.strftime("%Y-%m-%d" if whole_days else "%Y-%m-%d %H:%M:%S")
+        return [None if text != text or text is None else text for text in texts.to_numpy(dtype=object)]
+    return [_cell(value) for value in column.to_numpy(dtype=object)]
+
+
+def _names_of(y):
+    """The target names a pandas y carries (a Series' name, a DataFrame's
+    columns), which the model file gives the target columns; else None."""
+    if hasattr(y, "iloc"):
+        names = list(y.columns) if hasattr(y, "columns") else [getattr(y, "name", None)]
+        if all(isinstance(name, str) for name in names):
+            return names
+    return None
+
+
+def _holds_text(X):
+    try:
+        cells = np.asarray(X, dtype=object)
+    except (ValueError, TypeError):
+        return False
+    return cells.ndim == 2 and any(isinstance(cell, str) for cell in cells.flat)
+
+
 class _Brelvik(BaseEstimator):
-    # The fitting library trains on numbers: every column is read as float64
-    # here. Text, date and missing cells are to be handled where the fitting
-    # library handles them: this is the one place that turns X into its
-    # columns (_columns), and fitting_binding.cpp the one that builds the
-    # library's table from them.
+    # Every column goes to the fitting library as its cells (numbers, text,
+    # missing), which decides what becomes of it as brelvik-trainer fit does:
+    # numbers, categories, dates, or left out. NaN is a missing cell.
     def __init__(self, hidden_units=None, learning_rate=_brelvik.DEFAULT_RATE, epochs=_brelvik.DEFAULT_EPOCHS,
                  validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.PATIENCE, variant="double",
                  random_state=None, verbose=False):
@@ -66,13 +122,41 @@ class _Brelvik(BaseEstimator):
 
     # -- what fit and partial_fit share ------------------------------------
 
+    def _more_tags(self):
+        return {"allow_nan": True}
+
     def _columns(self, X, reset=True):
-        """X as a float64 matrix, setting or checking n_features_in_ and feature_names_in_."""
-        return self._validate_data(X, reset=reset, dtype=np.float64)
+        """X's columns as the fitting library takes them, setting or checking
+        n_features_in_ and feature_names_in_. Columns of numbers only are
+        checked as scikit-learn checks a float64 matrix (NaN allowed: a
+        missing cell); a DataFrame's other columns, and a matrix of objects
+        holding text, go cell by cell."""
+        frame = hasattr(X, "iloc") and hasattr(X, "dtypes")
+        numeric = not frame or all(isinstance(t, np.dtype) and t.kind in "iuf" for t in X.dtypes)
+        if numeric:
+            try:
+                matrix = self._validate_data(X, reset=reset, dtype=np.float64, force_all_finite="allow-nan")
+                return [np.ascontiguousarray(matrix[:, k]) for k in range(matrix.shape[1])]
+            except ValueError:
+                if frame or not _holds_text(X):
+                    raise
+            X = np.asarray(X, dtype=object)
+        self._check_feature_names(X, reset=reset)
+        self._check_n_features(X, reset=reset)
+        if X.shape[0] < 1:
+            raise ValueError("Found array with 0 sample(s) (shape=%r) while a minimum of 1 is required." % (X.shape,))
+        if frame:
+            return [_column_cells(X.iloc[:, k]) for k in range(X.shape[1])]
+        return [[_cell(value) for value in X[:, k]] for k in range(X.shape[1])]
 
     def _columns_and_targets(self, X, y, reset=True):
         """X as _columns gives it, and y checked (a y of None is an error)."""
-        return self._validate_data(X, y, reset=reset, dtype=np.float64, **self._y_checks())
+        if y is None:
+            raise ValueError("%s requires y to be passed, but the target y is None." % type(self).__name__)
+        columns = self._columns(X, reset=reset)
+        y = _check_y(y, estimator=self, **self._y_checks())
+        check_consistent_length(columns[0], y)
+        return columns, y
 
     def _input_names(self):
         names = getattr(self, "feature_names_in_", None)
@@ -80,6 +164,31 @@ class _Brelvik(BaseEstimator):
             return [str(name) for name in names]
         # The names brelvik-trainer gives the columns of a file without a header.
         return [str(column + 1) for column in range(self.n_features_in_)]
+
+    def _header(self):
+        """Whether the columns have names of their own (a DataFrame's), as a header row gives them."""
+        return getattr(self, "feature_names_in_", None) is not None
+
+    def _target_names(self, names):
+        """Target names that no input column has."""
+        inputs = set(self._input_names())
+        chosen = []
+        for name in names:
+            while name in inputs:
+                name = "_" + name
+            chosen.append(name)
+        return chosen
+
+    def _outputs_of(self, X):
+        """The network's outputs for each row of X."""
+        check_is_fitted(self)
+        columns = self._columns(X, reset=False)
+        outputs, (categories, missing) = self.model_.outputs(columns, self._input_names(), self._header())
+        if categories:
+            self._say("predict: %d cells hold a category that training never met (all its inputs 0)" % categories)
+        if missing:
+            self._say("predict: %d missing cells in columns that had none in training (taken as the mean)" % missing)
+        return outputs
 
     def _options(self):
         """The checked parameters as the fitting library takes them."""
@@ -141,21 +250,27 @@ class _Brelvik(BaseEstimator):
             print(line, file=sys.stderr)
 
     def _fit(self, X, y, epochs=None, validation=None):
-        X, y = self._columns_and_targets(X, y, reset=True)
+        given = _names_of(y)
+        columns, y = self._columns_and_targets(X, y, reset=True)
         options = self._options()
         if epochs is not None:
             options.update(epochs=epochs, validation=validation)
-        labels, targets, target_names = self._targets(y, fitting=True)
+        targets, target_names = self._targets(y, fitting=True)
+        if given is not None and len(given) == len(target_names):
+            target_names = self._target_names(given)
         observe, state = self._observer(self.patience)
-        named = "named as the DataFrame's columns" if hasattr(self, "feature_names_in_") else "named 1 .. %d" % (
-            X.shape[1])
-        self._say("fit: %d rows, %d inputs (%s), %s" % (X.shape[0], X.shape[1], named, self._target_words()))
-        self.model_ = _brelvik.fit(X, labels, targets, self._input_names(), target_names, observer=observe, **options)
+        named = "named as the DataFrame's columns" if self._header() else "named 1 .. %d" % len(columns)
+        self._say("fit: %d rows, %d columns (%s), %s" % (len(y), len(columns), named, self._target_words()))
+        self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
+                                   len(targets), self._is_classifier, observer=observe, **options)
+        for name, kind, reason in self.model_.columns:
+            if kind not in ("number", "class", "target") or reason:
+                self._say("column %s: %s%s" % (name, kind, " (%s)" % reason if reason else ""))
         self._fitted_model()
         self.n_iter_ = state["epochs"]
         self._say("model %d-%d-%d, %s, rate %g, trained %d epochs, kept epoch %d" % (
-            X.shape[1], self.model_.hidden, self._outputs(), self.variant, options["rate"], self.n_iter_,
-            self.model_.trained))
+            self.model_.input_count, self.model_.hidden_units, self._outputs(), self.variant, options["rate"],
+            self.n_iter_, self.model_.trained))
         return self
 
     def _partial_fit(self, X, y):
@@ -164,10 +279,11 @@ class _Brelvik(BaseEstimator):
             # One epoch on every row given: no rows are held out, as early
             # stopping needs the epochs that partial_fit's caller takes.
             return self._fit(X, y, epochs=1, validation=0.0)
-        X, y = self._columns_and_targets(X, y, reset=False)
-        labels, targets, _ = self._targets(y, fitting=False)
+        columns, y = self._columns_and_targets(X, y, reset=False)
+        targets, _ = self._targets(y, fitting=False)
         observe, state = self._observer(self.patience)
-        self.model_.resume(X, labels, targets, 1, observe)
+        self.model_.resume(columns + targets, self._input_names() + self.model_.target_names, self._header(), 1,
+                           observe)
         self.n_iter_ += state["epochs"]
         return self
 
@@ -238,13 +354,27 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
     def _outputs(self):
         return len(self.classes_)
 
+    _is_classifier = True
+
+    @staticmethod
+    def _cell_of(label):
+        """A class label as a cell: a number (the library orders such classes by value) or a text."""
+        if isinstance(label, numbers.Real) and not isinstance(label, (bool, np.bool_)):
+            return float(label)
+        return str(label)
+
+    def _class_names(self):
+        """classes_ as the library names them ("1" for 1.0)."""
+        cells = [self._cell_of(c) for c in self.classes_]
+        return [_brelvik.number_text(c) if isinstance(c, float) else c for c in cells]
+
     def _targets(self, y, fitting):
         check_classification_targets(y)
         if fitting:
             classes = np.unique(y)
             if not hasattr(self, "_partial_classes"):
                 self.classes_ = classes
-            names = [str(c) for c in self.classes_]
+            names = self._class_names()
             if len(set(names)) != len(names):
                 raise ValueError("two class labels have the same text: %r" % (names,))
             missing = np.setdiff1d(self.classes_, classes)
@@ -255,15 +385,14 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
             unknown = np.setdiff1d(np.unique(y), self.classes_)
             if unknown.size:
                 raise ValueError("classes %r are not among classes_ %r" % (list(unknown), list(self.classes_)))
-        names = np.array([str(c) for c in self.classes_], dtype=object)
-        labels = list(names[np.searchsorted(self.classes_, y)])
-        return labels, None, ["class"]
+        cells = [self._cell_of(c) for c in self.classes_]
+        return [[cells[k] for k in np.searchsorted(self.classes_, y)]], self._target_names(["class"])
 
     def _fitted_model(self):
-        # The library orders its output units by class name (by value for
-        # whole numbers); classes_ is sorted as NumPy sorts the labels.
+        # The library orders its output units by class value (numbers) or
+        # text; classes_ is sorted as NumPy sorts the labels.
         units = {name: k for k, name in enumerate(self.model_.classes)}
-        self._units = np.array([units[str(c)] for c in self.classes_], dtype=np.intp)
+        self._units = np.array([units[name] for name in self._class_names()], dtype=np.intp)
         self._class_of_unit = np.argsort(self._units)
 
     def fit(self, X, y):
@@ -291,11 +420,6 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
             raise ValueError("classes %r differ from those of the first partial_fit %r"
                              % (list(classes), list(self.classes_)))
         return self._partial_fit(X, y)
-
-    def _outputs_of(self, X):
-        check_is_fitted(self)
-        X = self._columns(X, reset=False)
-        return self.model_.outputs(X)
 
     def predict(self, X):
         """The class of the largest output unit for each row of X (the first of equals, as the trainer)."""
@@ -343,6 +467,8 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
     def _outputs(self):
         return self._n_targets
 
+    _is_classifier = False
+
     def _targets(self, y, fitting):
         y = np.asarray(y, dtype=np.float64)
         if fitting:
@@ -353,7 +479,7 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
         elif targets.shape[1] != self._n_targets:
             raise ValueError("y has %d targets, the model %d" % (targets.shape[1], self._n_targets))
         names = ["y"] if self._n_targets == 1 else ["y%d" % (k + 1) for k in range(self._n_targets)]
-        return None, np.ascontiguousarray(targets), names
+        return [np.ascontiguousarray(targets[:, k]) for k in range(self._n_targets)], self._target_names(names)
 
     def _fitted_model(self):
         pass
@@ -370,9 +496,8 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
 
     def predict(self, X):
         """The targets for each row of X, in their own units (a vector when fit was given one target)."""
-        check_is_fitted(self)
-        X = self._columns(X, reset=False)
-        values = self.model_.values(X)
+        outputs = self._outputs_of(X)
+        values = self.model_.values(outputs)
         return values.ravel() if self._one_target else values
 
 

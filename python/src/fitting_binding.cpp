@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,53 +26,72 @@ namespace py = pybind11;
 namespace brelvik::python {
 namespace {
 
-using Matrix = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
 // How the rows are named in the fitting library's messages.
 constexpr const char* kSource = "the data";
 
-// The columns of a table handed over from Python: numeric inputs, and either
-// one class name per row or numeric targets.
-//
-// Today the fitting library reads numeric columns only, so the Python side
-// hands over float64 matrices. Column kinds (text, dates, missing cells) are
-// to enter here, the one place that builds a fitting::Table from Python's
-// arrays.
-fitting::Table MakeTable(const Matrix& x, const std::optional<std::vector<std::string>>& labels,
-                         const std::optional<Matrix>& targets, const std::vector<std::string>& inputNames,
-                         const std::vector<std::string>& targetNames)
+// One column handed over from Python: a float64 vector (NaN a missing cell),
+// or a list whose cells are None (missing), a float or a str, which the
+// Python side has made of a DataFrame's cells (dates as ISO 8601 text).
+// Each cell enters the column as a CSV cell read from a file does, so that
+// the fitting library decides what becomes of it as brelvik-trainer fit does.
+fitting::Column MakeColumn(const std::string& name, const py::handle& cells)
 {
-    if (x.ndim() != 2 || std::size_t(x.shape(1)) != inputNames.size()) {
-        throw py::value_error("the inputs must be a matrix with one column per input name");
+    fitting::Column column(name);
+    if (py::isinstance<py::list>(cells)) {
+        for (const py::handle cell : py::reinterpret_borrow<py::list>(cells)) {
+            if (cell.is_none()) {
+                column.AddMissing();
+            } else if (py::isinstance<py::str>(cell)) {
+                column.AddText(cell.cast<std::string>());
+            } else if (py::isinstance<py::float_>(cell)) {
+                const double value = cell.cast<double>();
+                if (value != value) {
+                    column.AddMissing();
+                } else {
+                    column.AddNumber(value);
+                }
+            } else {
+                throw py::type_error("column " + name + ": a cell is neither None, a float nor a str");
+            }
+        }
+        return column;
+    }
+    const auto numbers = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(cells);
+    if (!numbers || numbers.ndim() != 1) {
+        throw py::value_error("column " + name + " is neither a list nor a vector of numbers");
+    }
+    const double* value = numbers.data();
+    for (py::ssize_t row = 0; row < numbers.shape(0); ++row) {
+        if (value[row] != value[row]) {
+            column.AddMissing();
+        } else {
+            column.AddNumber(value[row]);
+        }
+    }
+    return column;
+}
+
+// The table of the columns handed over from Python, one name each; `header`
+// says whether the names are the data's own (a DataFrame's) or the column
+// numbers that a file without a header row gets.
+fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>& names, bool header)
+{
+    if (columns.size() != names.size() || names.empty()) {
+        throw py::value_error("one name per column is needed, and a column at least");
     }
     fitting::Table table;
     table.source = kSource;
-    table.rows = std::size_t(x.shape(0));
-    table.inputNames = inputNames;
-    table.inputs.assign(x.data(), x.data() + x.size());
-    for (std::size_t row = 0; row < table.rows; ++row) {
-        table.lines.push_back(std::int64_t(row) + 1);
+    table.header = header;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        table.columns.push_back(MakeColumn(names[k], columns[k]));
+        if (table.columns[k].size() != table.columns.front().size()) {
+            throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
+                                  " cells, the first " + std::to_string(table.columns.front().size()));
+        }
     }
-    const std::size_t inputs = inputNames.size();
-    if (labels) {
-        if (labels->size() != table.rows || targetNames.size() != 1) {
-            throw py::value_error("one class name per row and one target name are needed");
-        }
-        table.target = fitting::TargetKind::Class;
-        table.labels = *labels;
-        table.targetNames = targetNames;
-        table.targetColumns = {inputs + 1};
-    } else if (targets) {
-        if (targets->ndim() != 2 || std::size_t(targets->shape(0)) != table.rows ||
-            std::size_t(targets->shape(1)) != targetNames.size()) {
-            throw py::value_error("the targets must be a matrix with a row per input row and a column per name");
-        }
-        table.target = fitting::TargetKind::Numbers;
-        table.targets.assign(targets->data(), targets->data() + targets->size());
-        table.targetNames = targetNames;
-        for (std::size_t k = 0; k < targetNames.size(); ++k) {
-            table.targetColumns.push_back(inputs + 1 + k);
-        }
+    table.rows = table.columns.front().size();
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        table.lines.push_back(std::int64_t(row) + (header ? 2 : 1));
     }
     return table;
 }
@@ -128,10 +148,10 @@ class Model {
 public:
     explicit Model(fitting::Model model) : model_(std::move(model)) {}
 
-    void Resume(const Matrix& x, const std::optional<std::vector<std::string>>& labels,
-                const std::optional<Matrix>& targets, std::int64_t epochs, const py::object& callback)
+    void Resume(const py::list& columns, const std::vector<std::string>& names, bool header, std::int64_t epochs,
+                const py::object& callback)
     {
-        const fitting::Table table = MakeTable(x, labels, targets, InputNames(), TargetNames());
+        const fitting::Table table = MakeTable(columns, names, header);
         Observer observer(callback);
         {
             py::gil_scoped_release released;
@@ -141,42 +161,49 @@ public:
         observer.RaiseIfStopped();
     }
 
-    // The network's outputs for every row of `x`, one row each.
-    py::array_t<double> Outputs(const Matrix& x)
+    // The network's outputs for every row of the columns, one row each, and
+    // what the rows held that training had not met (categories, missing
+    // cells), as the trainer's predict counts them.
+    std::pair<py::array_t<double>, std::pair<std::size_t, std::size_t>> Outputs(const py::list& columns,
+                                                                               const std::vector<std::string>& names,
+                                                                               bool header)
     {
-        if (x.ndim() != 2 || std::size_t(x.shape(1)) != model_.inputs.size()) {
-            throw py::value_error("the inputs must be a matrix with " + std::to_string(model_.inputs.size()) +
-                                  " columns");
-        }
-        const std::size_t rows = std::size_t(x.shape(0));
+        const fitting::Table table = MakeTable(columns, names, header);
         const std::size_t outputs = model_.OutputCount();
-        py::array_t<double> result({py::ssize_t(rows), py::ssize_t(outputs)});
+        py::array_t<double> result({py::ssize_t(table.rows), py::ssize_t(outputs)});
         double* out = result.mutable_data();
-        const double* in = x.data();
-        const std::size_t inputs = model_.inputs.size();
+        fitting::Unseen unseen;
         {
             py::gil_scoped_release released;
             std::lock_guard lock(mutex_);
+            const fitting::ColumnMap map = fitting::MapColumns(model_, table);
+            std::vector<double> inputs(model_.InputCount());
             fitting::Prediction prediction;
-            for (std::size_t row = 0; row < rows; ++row) {
-                fitting::Predict(model_, {in + row * inputs, inputs}, prediction);
+            for (std::size_t row = 0; row < table.rows; ++row) {
+                fitting::EncodeRow(model_, table, map, row, inputs.data(), unseen);
+                fitting::Predict(model_, inputs, prediction);
                 std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
             }
         }
-        return result;
+        return {result, {unseen.categories, unseen.missing}};
     }
 
-    // The numeric targets, in the data's units, for every row of `x`.
-    py::array_t<double> Values(const Matrix& x)
+    // The numeric targets, in the data's units, of the network's outputs.
+    py::array_t<double> Values(const py::array_t<double, py::array::c_style | py::array::forcecast>& outputs) const
     {
-        py::array_t<double> outputs = Outputs(x);
-        auto view = outputs.mutable_unchecked<2>();
+        const std::vector<std::size_t> targets = model_.TargetColumns();
+        if (outputs.ndim() != 2 || std::size_t(outputs.shape(1)) != targets.size()) {
+            throw py::value_error("the outputs must be a matrix with a column per numeric target");
+        }
+        py::array_t<double> values({outputs.shape(0), outputs.shape(1)});
+        auto in = outputs.unchecked<2>();
+        auto view = values.mutable_unchecked<2>();
         for (py::ssize_t row = 0; row < view.shape(0); ++row) {
             for (py::ssize_t k = 0; k < view.shape(1); ++k) {
-                view(row, k) = model_.targets[std::size_t(k)].FromNetwork(view(row, k));
+                view(row, k) = model_.columns[targets[std::size_t(k)]].scales.front().FromNetwork(in(row, k));
             }
         }
-        return outputs;
+        return values;
     }
 
     std::string Text() const
@@ -203,25 +230,38 @@ public:
         return std::visit([](const auto& net) { return Fingerprint(net); }, model_.network);
     }
 
+    // The columns a table gives the model, the targets left out.
     std::vector<std::string> InputNames() const
     {
         std::vector<std::string> names;
-        for (const fitting::Scale& input : model_.inputs) {
-            names.push_back(input.name);
+        for (const fitting::ModelColumn& column : model_.columns) {
+            if (column.kind != fitting::ColumnKind::Class && column.kind != fitting::ColumnKind::Target) {
+                names.push_back(column.name);
+            }
         }
         return names;
     }
 
     std::vector<std::string> TargetNames() const
     {
-        if (model_.IsClassifier()) {
-            return {"class"};
-        }
         std::vector<std::string> names;
-        for (const fitting::Scale& target : model_.targets) {
-            names.push_back(target.name);
+        for (const std::size_t column : model_.TargetColumns()) {
+            names.push_back(model_.columns[column].name);
+        }
+        if (model_.IsClassifier()) {
+            names = {model_.columns[model_.ClassColumn()].name};
         }
         return names;
+    }
+
+    // What became of each column: its name, kind and why, as fit reports them.
+    std::vector<std::tuple<std::string, std::string, std::string>> Columns() const
+    {
+        std::vector<std::tuple<std::string, std::string, std::string>> columns;
+        for (const fitting::ModelColumn& column : model_.columns) {
+            columns.emplace_back(column.name, fitting::KindName(column.kind), column.reason);
+        }
+        return columns;
     }
 
     const fitting::Model& Get() const { return model_; }
@@ -250,13 +290,17 @@ fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::i
     return options;
 }
 
-std::unique_ptr<Model> Fit(const Matrix& x, const std::optional<std::vector<std::string>>& labels,
-          const std::optional<Matrix>& targets, const std::vector<std::string>& inputNames,
-          const std::vector<std::string>& targetNames, int hidden, double rate, std::int64_t epochs,
-          std::int64_t seed, const std::string& variant, double validation, const py::object& callback)
+// Fits a model to the columns, the last `targets` of them the targets:
+// classes (one column) when `classes`, else numbers, as the estimator means
+// them whatever the column holds (--classes, --numeric, --targets K).
+std::unique_ptr<Model> Fit(const py::list& columns, const std::vector<std::string>& names, bool header,
+                           std::size_t targets, bool classes, int hidden, double rate, std::int64_t epochs,
+                           std::int64_t seed, const std::string& variant, double validation, const py::object& callback)
 {
-    const fitting::FitOptions options = Options(hidden, rate, epochs, seed, variant, validation);
-    const fitting::Table table = MakeTable(x, labels, targets, inputNames, targetNames);
+    fitting::FitOptions options = Options(hidden, rate, epochs, seed, variant, validation);
+    options.targetCount = targets;
+    options.targetChoice = classes ? fitting::TargetChoice::Classes : fitting::TargetChoice::Numbers;
+    const fitting::Table table = MakeTable(columns, names, header);
     Observer observer(callback);
     std::optional<fitting::Model> model;
     {
@@ -265,6 +309,14 @@ std::unique_ptr<Model> Fit(const Matrix& x, const std::optional<std::vector<std:
     }
     observer.RaiseIfStopped();
     return std::make_unique<Model>(std::move(*model));
+}
+
+// A number as the fitting library names it as a class ("1.0" is "1").
+std::string NumberText(double value)
+{
+    fitting::Column column;
+    column.AddNumber(value);
+    return column.Cell(0);
 }
 
 std::unique_ptr<Model> FromText(const std::string& text, const std::string& source)
@@ -278,16 +330,24 @@ std::unique_ptr<Model> FromText(const std::string& text, const std::string& sour
 void BindFitting(py::module_& module)
 {
     py::class_<Model>(module, "Model")
-        .def("resume", &Model::Resume, py::arg("x"), py::arg("labels"), py::arg("targets"), py::arg("epochs"),
+        .def("resume", &Model::Resume, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("epochs"),
              py::arg("observer") = py::none())
-        .def("outputs", &Model::Outputs, py::arg("x"))
-        .def("values", &Model::Values, py::arg("x"))
+        .def("outputs", &Model::Outputs, py::arg("columns"), py::arg("names"), py::arg("header"))
+        .def("values", &Model::Values, py::arg("outputs"))
         .def("text", &Model::Text)
         .def("save", &Model::Save, py::arg("path"))
         .def("network_fingerprint", &Model::NetworkFingerprint)
         .def_property_readonly("input_names", &Model::InputNames)
         .def_property_readonly("target_names", &Model::TargetNames)
-        .def_property_readonly("classes", [](const Model& m) { return m.Get().classes; })
+        .def_property_readonly("columns", &Model::Columns)
+        .def_property_readonly("input_count", [](const Model& m) { return m.Get().InputCount(); })
+        .def_property_readonly("hidden_units",
+                               [](const Model& m) {
+                                   return std::visit([](const auto& net) { return int(net.NumHidden()); },
+                                                     m.Get().network);
+                               })
+        .def_property_readonly("header", [](const Model& m) { return m.Get().header; })
+        .def_property_readonly("classes", [](const Model& m) { return m.Get().Classes(); })
         .def_property_readonly("is_classifier", [](const Model& m) { return m.Get().IsClassifier(); })
         .def_property_readonly("named", [](const Model& m) { return m.Get().named; })
         .def_property_readonly("hidden", [](const Model& m) { return m.Get().options.hidden; })
@@ -307,11 +367,12 @@ void BindFitting(py::module_& module)
     module.attr("DEFAULT_VALIDATION") = defaults.validation;
     module.attr("PATIENCE") = fitting::kPatience;
 
-    module.def("fit", &Fit, py::arg("x"), py::arg("labels"), py::arg("targets"), py::arg("input_names"),
-               py::arg("target_names"), py::arg("hidden"), py::arg("rate"), py::arg("epochs"), py::arg("seed"),
+    module.def("fit", &Fit, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("targets"),
+               py::arg("classes"), py::arg("hidden"), py::arg("rate"), py::arg("epochs"), py::arg("seed"),
                py::arg("variant"), py::arg("validation"), py::arg("observer") = py::none());
     module.def("load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
                py::arg("path"));
+    module.def("number_text", &NumberText, py::arg("value"));
     module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
 }
 

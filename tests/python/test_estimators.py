@@ -101,19 +101,34 @@ class Classifier(unittest.TestCase):
         with contextlib.redirect_stderr(said):
             model = brelvik.BrelvikClassifier(verbose=True).fit(X_train, y_train)
         lines = said.getvalue().splitlines()
-        self.assertEqual("fit: 133 rows, 13 inputs (named 1 .. 13), 3 classes", lines[0])
+        self.assertEqual("fit: 133 rows, 13 columns (named 1 .. 13), 3 classes", lines[0])
         self.assertTrue(lines[-1].startswith("model 13-26-3, double, rate 0.3, trained %d epochs, kept epoch %d"
                                              % (model.n_iter_, model.model_.trained)), lines[-1])
 
-    def test_dataframes_give_feature_names_and_text_columns_are_refused_for_now(self):
+    def test_dataframes_give_feature_names_and_cells_of_every_kind(self):
         import pandas as pd
         X, y = load_iris(return_X_y=True, as_frame=True)
         model = brelvik.BrelvikClassifier().fit(X, y)
         np.testing.assert_array_equal(X.columns, model.feature_names_in_)
         self.assertEqual(list(X.columns), model.model_.input_names)
-        X = X.assign(colour=pd.Series(["red"] * len(X)))
-        with self.assertRaises(ValueError):
-            brelvik.BrelvikClassifier().fit(X, y)
+        # A text column is a category; NaN in a number column a missing cell;
+        # a matrix of objects holding text goes cell by cell as a DataFrame does.
+        X = X.assign(colour=np.where(y == 2, "red", "blue"))
+        X.iloc[::7, 0] = np.nan
+        coloured = brelvik.BrelvikClassifier().fit(X, y)
+        kinds = {name: kind for name, kind, _ in coloured.model_.columns}
+        self.assertEqual("category", kinds["colour"])
+        self.assertEqual(X.shape[1] + 1 + 1, coloured.model_.input_count)  # two colours, one missing-cell input
+        plain = brelvik.BrelvikClassifier().fit(X.to_numpy(dtype=object), y)
+        self.assertEqual(coloured.fingerprint(), plain.fingerprint())
+        np.testing.assert_array_equal(coloured.predict(X), plain.predict(X.to_numpy(dtype=object)))
+        for cell, error in [({"a": 1}, TypeError), (np.inf, ValueError), (1 + 2j, TypeError)]:
+            with self.subTest(cell=cell):
+                cells = X["colour"].to_numpy(dtype=object)
+                cells[3] = cell
+                bad = X.assign(colour=cells)
+                with self.assertRaises(error):
+                    brelvik.BrelvikClassifier().fit(bad, y)
 
 
 class Regressor(unittest.TestCase):
