@@ -44,6 +44,18 @@ _PARAMETERS_DOC = """
     verbose : bool, default False
         Print, to standard error, the decisions taken about the data and a
         line every 10 epochs, as ``brelvik-trainer fit`` does.
+
+    X may be a NumPy matrix or a pandas DataFrame as it comes: each
+    column's cells go to the fitting library as a CSV file's cells do, and
+    it decides from the training rows what becomes of the column, as
+    ``brelvik-trainer fit`` does: numbers are scaled (NaN, a missing cell,
+    takes the mean, with an input that says it is missing); text is a
+    category (one input per value; None a value of its own); dates
+    (datetime64 columns or ISO 8601 text) are the years since the first and
+    the season; an id column (headed like an id, whole numbers rising down
+    the rows) or a text with a different value in most rows is left out.
+    A target that is a named Series (or a DataFrame) names the target
+    column(s) of the model file.
 """
 
 
@@ -318,9 +330,9 @@ class _Brelvik(BaseEstimator):
 class BrelvikClassifier(ClassifierMixin, _Brelvik):
     __doc__ = """A classifier: a Brelvik network trained by the fitting library.
 
-    It trains as ``brelvik-trainer fit`` does, with the same defaults and the
-    same bits: each input scaled to mean 0 and standard deviation 1 over the
-    training rows, one output unit per class, on-line back-propagation with
+    It trains as ``brelvik-trainer fit --classes`` does, with the same
+    defaults and the same bits: each input scaled to mean 0 and standard
+    deviation 1 over the training rows, one output unit per class, on-line back-propagation with
     the rows shuffled before every epoch, a held-out fraction of each class's
     rows to stop early, and the network of the lowest held-out error kept.
     A model saved with ``save`` is the trainer's model file.
@@ -440,7 +452,7 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
 class BrelvikRegressor(RegressorMixin, _Brelvik):
     __doc__ = """A regressor: a Brelvik network trained by the fitting library on numeric targets.
 
-    It trains as ``brelvik-trainer fit --targets K`` does, with the same
+    It trains as ``brelvik-trainer fit --numeric`` (``--targets K``) does, with the same
     defaults and the same bits: each input scaled to mean 0 and standard
     deviation 1, each target from its range over the training rows to
     [0.1, 0.9] (predictions come back in the target's units), on-line
