@@ -1,10 +1,16 @@
 # Debian packages made with CPack, one per install component:
 #   brelvik          (programs)     the window, the trainer, the desktop entry and the icon
 #   libbrelvik-dev   (development)  the headers, the static library, the CMake and pkg-config files
+#   python3-brelvik  (python)       the Python package brelvik, when it is built
 # Build them from a release build without tests:
 #   cmake --preset programs && cmake --build --preset programs && cpack --preset programs
 set(BRELVIK_DEB_PROGRAMS brelvik)
 set(BRELVIK_DEB_DEVELOPMENT libbrelvik-dev)
+set(BRELVIK_DEB_PYTHON python3-brelvik)
+set(BRELVIK_DEB_COMPONENTS programs development)
+if(TARGET _brelvik)
+  list(APPEND BRELVIK_DEB_COMPONENTS python)
+endif()
 
 # Each package carries the licence and the changelog where Debian looks for
 # them. The changelog's first entry names the version being packaged (the
@@ -14,7 +20,7 @@ set(BRELVIK_DEB_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/debian-changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BRELVIK_DEB_CHANGELOG})
 execute_process(COMMAND gzip -9nc ${BRELVIK_DEB_CHANGELOG}
   OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
-foreach(component programs development)
+foreach(component IN LISTS BRELVIK_DEB_COMPONENTS)
   string(TOUPPER ${component} COMPONENT)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE RENAME copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${BRELVIK_DEB_${COMPONENT}} COMPONENT ${component})
@@ -33,7 +39,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(CPACK_COMPONENTS_ALL programs development)
+set(CPACK_COMPONENTS_ALL ${BRELVIK_DEB_COMPONENTS})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The programs' shared libraries as dpkg-shlibdeps finds them.
@@ -58,5 +64,17 @@ descent with results that are the same bit for bit on every run, and saving
 and loading of trained networks as text. This package holds the headers, the
 static library, and the files for CMake (find_package(Brelvik)) and
 pkg-config (brelvik).")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${BRELVIK_DEB_PYTHON})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The extension module is built for this python3's version (its file name
+# says so); NumPy and scikit-learn are imported by the package's Python code,
+# so dpkg-shlibdeps does not see them.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "python3 (>= ${BRELVIK_PYTHON_VERSION}), python3 (<< ${BRELVIK_PYTHON_NEXT_VERSION}), python3-numpy, python3-sklearn")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "The Python package brelvik: the network class TBrelvik as brelvik.Network,
+and BrelvikClassifier and BrelvikRegressor, scikit-learn estimators that
+train as brelvik-trainer fit does (the same model bit for bit) and share
+its model files.")
 
 include(CPack)

@@ -2,6 +2,8 @@
 # their files, their dependencies, their changelog's version, that the trainer
 # from the package runs, and that lintian finds no errors (its warnings are
 # printed).
+# With the Python package built (-DPYTHON=<python3> -DPYTHON_MODULE=<the
+# extension's file name>), python3-brelvik is checked too, and imported.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCPACK=... -DLIBDIR=<relative libdir> -P check_debian_packages.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -10,6 +12,14 @@ file(GLOB programs_deb ${WORK_DIR}/brelvik_*.deb)
 file(GLOB development_deb ${WORK_DIR}/libbrelvik-dev_*.deb)
 if(NOT programs_deb OR NOT development_deb)
   message(FATAL_ERROR "CPack made no brelvik and libbrelvik-dev packages:\n${run_output}")
+endif()
+set(packages programs development)
+if(PYTHON)
+  file(GLOB python_deb ${WORK_DIR}/python3-brelvik_*.deb)
+  if(NOT python_deb)
+    message(FATAL_ERROR "CPack made no python3-brelvik package:\n${run_output}")
+  endif()
+  list(APPEND packages python)
 endif()
 
 set(programs_files
@@ -41,8 +51,16 @@ set(development_files
 # Each package's own dependencies (a name may carry a version); none but these.
 set(programs_depends libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6)
 set(development_depends)
+set(python_files
+  usr/lib/python3/dist-packages/brelvik/__init__.py
+  usr/lib/python3/dist-packages/brelvik/_estimators.py
+  usr/lib/python3/dist-packages/brelvik/_network.py
+  usr/lib/python3/dist-packages/brelvik/${PYTHON_MODULE}
+  usr/share/doc/python3-brelvik/changelog.gz
+  usr/share/doc/python3-brelvik/copyright)
+set(python_depends python3 python3 python3-numpy python3-sklearn libc6 libstdc++6 libgcc-s1)
 
-foreach(package programs development)
+foreach(package IN LISTS packages)
   set(deb ${${package}_deb})
   set(root ${WORK_DIR}/${package})
   run(dpkg-deb -x ${deb} ${root})
@@ -119,7 +137,19 @@ foreach(subcommand fit evaluate predict)
   endforeach()
 endforeach()
 
-run(lintian --allow-root --fail-on error ${programs_deb} ${development_deb})
+# The Python package from the package imports with Debian's python3, and its
+# help is the estimators' docstrings.
+if(PYTHON)
+  set(ENV{PYTHONPATH} ${WORK_DIR}/python/usr/lib/python3/dist-packages)
+  run(${PYTHON} -c "import brelvik\nprint(brelvik.__file__)\nhelp(brelvik.BrelvikClassifier)")
+  string(FIND "${run_output}" "${WORK_DIR}/python/usr/lib/python3/dist-packages/brelvik/__init__.py\n" from_package)
+  string(FIND "${run_output}" "class BrelvikClassifier" documented)
+  if(NOT from_package EQUAL 0 OR documented EQUAL -1)
+    message(FATAL_ERROR "brelvik from python3-brelvik:\n${run_output}")
+  endif()
+endif()
+
+run(lintian --allow-root --fail-on error ${programs_deb} ${development_deb} ${python_deb})
 message("lintian:\n${run_output}")
 # Each program has its manual page.
 if(run_output MATCHES "no-manual-page")

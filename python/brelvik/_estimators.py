@@ -1,0 +1,547 @@
+"""BrelvikClassifier and BrelvikRegressor: scikit-learn estimators on the fitting library."""
+
+import datetime
+import numbers
+import os
+import sys
+
+import numpy as np
+from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
+from sklearn.utils import check_random_state
+from sklearn.utils.multiclass import check_classification_targets
+from sklearn.utils.validation import _check_y, check_consistent_length, check_is_fitted
+
+from . import _brelvik
+
+_PARAMETERS_DOC = """
+    Parameters
+    ----------
+    The constructor only stores them; fit checks them.
+
+    hidden_units : int or None, default None
+        Hidden units; None chooses twice the larger of the inputs and the
+        outputs, from 8 to 64, as ``brelvik-trainer fit`` does.
+    learning_rate : float, default 0.3
+        The rate of on-line gradient descent (``--rate``).
+    epochs : int, default 500
+        The most epochs one fit runs (``--epochs``).
+    validation_fraction : float, default 0.2
+        The fraction of the rows (of each class's rows, for a classifier)
+        held out to stop early, from 0 to 0.5 (``--validation``); 0 holds out
+        none and keeps the last epoch.
+    patience : int, default 20
+        Epochs without a lower held-out error after which a fit stops, from 1
+        to 20 (the fitting library stops after 20 in any case); the network of
+        the lowest held-out error is kept.
+    variant : {"double", "extended"}, default "double"
+        TBrelvikDouble (the same bits on every processor) or TBrelvik (long
+        double intermediates, ``--extended``).
+    random_state : None, int or numpy.random.RandomState, default None
+        The random source's state at the start of a fit (``--seed``), which
+        draws the held-out rows, the weights and every epoch's shuffle. None
+        is the trainer's default, 1, so that a fit repeats bit for bit, like
+        ``brelvik-trainer fit``; a RandomState gives a state drawn from it.
+    verbose : bool, default False
+        Print, to standard error, the decisions taken about the data and a
+        line every 10 epochs, as ``brelvik-trainer fit`` does.
+
+    X may be a NumPy matrix or a pandas DataFrame as it comes: each
+    column's cells go to the fitting library as a CSV file's cells do, and
+    it decides from the training rows what becomes of the column, as
+    ``brelvik-trainer fit`` does: numbers are scaled (NaN, a missing cell,
+    takes the mean, with an input that says it is missing); text is a
+    category (one input per value; None a value of its own); dates
+    (datetime64 columns or ISO 8601 text) are the years since the first and
+    the season; an id column (headed like an id, whole numbers rising down
+    the rows) or a text with a different value in most rows is left out.
+    A target that is a named Series (or a DataFrame) names the target
+    column(s) of the model file.
+"""
+
+
+def _cell(value):
+    """One cell of a column of objects as the fitting library takes it: None
+    (missing), a float or a str, as a CSV file written from it would hold it."""
+    if value is None or type(value).__name__ in ("NAType", "NaTType"):
+        return None
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (bool, np.bool_)):
+        return str(value)
+    if isinstance(value, numbers.Real):
+        number = float(value)
+        if np.isinf(number):
+            raise ValueError("Input contains infinity: %r" % (value,))
+        return None if np.isnan(number) else number
+    if isinstance(value, datetime.datetime):
+        return value.date().isoformat() if value.time() == datetime.time() else value.isoformat(sep=" ")
+    if isinstance(value, (datetime.date, np.datetime64)):
+        return None if isinstance(value, np.datetime64) and np.isnat(value) else str(value)
+    return float(value)  # raises TypeError naming the cell's type, as NumPy's conversion does
+
+
+def _column_cells(column):
+    """A DataFrame's column as the fitting library takes it: a float64 vector
+    (NaN missing) for numbers, else a list of cells (_cell), dates as the ISO
+    8601 text that DataFrame.to_csv writes."""
+    dtype = column.dtype
+    if isinstance(dtype, np.dtype) and dtype.kind in "iuf":
+        values = column.to_numpy(dtype=np.float64)
+        if np.isinf(values).any():
+            raise ValueError("Input contains infinity in column %r" % (column.name,))
+        return values
+    if dtype.kind == "M":
+        present = column.dropna()
+        whole_days = bool((present.dt.normalize() == present).all())
+        texts = column.dt.strftime("%Y-%m-%d" if whole_days else "%Y-%m-%d %H:%M:%S")
+        return [None if text != text or text is None else text for text in texts.to_numpy(dtype=object)]
+    return [_cell(value) for value in column.to_numpy(dtype=object)]
+
+
+def _names_of(y):
+    """The target names a pandas y carries (a Series' name, a DataFrame's
+    columns), which the model file gives the target columns; else None."""
+    if hasattr(y, "iloc"):
+        names = list(y.columns) if hasattr(y, "columns") else [getattr(y, "name", None)]
+        if all(isinstance(name, str) for name in names):
+            return names
+    return None
+
+
+def _holds_text(X):
+    try:
+        cells = np.asarray(X, dtype=object)
+    except (ValueError, TypeError):
+        return False
+    return cells.ndim == 2 and any(isinstance(cell, str) for cell in cells.flat)
+
+
+class _Brelvik(BaseEstimator):
+    # Every column goes to the fitting library as its cells (numbers, text,
+    # missing), which decides what becomes of it as brelvik-trainer fit does:
+    # numbers, categories, dates, or left out. NaN is a missing cell.
+    def __init__(self, hidden_units=None, learning_rate=_brelvik.DEFAULT_RATE, epochs=_brelvik.DEFAULT_EPOCHS,
+                 validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.PATIENCE, variant="double",
+                 random_state=None, verbose=False):
+        self.hidden_units = hidden_units
+        self.learning_rate = learning_rate
+        self.epochs = epochs
+        self.validation_fraction = validation_fraction
+        self.patience = patience
+        self.variant = variant
+        self.random_state = random_state
+        self.verbose = verbose
+
+    # -- what fit and partial_fit share ------------------------------------
+
+    def _more_tags(self):
+        return {"allow_nan": True}
+
+    def _columns(self, X, reset=True):
+        """X's columns as the fitting library takes them, setting or checking
+        n_features_in_ and feature_names_in_. Columns of numbers only are
+        checked as scikit-learn checks a float64 matrix (NaN allowed: a
+        missing cell); a DataFrame's other columns, and a matrix of objects
+        holding text, go cell by cell."""
+        frame = hasattr(X, "iloc") and hasattr(X, "dtypes")
+        numeric = not frame or all(isinstance(t, np.dtype) and t.kind in "iuf" for t in X.dtypes)
+        if numeric:
+            try:
+                matrix = self._validate_data(X, reset=reset, dtype=np.float64, force_all_finite="allow-nan")
+                return [np.ascontiguousarray(matrix[:, k]) for k in range(matrix.shape[1])]
+            except ValueError:
+                if frame or not _holds_text(X):
+                    raise
+            X = np.asarray(X, dtype=object)
+        self._check_feature_names(X, reset=reset)
+        self._check_n_features(X, reset=reset)
+        if X.shape[0] < 1:
+            raise ValueError("Found array with 0 sample(s) (shape=%r) while a minimum of 1 is required." % (X.shape,))
+        if frame:
+            return [_column_cells(X.iloc[:, k]) for k in range(X.shape[1])]
+        return [[_cell(value) for value in X[:, k]] for k in range(X.shape[1])]
+
+    def _columns_and_targets(self, X, y, reset=True):
+        """X as _columns gives it, and y checked (a y of None is an error)."""
+        if y is None:
+            raise ValueError("%s requires y to be passed, but the target y is None." % type(self).__name__)
+        columns = self._columns(X, reset=reset)
+        y = _check_y(y, estimator=self, **self._y_checks())
+        check_consistent_length(columns[0], y)
+        return columns, y
+
+    def _input_names(self):
+        names = getattr(self, "feature_names_in_", None)
+        if names is not None:
+            return [str(name) for name in names]
+        # The names brelvik-trainer gives the columns of a file without a header.
+        return [str(column + 1) for column in range(self.n_features_in_)]
+
+    def _header(self):
+        """Whether the columns have names of their own (a DataFrame's), as a header row gives them."""
+        return getattr(self, "feature_names_in_", None) is not None
+
+    def _target_names(self, names):
+        """Target names that no input column has."""
+        inputs = set(self._input_names())
+        chosen = []
+        for name in names:
+            while name in inputs:
+                name = "_" + name
+            chosen.append(name)
+        return chosen
+
+    def _outputs_of(self, X):
+        """The network's outputs for each row of X."""
+        check_is_fitted(self)
+        columns = self._columns(X, reset=False)
+        outputs, (categories, missing) = self.model_.outputs(columns, self._input_names(), self._header())
+        if categories:
+            self._say("predict: %d cells hold a category that training never met (all its inputs 0)" % categories)
+        if missing:
+            self._say("predict: %d missing cells in columns that had none in training (taken as the mean)" % missing)
+        return outputs
+
+    def _options(self):
+        """The checked parameters as the fitting library takes them."""
+        hidden = self.hidden_units
+        if hidden is None:
+            hidden = 0
+        elif not isinstance(hidden, numbers.Integral) or isinstance(hidden, bool) or not 1 <= hidden <= 32767:
+            raise ValueError("hidden_units must be None or a whole number from 1 to 32767, got %r" % (hidden,))
+        epochs = self.epochs
+        if not isinstance(epochs, numbers.Integral) or isinstance(epochs, bool) or epochs < 1:
+            raise ValueError("epochs must be a whole number of at least 1, got %r" % (epochs,))
+        patience = self.patience
+        if (not isinstance(patience, numbers.Integral) or isinstance(patience, bool)
+                or not 1 <= patience <= _brelvik.PATIENCE):
+            raise ValueError("patience must be a whole number from 1 to %d, got %r" % (_brelvik.PATIENCE, patience))
+        rate = self.learning_rate
+        if not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
+            raise ValueError("learning_rate must be a positive finite number, got %r" % (rate,))
+        validation = self.validation_fraction
+        if not isinstance(validation, numbers.Real) or not 0 <= validation <= 0.5:
+            raise ValueError("validation_fraction must be a number from 0 to 0.5, got %r" % (validation,))
+        if self.variant not in ("double", "extended"):
+            raise ValueError('variant must be "double" or "extended", got %r' % (self.variant,))
+        if self.random_state is None:
+            seed = _brelvik.DEFAULT_SEED
+        elif isinstance(self.random_state, numbers.Integral) and not isinstance(self.random_state, bool):
+            seed = int(self.random_state)
+            if not 0 <= seed < 2 ** 32:
+                raise ValueError("random_state must be from 0 to 2**32 - 1, got %r" % (seed,))
+        else:
+            seed = int(check_random_state(self.random_state).randint(0, 2 ** 32, dtype=np.int64))
+        return dict(hidden=int(hidden), rate=float(rate), epochs=int(epochs), seed=seed, variant=self.variant,
+                    validation=float(validation))
+
+    def _observer(self, patience):
+        """Called after every epoch: says how it went (verbose) and stops after `patience` epochs without a best."""
+        state = {"best": 0, "epochs": 0}
+        verbose = self.verbose
+
+        def observe(epoch, training_error, training_accuracy, validation_error, validation_accuracy, best):
+            state["epochs"] += 1
+            if best:
+                state["best"] = epoch
+            if verbose and (epoch % 10 == 0 or best and epoch == 1):
+                line = "epoch %d: training error %.6g" % (epoch, training_error)
+                if not np.isnan(training_accuracy):
+                    line += " accuracy %.1f%%" % (100 * training_accuracy)
+                if not np.isnan(validation_error):
+                    line += ", held-out error %.6g" % validation_error
+                    if not np.isnan(validation_accuracy):
+                        line += " accuracy %.1f%%" % (100 * validation_accuracy)
+                print(line, file=sys.stderr)
+            return np.isnan(validation_error) or epoch - state["best"] < patience
+
+        return observe, state
+
+    def _say(self, line):
+        if self.verbose:
+            print(line, file=sys.stderr)
+
+    def _fit(self, X, y, epochs=None, validation=None):
+        given = _names_of(y)
+        columns, y = self._columns_and_targets(X, y, reset=True)
+        options = self._options()
+        if epochs is not None:
+            options.update(epochs=epochs, validation=validation)
+        targets, target_names = self._targets(y, fitting=True)
+        if given is not None and len(given) == len(target_names):
+            target_names = self._target_names(given)
+        observe, state = self._observer(self.patience)
+        named = "named as the DataFrame's columns" if self._header() else "named 1 .. %d" % len(columns)
+        self._say("fit: %d rows, %d columns (%s), %s" % (len(y), len(columns), named, self._target_words()))
+        self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
+                                   len(targets), self._is_classifier, observer=observe, **options)
+        for name, kind, reason in self.model_.columns:
+            if kind not in ("number", "class", "target") or reason:
+                self._say("column %s: %s%s" % (name, kind, " (%s)" % reason if reason else ""))
+        self._fitted_model()
+        self.n_iter_ = state["epochs"]
+        self._say("model %d-%d-%d, %s, rate %g, trained %d epochs, kept epoch %d" % (
+            self.model_.input_count, self.model_.hidden_units, self._outputs(), self.variant, options["rate"],
+            self.n_iter_, self.model_.trained))
+        return self
+
+    def _partial_fit(self, X, y):
+        first = not hasattr(self, "model_")
+        if first:
+            # One epoch on every row given: no rows are held out, as early
+            # stopping needs the epochs that partial_fit's caller takes.
+            return self._fit(X, y, epochs=1, validation=0.0)
+        columns, y = self._columns_and_targets(X, y, reset=False)
+        targets, _ = self._targets(y, fitting=False)
+        observe, state = self._observer(self.patience)
+        self.model_.resume(columns + targets, self._input_names() + self.model_.target_names, self._header(), 1,
+                           observe)
+        self.n_iter_ += state["epochs"]
+        return self
+
+    def save(self, path):
+        """Writes the model file that ``brelvik-trainer fit --save`` writes, which
+        ``brelvik-trainer evaluate`` and ``predict`` and ``brelvik.load_model`` read.
+
+        The input columns are named by ``feature_names_in_`` when fit was given
+        a DataFrame, else by their numbers from 1 as the trainer names the
+        columns of a file without a header row.
+        """
+        check_is_fitted(self)
+        self.model_.save(os.fspath(path))
+
+    def fingerprint(self):
+        """The fingerprint of the fitted network, as ``brelvik-trainer fit --fingerprint`` shows it."""
+        check_is_fitted(self)
+        return self.model_.network_fingerprint()
+
+    def __getstate__(self):
+        state = super().__getstate__()
+        if "model_" in state:
+            state = dict(state, model_=self.model_.text())
+        return state
+
+    def __setstate__(self, state):
+        if "model_" in state:
+            state = dict(state, model_=_brelvik.model_from_text(state["model_"]))
+        super().__setstate__(state)
+
+
+class BrelvikClassifier(ClassifierMixin, _Brelvik):
+    __doc__ = """A classifier: a Brelvik network trained by the fitting library.
+
+    It trains as ``brelvik-trainer fit --classes`` does, with the same
+    defaults and the same bits: each input scaled to mean 0 and standard
+    deviation 1 over the training rows, one output unit per class, on-line back-propagation with
+    the rows shuffled before every epoch, a held-out fraction of each class's
+    rows to stop early, and the network of the lowest held-out error kept.
+    A model saved with ``save`` is the trainer's model file.
+""" + _PARAMETERS_DOC + """
+    Attributes
+    ----------
+    classes_ : array, the class labels in sorted order
+    n_features_in_ : int
+    feature_names_in_ : array of str, when fit was given a DataFrame with string column names
+    n_iter_ : int, the epochs run
+    model_ : the fitted model (brelvik._brelvik.Model)
+
+    Example
+    -------
+    >>> from sklearn.datasets import load_iris
+    >>> from sklearn.model_selection import cross_val_score
+    >>> import brelvik
+    >>> X, y = load_iris(return_X_y=True)
+    >>> scores = cross_val_score(brelvik.BrelvikClassifier(), X, y, cv=5)
+    """
+
+    def _y_checks(self):
+        return {}
+
+    def _more_tags(self):
+        return {"binary_only": False}
+
+    def _target_words(self):
+        return "%d classes" % len(self.classes_)
+
+    def _outputs(self):
+        return len(self.classes_)
+
+    _is_classifier = True
+
+    @staticmethod
+    def _cell_of(label):
+        """A class label as a cell: a number (the library orders such classes by value) or a text."""
+        if isinstance(label, numbers.Real) and not isinstance(label, (bool, np.bool_)):
+            return float(label)
+        return str(label)
+
+    def _class_names(self):
+        """classes_ as the library names them ("1" for 1.0)."""
+        cells = [self._cell_of(c) for c in self.classes_]
+        return [_brelvik.number_text(c) if isinstance(c, float) else c for c in cells]
+
+    def _targets(self, y, fitting):
+        check_classification_targets(y)
+        if fitting:
+            classes = np.unique(y)
+            if not hasattr(self, "_partial_classes"):
+                self.classes_ = classes
+            names = self._class_names()
+            if len(set(names)) != len(names):
+                raise ValueError("two class labels have the same text: %r" % (names,))
+            missing = np.setdiff1d(self.classes_, classes)
+            if missing.size:
+                raise ValueError("the first partial_fit needs a row of every class (the network's output units "
+                                 "are made from the rows); missing %r" % (list(missing),))
+        else:
+            unknown = np.setdiff1d(np.unique(y), self.classes_)
+            if unknown.size:
+                raise ValueError("classes %r are not among classes_ %r" % (list(unknown), list(self.classes_)))
+        cells = [self._cell_of(c) for c in self.classes_]
+        return [[cells[k] for k in np.searchsorted(self.classes_, y)]], self._target_names(["class"])
+
+    def _fitted_model(self):
+        # The library orders its output units by class value (numbers) or
+        # text; classes_ is sorted as NumPy sorts the labels.
+        units = {name: k for k, name in enumerate(self.model_.classes)}
+        self._units = np.array([units[name] for name in self._class_names()], dtype=np.intp)
+        self._class_of_unit = np.argsort(self._units)
+
+    def fit(self, X, y):
+        """Fits a new network to X and the class labels y; returns self."""
+        if hasattr(self, "_partial_classes"):
+            del self._partial_classes
+        return self._fit(X, y)
+
+    def partial_fit(self, X, y, classes=None):
+        """Trains one epoch on X, y: the first call fits a new network (every
+        class in ``classes`` must have a row in it), later calls go on
+        training it as ``brelvik-trainer fit --resume`` does. Returns self."""
+        if not hasattr(self, "model_"):
+            if classes is not None:
+                self.classes_ = np.unique(classes)
+                self._partial_classes = True
+            try:
+                return self._partial_fit(X, y)
+            except BaseException:
+                # Nothing of a first call that failed stays behind.
+                for name in ("classes_", "_partial_classes"):
+                    self.__dict__.pop(name, None)
+                raise
+        if classes is not None and not np.array_equal(np.unique(classes), self.classes_):
+            raise ValueError("classes %r differ from those of the first partial_fit %r"
+                             % (list(classes), list(self.classes_)))
+        return self._partial_fit(X, y)
+
+    def predict(self, X):
+        """The class of the largest output unit for each row of X (the first of equals, as the trainer)."""
+        outputs = self._outputs_of(X)
+        return self.classes_[self._class_of_unit[np.argmax(outputs, axis=1)]]
+
+    def predict_proba(self, X):
+        """The output units' values for each row of X, in the order of classes_,
+        divided by their sum so that each row sums to 1 (the units are
+        logistic, each in [0, 1], and do not sum to 1 by themselves); a row
+        whose outputs are all 0 gets equal shares."""
+        outputs = self._outputs_of(X)[:, self._units]
+        sums = outputs.sum(axis=1, keepdims=True)
+        even = np.full_like(outputs, 1.0 / outputs.shape[1])
+        return np.divide(outputs, sums, out=even, where=sums > 0)
+
+
+class BrelvikRegressor(RegressorMixin, _Brelvik):
+    __doc__ = """A regressor: a Brelvik network trained by the fitting library on numeric targets.
+
+    It trains as ``brelvik-trainer fit --numeric`` (``--targets K``) does, with the same
+    defaults and the same bits: each input scaled to mean 0 and standard
+    deviation 1, each target from its range over the training rows to
+    [0.1, 0.9] (predictions come back in the target's units), on-line
+    back-propagation, a held-out fraction of the rows to stop early. y may
+    hold one target or several (a matrix, one column each).
+""" + _PARAMETERS_DOC + """
+    Attributes
+    ----------
+    n_features_in_ : int
+    feature_names_in_ : array of str, when fit was given a DataFrame with string column names
+    n_iter_ : int, the epochs run
+    model_ : the fitted model (brelvik._brelvik.Model)
+    """
+
+    def _y_checks(self):
+        return {"multi_output": True, "y_numeric": True}
+
+    def _more_tags(self):
+        return {"multioutput": True}
+
+    def _target_words(self):
+        return "%d numeric target%s" % (self._n_targets, "" if self._n_targets == 1 else "s")
+
+    def _outputs(self):
+        return self._n_targets
+
+    _is_classifier = False
+
+    def _targets(self, y, fitting):
+        y = np.asarray(y, dtype=np.float64)
+        if fitting:
+            self._one_target = y.ndim == 1
+        targets = y.reshape(-1, 1) if y.ndim == 1 else y
+        if fitting:
+            self._n_targets = targets.shape[1]
+        elif targets.shape[1] != self._n_targets:
+            raise ValueError("y has %d targets, the model %d" % (targets.shape[1], self._n_targets))
+        names = ["y"] if self._n_targets == 1 else ["y%d" % (k + 1) for k in range(self._n_targets)]
+        return [np.ascontiguousarray(targets[:, k]) for k in range(self._n_targets)], self._target_names(names)
+
+    def _fitted_model(self):
+        pass
+
+    def fit(self, X, y):
+        """Fits a new network to X and the numeric targets y; returns self."""
+        return self._fit(X, y)
+
+    def partial_fit(self, X, y):
+        """Trains one epoch on X, y: the first call fits a new network, later
+        calls go on training it as ``brelvik-trainer fit --resume`` does.
+        Returns self."""
+        return self._partial_fit(X, y)
+
+    def predict(self, X):
+        """The targets for each row of X, in their own units (a vector when fit was given one target)."""
+        outputs = self._outputs_of(X)
+        values = self.model_.values(outputs)
+        return values.ravel() if self._one_target else values
+
+
+def load_model(path):
+    """Reads a model file that ``brelvik-trainer fit`` or an estimator's ``save``
+    wrote, and returns a fitted BrelvikClassifier or BrelvikRegressor that
+    predicts as ``brelvik-trainer predict`` does.
+
+    A file that holds a network alone (``brelvik-trainer --save``,
+    Network.save) is a regressor whose inputs and outputs are used as they are.
+    Raises DataError naming the file and the line for a file that is not a model.
+    """
+    model = _brelvik.load_model(os.fspath(path))
+    kind = BrelvikClassifier if model.is_classifier else BrelvikRegressor
+    estimator = kind(hidden_units=model.hidden, learning_rate=model.rate, epochs=model.epochs,
+                     validation_fraction=model.validation, variant=model.variant, random_state=model.seed)
+    names = model.input_names
+    estimator.n_features_in_ = len(names)
+    if model.named and names != [str(column + 1) for column in range(len(names))]:
+        estimator.feature_names_in_ = np.array(names, dtype=object)
+    estimator.model_ = model
+    estimator.n_iter_ = model.trained
+    if model.is_classifier:
+        classes = model.classes
+        try:
+            estimator.classes_ = np.array(sorted(int(name) for name in classes))
+            if [str(c) for c in estimator.classes_] != sorted(classes, key=int):
+                raise ValueError
+        except ValueError:
+            estimator.classes_ = np.array(sorted(classes))
+    else:
+        estimator._n_targets = len(model.target_names)
+        estimator._one_target = estimator._n_targets == 1
+    estimator._fitted_model()
+    return estimator

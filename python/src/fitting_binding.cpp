@@ -1,0 +1,379 @@
+#include "fitting_binding.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "brelvik/atomic_file.h"
+#include "brelvik/fingerprint.h"
+#include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/model.h"
+#include "brelvik/fitting/table.h"
+
+namespace py = pybind11;
+
+namespace brelvik::python {
+namespace {
+
+// How the rows are named in the fitting library's messages.
+constexpr const char* kSource = "the data";
+
+// One column handed over from Python: a float64 vector (NaN a missing cell),
+// or a list whose cells are None (missing), a float or a str, which the
+// Python side has made of a DataFrame's cells (dates as ISO 8601 text).
+// Each cell enters the column as a CSV cell read from a file does, so that
+// the fitting library decides what becomes of it as brelvik-trainer fit does.
+fitting::Column MakeColumn(const std::string& name, const py::handle& cells)
+{
+    fitting::Column column(name);
+    if (py::isinstance<py::list>(cells)) {
+        for (const py::handle cell : py::reinterpret_borrow<py::list>(cells)) {
+            if (cell.is_none()) {
+                column.AddMissing();
+            } else if (py::isinstance<py::str>(cell)) {
+                column.AddText(cell.cast<std::string>());
+            } else if (py::isinstance<py::float_>(cell)) {
+                const double value = cell.cast<double>();
+                if (value != value) {
+                    column.AddMissing();
+                } else {
+                    column.AddNumber(value);
+                }
+            } else {
+                throw py::type_error("column " + name + ": a cell is neither None, a float nor a str");
+            }
+        }
+        return column;
+    }
+    const auto numbers = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(cells);
+    if (!numbers || numbers.ndim() != 1) {
+        throw py::value_error("column " + name + " is neither a list nor a vector of numbers");
+    }
+    const double* value = numbers.data();
+    for (py::ssize_t row = 0; row < numbers.shape(0); ++row) {
+        if (value[row] != value[row]) {
+            column.AddMissing();
+        } else {
+            column.AddNumber(value[row]);
+        }
+    }
+    return column;
+}
+
+// The table of the columns handed over from Python, one name each; `header`
+// says whether the names are the data's own (a DataFrame's) or the column
+// numbers that a file without a header row gets.
+fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>& names, bool header)
+{
+    if (columns.size() != names.size() || names.empty()) {
+        throw py::value_error("one name per column is needed, and a column at least");
+    }
+    fitting::Table table;
+    table.source = kSource;
+    table.header = header;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        table.columns.push_back(MakeColumn(names[k], columns[k]));
+        if (table.columns[k].size() != table.columns.front().size()) {
+            throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
+                                  " cells, the first " + std::to_string(table.columns.front().size()));
+        }
+    }
+    table.rows = table.columns.front().size();
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        table.lines.push_back(std::int64_t(row) + (header ? 2 : 1));
+    }
+    return table;
+}
+
+// Calls the Python observer after every epoch, and checks for Ctrl+C. Runs
+// in the fit's thread, which holds no interpreter lock: it takes the lock
+// for the call. An exception in Python stops the fit and is raised again
+// once the fit has returned.
+class Observer {
+public:
+    explicit Observer(py::object callback) : callback_(std::move(callback)) {}
+
+    fitting::EpochObserver Function()
+    {
+        return [this](const fitting::EpochReport& report) {
+            py::gil_scoped_acquire acquired;
+            try {
+                if (PyErr_CheckSignals() != 0) {
+                    throw py::error_already_set();
+                }
+                if (!callback_.is_none()) {
+                    return callback_(report.epoch, report.trainingError, report.trainingAccuracy,
+                                     report.validationError, report.validationAccuracy, report.best)
+                        .cast<bool>();
+                }
+                return true;
+            } catch (py::error_already_set& error) {
+                raised_ = std::make_unique<py::error_already_set>(std::move(error));
+                return false;
+            }
+        };
+    }
+
+    // Raises what the callback or Ctrl+C raised, if anything. (An error
+    // not raised again, when the fit itself threw, is dropped with the
+    // observer, which the caller destroys holding the interpreter lock.)
+    void RaiseIfStopped()
+    {
+        if (raised_) {
+            py::error_already_set error = std::move(*raised_);
+            raised_.reset();
+            throw error;
+        }
+    }
+
+private:
+    py::object callback_;
+    std::unique_ptr<py::error_already_set> raised_;
+};
+
+// A fitted model shared with Python; the mutex guards it as the network's
+// does (network_binding.cpp): prediction changes the network's activations.
+class Model {
+public:
+    explicit Model(fitting::Model model) : model_(std::move(model)) {}
+
+    void Resume(const py::list& columns, const std::vector<std::string>& names, bool header, std::int64_t epochs,
+                const py::object& callback)
+    {
+        const fitting::Table table = MakeTable(columns, names, header);
+        Observer observer(callback);
+        {
+            py::gil_scoped_release released;
+            std::lock_guard lock(mutex_);
+            fitting::Resume(model_, table, epochs, observer.Function());
+        }
+        observer.RaiseIfStopped();
+    }
+
+    // The network's outputs for every row of the columns, one row each, and
+    // what the rows held that training had not met (categories, missing
+    // cells), as the trainer's predict counts them.
+    std::pair<py::array_t<double>, std::pair<std::size_t, std::size_t>> Outputs(const py::list& columns,
+                                                                               const std::vector<std::string>& names,
+                                                                               bool header)
+    {
+        const fitting::Table table = MakeTable(columns, names, header);
+        const std::size_t outputs = model_.OutputCount();
+        py::array_t<double> result({py::ssize_t(table.rows), py::ssize_t(outputs)});
+        double* out = result.mutable_data();
+        fitting::Unseen unseen;
+        {
+            py::gil_scoped_release released;
+            std::lock_guard lock(mutex_);
+            const fitting::ColumnMap map = fitting::MapColumns(model_, table);
+            std::vector<double> inputs(model_.InputCount());
+            fitting::Prediction prediction;
+            for (std::size_t row = 0; row < table.rows; ++row) {
+                fitting::EncodeRow(model_, table, map, row, inputs.data(), unseen);
+                fitting::Predict(model_, inputs, prediction);
+                std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
+            }
+        }
+        return {result, {unseen.categories, unseen.missing}};
+    }
+
+    // The numeric targets, in the data's units, of the network's outputs.
+    py::array_t<double> Values(const py::array_t<double, py::array::c_style | py::array::forcecast>& outputs) const
+    {
+        const std::vector<std::size_t> targets = model_.TargetColumns();
+        if (outputs.ndim() != 2 || std::size_t(outputs.shape(1)) != targets.size()) {
+            throw py::value_error("the outputs must be a matrix with a column per numeric target");
+        }
+        py::array_t<double> values({outputs.shape(0), outputs.shape(1)});
+        auto in = outputs.unchecked<2>();
+        auto view = values.mutable_unchecked<2>();
+        for (py::ssize_t row = 0; row < view.shape(0); ++row) {
+            for (py::ssize_t k = 0; k < view.shape(1); ++k) {
+                view(row, k) = model_.columns[targets[std::size_t(k)]].scales.front().FromNetwork(in(row, k));
+            }
+        }
+        return values;
+    }
+
+    std::string Text() const
+    {
+        std::lock_guard lock(mutex_);
+        std::ostringstream out;
+        fitting::SaveModel(out, model_);
+        return std::move(out).str();
+    }
+
+    // Writes the model file as brelvik-trainer fit --save does: whole or not at all.
+    void Save(const std::string& path) const
+    {
+        std::lock_guard lock(mutex_);
+        AtomicFile file(path);
+        fitting::SaveModel(file.Stream(), model_);
+        file.Finish();
+        file.Replace();
+    }
+
+    std::uint64_t NetworkFingerprint() const
+    {
+        std::lock_guard lock(mutex_);
+        return std::visit([](const auto& net) { return Fingerprint(net); }, model_.network);
+    }
+
+    // The columns a table gives the model, the targets left out.
+    std::vector<std::string> InputNames() const
+    {
+        std::vector<std::string> names;
+        for (const fitting::ModelColumn& column : model_.columns) {
+            if (column.kind != fitting::ColumnKind::Class && column.kind != fitting::ColumnKind::Target) {
+                names.push_back(column.name);
+            }
+        }
+        return names;
+    }
+
+    std::vector<std::string> TargetNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::size_t column : model_.TargetColumns()) {
+            names.push_back(model_.columns[column].name);
+        }
+        if (model_.IsClassifier()) {
+            names = {model_.columns[model_.ClassColumn()].name};
+        }
+        return names;
+    }
+
+    // What became of each column: its name, kind and why, as fit reports them.
+    std::vector<std::tuple<std::string, std::string, std::string>> Columns() const
+    {
+        std::vector<std::tuple<std::string, std::string, std::string>> columns;
+        for (const fitting::ModelColumn& column : model_.columns) {
+            columns.emplace_back(column.name, fitting::KindName(column.kind), column.reason);
+        }
+        return columns;
+    }
+
+    const fitting::Model& Get() const { return model_; }
+
+private:
+    fitting::Model model_;
+    mutable std::mutex mutex_;
+};
+
+fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::int64_t seed,
+                            const std::string& variant, double validation)
+{
+    if (seed < 0 || seed > std::numeric_limits<std::uint32_t>::max()) {
+        throw RangeError("fit: seed " + std::to_string(seed) + " outside 0..4294967295");
+    }
+    if (variant != "double" && variant != "extended") {
+        throw RangeError("fit: variant '" + variant + "' is neither 'double' nor 'extended'");
+    }
+    fitting::FitOptions options;
+    options.hidden = hidden;
+    options.rate = rate;
+    options.epochs = epochs;
+    options.seed = std::uint32_t(seed);
+    options.useDouble = variant == "double";
+    options.validation = validation;
+    return options;
+}
+
+// Fits a model to the columns, the last `targets` of them the targets:
+// classes (one column) when `classes`, else numbers, as the estimator means
+// them whatever the column holds (--classes, --numeric, --targets K).
+std::unique_ptr<Model> Fit(const py::list& columns, const std::vector<std::string>& names, bool header,
+                           std::size_t targets, bool classes, int hidden, double rate, std::int64_t epochs,
+                           std::int64_t seed, const std::string& variant, double validation, const py::object& callback)
+{
+    fitting::FitOptions options = Options(hidden, rate, epochs, seed, variant, validation);
+    options.targetCount = targets;
+    options.targetChoice = classes ? fitting::TargetChoice::Classes : fitting::TargetChoice::Numbers;
+    const fitting::Table table = MakeTable(columns, names, header);
+    Observer observer(callback);
+    std::optional<fitting::Model> model;
+    {
+        py::gil_scoped_release released;
+        model.emplace(fitting::Fit(table, options, observer.Function()));
+    }
+    observer.RaiseIfStopped();
+    return std::make_unique<Model>(std::move(*model));
+}
+
+// A number as the fitting library names it as a class ("1.0" is "1").
+std::string NumberText(double value)
+{
+    fitting::Column column;
+    column.AddNumber(value);
+    return column.Cell(0);
+}
+
+std::unique_ptr<Model> FromText(const std::string& text, const std::string& source)
+{
+    std::istringstream in(text);
+    return std::make_unique<Model>(fitting::LoadModel(in, source));
+}
+
+}  // namespace
+
+void BindFitting(py::module_& module)
+{
+    py::class_<Model>(module, "Model")
+        .def("resume", &Model::Resume, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("epochs"),
+             py::arg("observer") = py::none())
+        .def("outputs", &Model::Outputs, py::arg("columns"), py::arg("names"), py::arg("header"))
+        .def("values", &Model::Values, py::arg("outputs"))
+        .def("text", &Model::Text)
+        .def("save", &Model::Save, py::arg("path"))
+        .def("network_fingerprint", &Model::NetworkFingerprint)
+        .def_property_readonly("input_names", &Model::InputNames)
+        .def_property_readonly("target_names", &Model::TargetNames)
+        .def_property_readonly("columns", &Model::Columns)
+        .def_property_readonly("input_count", [](const Model& m) { return m.Get().InputCount(); })
+        .def_property_readonly("hidden_units",
+                               [](const Model& m) {
+                                   return std::visit([](const auto& net) { return int(net.NumHidden()); },
+                                                     m.Get().network);
+                               })
+        .def_property_readonly("header", [](const Model& m) { return m.Get().header; })
+        .def_property_readonly("classes", [](const Model& m) { return m.Get().Classes(); })
+        .def_property_readonly("is_classifier", [](const Model& m) { return m.Get().IsClassifier(); })
+        .def_property_readonly("named", [](const Model& m) { return m.Get().named; })
+        .def_property_readonly("hidden", [](const Model& m) { return m.Get().options.hidden; })
+        .def_property_readonly("rate", [](const Model& m) { return m.Get().options.rate; })
+        .def_property_readonly("epochs", [](const Model& m) { return m.Get().options.epochs; })
+        .def_property_readonly("seed", [](const Model& m) { return m.Get().options.seed; })
+        .def_property_readonly("validation", [](const Model& m) { return m.Get().options.validation; })
+        .def_property_readonly("variant",
+                               [](const Model& m) { return m.Get().options.useDouble ? "double" : "extended"; })
+        .def_property_readonly("trained", [](const Model& m) { return m.Get().trained; })
+        .def_property_readonly("random_state", [](const Model& m) { return m.Get().randomState; });
+
+    const fitting::FitOptions defaults;
+    module.attr("DEFAULT_RATE") = defaults.rate;
+    module.attr("DEFAULT_EPOCHS") = defaults.epochs;
+    module.attr("DEFAULT_SEED") = defaults.seed;
+    module.attr("DEFAULT_VALIDATION") = defaults.validation;
+    module.attr("PATIENCE") = fitting::kPatience;
+
+    module.def("fit", &Fit, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("targets"),
+               py::arg("classes"), py::arg("hidden"), py::arg("rate"), py::arg("epochs"), py::arg("seed"),
+               py::arg("variant"), py::arg("validation"), py::arg("observer") = py::none());
+    module.def("load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
+               py::arg("path"));
+    module.def("number_text", &NumberText, py::arg("value"));
+    module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
+}
+
+}  // namespace brelvik::python

@@ -1,0 +1,144 @@
+"""Models shared with brelvik-trainer, both ways: the same bits and the same predictions on either side."""
+
+import csv
+import os
+import pathlib
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+import pandas as pd
+from sklearn.datasets import load_iris, load_diabetes
+
+import brelvik
+
+TRAINER = os.environ["BRELVIK_TRAINER"]
+
+
+def write_csv(path, names, X, last):
+    with open(path, "w", newline="") as out:
+        writer = csv.writer(out)
+        writer.writerow(names)
+        for row, value in zip(X, last):
+            writer.writerow([repr(float(v)) for v in row] + [value])
+
+
+def trainer(*args):
+    return subprocess.run([TRAINER, *map(str, args)], check=True, capture_output=True, text=True).stdout
+
+
+class ModelExchange(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = pathlib.Path(self.folder.name)
+        iris = load_iris(as_frame=True)
+        self.X = iris.data
+        self.y = np.array(iris.target_names)[iris.target]
+        self.names = [str(name) for name in iris.data.columns]
+        write_csv(self.path / "iris.csv", self.names + ["species"], self.X.to_numpy(), self.y)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def trainer_classes(self, model):
+        return trainer("predict", model, self.path / "iris.csv").splitlines()[1:]
+
+    def test_a_model_the_trainer_fitted_predicts_in_python_as_in_the_trainer(self):
+        said = trainer("fit", self.path / "iris.csv", "--save", self.path / "t.model", "--fingerprint")
+        model = brelvik.load_model(self.path / "t.model")
+        self.assertEqual("fingerprint %016x" % model.fingerprint(), said.splitlines()[-1])
+        self.assertIsInstance(model, brelvik.BrelvikClassifier)
+        np.testing.assert_array_equal(self.names, model.feature_names_in_)
+        np.testing.assert_array_equal(self.trainer_classes(self.path / "t.model"), model.predict(self.X))
+        # The same data and defaults fitted from Python give the trainer's model bit for bit.
+        fitted = brelvik.BrelvikClassifier().fit(self.X, self.y)
+        self.assertEqual("fingerprint %016x" % fitted.fingerprint(), said.splitlines()[-1])
+
+    def test_a_model_python_fitted_predicts_in_the_trainer_as_in_python(self):
+        # The target column is named as y is: a file with that column can be evaluated.
+        species = pd.Series(self.y, name="species")
+        model = brelvik.BrelvikClassifier(hidden_units=6, learning_rate=0.2, random_state=4).fit(self.X, species)
+        model.save(self.path / "p.model")
+        np.testing.assert_array_equal(model.predict(self.X), self.trainer_classes(self.path / "p.model"))
+        outputs = trainer("predict", self.path / "p.model", self.path / "iris.csv", "--outputs").splitlines()[1:]
+        units = np.array([[float(v) for v in line.split(",")[1:]] for line in outputs])
+        np.testing.assert_array_equal(model._outputs_of(self.X), units)
+        self.assertIn("accuracy", trainer("evaluate", self.path / "p.model", self.path / "iris.csv"))
+
+    def test_numeric_targets_both_ways_in_their_own_units(self):
+        X, y = load_diabetes(return_X_y=True)
+        names = ["x%d" % (i + 1) for i in range(X.shape[1])]
+        write_csv(self.path / "diabetes.csv", names + ["progression"], X, [repr(float(v)) for v in y])
+        trainer("fit", self.path / "diabetes.csv", "--targets", 1, "--save", self.path / "t.model")
+        theirs = brelvik.load_model(self.path / "t.model")
+        self.assertIsInstance(theirs, brelvik.BrelvikRegressor)
+        printed = trainer("predict", self.path / "t.model", self.path / "diabetes.csv").splitlines()[1:]
+        np.testing.assert_array_equal([float(v) for v in printed], theirs.predict(pd.DataFrame(X, columns=names)))
+
+        ours = brelvik.BrelvikRegressor(epochs=40).fit(X, y)
+        ours.save(self.path / "p.model")
+        with open(self.path / "plain.csv", "w") as out:   # no header: columns named by their numbers
+            csv.writer(out).writerows([[repr(float(v)) for v in row] for row in X])
+        printed = trainer("predict", self.path / "p.model", self.path / "plain.csv").splitlines()[1:]
+        np.testing.assert_array_equal(ours.predict(X), [float(v) for v in printed])
+
+
+def messy_frame(rows=90):
+    """A table as it comes: an id column, text, ISO dates, NaN, None and NaT cells."""
+    rng = np.random.RandomState(7)
+    island = rng.choice(["Biscoe", "Dream", "Torgersen"], rows).astype(object)
+    island[::11] = None
+    mass = rng.normal(4200.0, 600.0, rows).round(1)
+    mass[::9] = np.nan
+    day = pd.Series(pd.to_datetime("2013-01-01") + pd.to_timedelta(rng.randint(0, 700, rows), unit="D"))
+    day[::13] = pd.NaT
+    flipper = rng.normal(200.0, 12.0, rows).round(0)
+    species = np.where(flipper + (island == "Biscoe") * 8 > 203, "Gentoo", "Adelie")
+    weight = np.nan_to_num(mass, nan=4200.0) / 100.0 + flipper / 7.0
+    return pd.DataFrame({"id": np.arange(1, rows + 1), "island": island, "mass": mass, "day": day,
+                         "flipper": flipper}), pd.Series(species, name="species"), pd.Series(weight, name="weight")
+
+
+class MessyTable(unittest.TestCase):
+    """A DataFrame with text, dates, missing cells and an id column gives the
+    model that brelvik-trainer fit makes of the same table written as CSV."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = pathlib.Path(self.folder.name)
+        self.X, self.species, self.weight = messy_frame()
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def check(self, estimator, y, told):
+        table = self.path / (y.name + ".csv")
+        self.X.assign(**{y.name: y}).to_csv(table, index=False)
+        said = trainer("fit", table, told, "--save", self.path / "t.model", "--fingerprint")
+        ours = estimator.fit(self.X, y)
+        self.assertEqual(said.splitlines()[-1], "fingerprint %016x" % ours.fingerprint())
+        kinds = {name: kind for name, kind, _ in ours.model_.columns}
+        self.assertEqual({"id": "ignored", "island": "category", "mass": "number", "day": "date",
+                          "flipper": "number"}, {name: kinds[name] for name in self.X.columns})
+        printed = trainer("predict", self.path / "t.model", table).splitlines()[1:]
+        theirs = brelvik.load_model(self.path / "t.model")
+        return ours, theirs, printed
+
+    def test_classes(self):
+        ours, theirs, printed = self.check(brelvik.BrelvikClassifier(), self.species, "--classes")
+        np.testing.assert_array_equal(printed, ours.predict(self.X))
+        np.testing.assert_array_equal(printed, theirs.predict(self.X))
+
+    def test_numbers(self):
+        ours, theirs, printed = self.check(brelvik.BrelvikRegressor(), self.weight, "--numeric")
+        np.testing.assert_array_equal([float(v) for v in printed], ours.predict(self.X))
+        np.testing.assert_array_equal([float(v) for v in printed], theirs.predict(self.X))
+        # The Python model read by the trainer predicts the same.
+        ours.save(self.path / "p.model")
+        again = trainer("predict", self.path / "p.model", self.path / "weight.csv").splitlines()[1:]
+        np.testing.assert_array_equal(printed, again)
+
+
+if __name__ == "__main__":
+    unittest.main()
