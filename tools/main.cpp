@@ -16,6 +16,7 @@
 
 #include "brelvik/atomic_file.h"
 #include "brelvik/errors.h"
+#include "brelvik/fitting/edit_distance.h"
 #include "brelvik/version.h"
 #include "data_commands.h"
 #include "number_options.h"
@@ -50,25 +51,6 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::tools::Trainer
     return {};
 }
 
-// The edits that turn one text into the other (Levenshtein).
-std::size_t Distance(const std::string& a, const std::string& b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // "unknown option '--step'; did you mean '--steps'?" for the first word of
 // `argv` that looks like an option `command` does not have, when one of its
 // options is within two edits of it; empty otherwise.
@@ -85,7 +67,7 @@ std::string Suggestion(const CLI::App& command, int argc, char** argv)
         for (const CLI::Option* option : command.get_options()) {
             for (const std::string& name : option->get_lnames()) {
                 known = known || "--" + name == word;
-                if (const std::size_t distance = Distance(word, "--" + name); distance < bestDistance) {
+                if (const std::size_t distance = brelvik::fitting::EditDistance(word, "--" + name); distance < bestDistance) {
                     best = "--" + name;
                     bestDistance = distance;
                 }
@@ -107,7 +89,7 @@ std::string SubcommandSuggestion(const CLI::App& app, int argc, char** argv)
     }
     const std::string word = argv[1];
     for (const CLI::App* command : app.get_subcommands({})) {
-        if (Distance(word, command->get_name()) <= 2) {
+        if (brelvik::fitting::EditDistance(word, command->get_name()) <= 2) {
             return "unknown subcommand '" + word + "'; did you mean '" + command->get_name() + "'?";
         }
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "brelvik/fitting/edit_distance.h"
 #include "brelvik/fitting/evaluation.h"
 
 namespace brelvik::fitting {
@@ -222,25 +223,6 @@ std::string Lower(std::string_view text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     }
     return lower;
-}
-
-// The edits that turn one text into the other (Levenshtein).
-std::size_t Distance(const std::string& a, const std::string& b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 std::string ColumnName(const Table& table, std::size_t column)
@@ -648,7 +630,7 @@ std::size_t FindColumn(const Table& table, const std::string& name, const char* 
         if (column < 12) {
             list += (column == 0 ? "" : ", ") + candidate;
         }
-        if (const std::size_t distance = Distance(Lower(name), Lower(candidate)); distance < best) {
+        if (const std::size_t distance = EditDistance(Lower(name), Lower(candidate)); distance < best) {
             best = distance;
             closest = candidate;
         }
