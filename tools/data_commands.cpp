@@ -83,11 +83,13 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
 {
     if (unseen.categories != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.categories
-            << " cells hold a category the model never met in training; they entered as all zeros\n";
+            << (unseen.categories == 1 ? " cell holds a category the model never met in training; it entered as all zeros\n"
+                                          : " cells hold a category the model never met in training; they entered as all zeros\n");
     }
     if (unseen.missing != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.missing
-            << " missing cells in columns that had none in training; they entered as the training mean\n";
+            << (unseen.missing == 1 ? " missing cell in a column that had none in training; it entered as the training mean\n"
+                                       : " missing cells in columns that had none in training; they entered as the training mean\n");
     }
 }
 
@@ -98,7 +100,7 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
     const fitting::Evaluation evaluation = fitting::Evaluate(model, table);
     if (evaluation.skipped != 0) {
         err << "brelvik-trainer: " << table.source << ": " << evaluation.skipped
-            << " rows without a target left out\n";
+            << (evaluation.skipped == 1 ? " row" : " rows") << " without a target left out\n";
     }
     SayUnseen(evaluation.unseen, table.source, err);
     if (model.IsClassifier()) {

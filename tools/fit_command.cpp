@@ -366,7 +366,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
                 out << summary.target << '\n';
             }
             if (summary.skipped != 0) {
-                out << summary.skipped << " rows without a target left out\n";
+                out << summary.skipped << (summary.skipped == 1 ? " row" : " rows") << " without a target left out\n";
             }
             if (!resumed) {
                 SayColumns(summary.columns, out);

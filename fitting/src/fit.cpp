@@ -337,7 +337,7 @@ void DecideInput(const Table& table, std::size_t index, const std::vector<std::s
                         " rows: a name or an id";
     } else {
         kind = ColumnKind::Category;
-        column.reason = std::to_string(distinct.size()) + " values";
+        column.reason = std::to_string(distinct.size()) + (distinct.size() == 1 ? " value" : " values");
     }
     column.kind = kind;
 

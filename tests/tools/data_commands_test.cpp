@@ -488,9 +488,9 @@ TEST_F(DataCommands, MessyTablesTrainWithoutPreparation)
     ASSERT_EQ(0, predict.status) << predict.err;
     EXPECT_EQ(3u, Lines(predict.out).size()) << predict.out;
     EXPECT_EQ("yield_kg", Lines(predict.out)[0]);
-    EXPECT_EQ("brelvik-trainer: " + odd + ": 1 cells hold a category the model never met in training; they entered "
-              "as all zeros\nbrelvik-trainer: " + odd + ": 1 missing cells in columns that had none in training; "
-              "they entered as the training mean\n",
+    EXPECT_EQ("brelvik-trainer: " + odd + ": 1 cell holds a category the model never met in training; it entered "
+              "as all zeros\nbrelvik-trainer: " + odd + ": 1 missing cell in a column that had none in training; "
+              "it entered as the training mean\n",
               predict.err);
 }
 
