@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 
 #include "Unit1.h"
+#include "brelvik/number_text.h"
 #include "brelvik/version.h"
 
 namespace brelvik::app {
@@ -33,13 +33,6 @@ int Refuse(const QString& message)
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", qPrintable(QCoreApplication::applicationName()),
                  qPrintable(message), qPrintable(QCoreApplication::applicationName()));
     return 2;
-}
-
-QString Shortest(double value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, result.ptr - text);
 }
 
 }  // namespace
@@ -175,7 +168,7 @@ void ApplyOptions(TForm1& form, const DemoOptions& options)
 QString CommandFor(const DemoOptions& options)
 {
     QString command = QStringLiteral("brelvik-demo --rate %1 --hidden %2 --random-state %3")
-                          .arg(Shortest(options.settings.learningRate))
+                          .arg(QString::fromStdString(brelvik::NumberText(options.settings.learningRate)))
                           .arg(options.settings.hidden)
                           .arg(options.settings.randomState);
     command += QStringLiteral(" --speed ") +

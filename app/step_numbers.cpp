@@ -1,9 +1,10 @@
 #include "step_numbers.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <QtCore/QStringList>
+
+#include "brelvik/number_text.h"
 
 namespace brelvik::app {
 namespace {
@@ -25,9 +26,7 @@ QString Written(double value, Digits digits)
     if (digits == Digits::Rounded) {
         return WithMinus(QString::number(value, 'g', 3));
     }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return WithMinus(QString::fromLatin1(text, result.ptr - text));
+    return WithMinus(QString::fromStdString(brelvik::NumberText(value)));
 }
 
 QString WrittenActivation(double value, Digits digits)
