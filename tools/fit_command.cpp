@@ -231,6 +231,15 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                                        "error no longer falls (0: none, train every epoch)")
                            ->transform(tools::DecimalNumber(0.0, 0.5, false, "a number from 0 to 0.5"))
                            ->capture_default_str();
+    auto* patience = fit->add_option("--patience", options.patience,
+                                     "Stop this many epochs after the last network kept")
+                         ->transform(tools::WholeNumber(1, 1'000'000'000))
+                         ->capture_default_str();
+    auto* tolerance = fit->add_option("--tolerance", options.tolerance,
+                                      "Keep an epoch's network when its held-out error (mean squared, per "
+                                      "output) is below the kept one's by more than this")
+                          ->transform(tools::DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
+                          ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
                                   "Train TBrelvik (long double intermediates) instead of the default "
                                   "TBrelvikDouble, which is faster and the same model bit for bit on every "
@@ -238,7 +247,8 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* resume = fit->add_option("--resume", commands.resume,
                                    "Go on training the model in FILE (its options and columns hold)")
                        ->type_name("FILE");
-    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation, variant}) {
+    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation, patience,
+                                  tolerance, variant}) {
         resume->excludes(fixed);
     }
     fit->add_option("--svg", commands.svg,
@@ -255,10 +265,11 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
         "rise down the rows under a header like id or index. Empty cells, NA, N/A, NaN, null, None and\n"
         "? are missing. The target is classes (text, or whole numbers of at most 20 values: an output\n"
         "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
-        "a target are left out. All of it is saved in the model. Training stops when the held-out rows'\n"
-        "error has not fallen for 20 epochs and keeps the network of its lowest error. Ctrl+C stops\n"
-        "after the current epoch and saves the model as trained so far (exit status 130); a second\n"
-        "Ctrl+C ends at once and leaves the files as they were.\n\n"
+        "a target are left out. All of it is saved in the model. Training keeps the network of an\n"
+        "epoch whose held-out error is lower than the kept one's by more than --tolerance, and stops\n"
+        "when none has been kept for --patience epochs. Ctrl+C stops after the current epoch and\n"
+        "saves the model as trained so far (exit status 130); a second Ctrl+C ends at once and\n"
+        "leaves the files as they were.\n\n"
         "Example:\n  brelvik-trainer fit examples/harvest.csv --save harvest.model");
     return fit;
 }

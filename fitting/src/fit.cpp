@@ -142,7 +142,7 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
             Forward(net, data, row, error, correct);
         }
         rate(error, correct, data.validation.size(), report.validationError, report.validationAccuracy);
-        if (!data.validation.empty() && report.validationError < bestError) {
+        if (!data.validation.empty() && report.validationError < bestError - model.options.tolerance) {
             report.best = true;
             bestError = report.validationError;
             best = net;
@@ -150,7 +150,7 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
             bestState = source.State();
         }
         const bool goOn = !observer || observer(report);
-        if (!goOn || (!data.validation.empty() && epoch - bestEpoch >= kPatience)) {
+        if (!goOn || (!data.validation.empty() && epoch - bestEpoch >= model.options.patience)) {
             break;
         }
     }
@@ -158,7 +158,7 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
     model.sinceBest = 0;
     if (best) {
         model.sinceBest = epoch - bestEpoch;
-        if (model.sinceBest > 0 && model.sinceBest < kPatience) {
+        if (model.sinceBest > 0 && model.sinceBest < model.options.patience) {
             model.last = net;
             model.lastState = source.State();
         }
@@ -593,9 +593,11 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
 void CheckOptions(const FitOptions& options)
 {
     if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
-        !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1) {
+        !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1 ||
+        options.patience < 1 || !(options.tolerance >= 0.0) || !(options.tolerance < 1.0)) {
         throw RangeError("Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
-                         "hidden units from 0 to " + std::to_string(MaxLayerSize) + " and the epochs at least 1");
+                         "hidden units from 0 to " + std::to_string(MaxLayerSize) +
+                         ", the epochs and the patience at least 1 and the tolerance from 0 to below 1");
     }
 }
 

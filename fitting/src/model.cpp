@@ -522,6 +522,8 @@ void SaveModel(std::ostream& out, const Model& model)
     out << "epochs " << options.epochs << '\n'
         << "seed " << options.seed << '\n'
         << "validation " << NumberText(options.validation) << '\n'
+        << "patience " << options.patience << '\n'
+        << "tolerance " << NumberText(options.tolerance) << '\n'
         << "trained " << model.trained << '\n'
         << "random-state " << model.randomState << '\n'
         << "since-best " << model.sinceBest << '\n';
@@ -563,6 +565,10 @@ Model LoadModel(std::istream& in, const std::string& source)
     }
     FitOptions options;
     options.useDouble = rest == "double";
+    // Files without "patience" and "tolerance" lines were fitted to stop 20
+    // epochs after the lowest held-out error.
+    options.patience = 20;
+    options.tolerance = 0.0;
     std::vector<ModelColumn> columns;
     char delimiter = 0;
     char decimal = 0;
@@ -635,6 +641,13 @@ Model LoadModel(std::istream& in, const std::string& source)
             options.validation = lines.Take<double>(rest);
             if (!(options.validation >= 0.0 && options.validation <= 0.5)) {
                 lines.Fail("the held-out fraction must be from 0 to 0.5");
+            }
+        } else if (keyword == "patience") {
+            options.patience = lines.TakeCount(rest, 1, kMostEpochs);
+        } else if (keyword == "tolerance") {
+            options.tolerance = lines.Take<double>(rest);
+            if (!(options.tolerance >= 0.0 && options.tolerance < 1.0)) {
+                lines.Fail("the tolerance must be from 0 to below 1");
             }
         } else if (keyword == "trained") {
             trained = lines.TakeCount(rest, 0, kMostTrained);

@@ -21,7 +21,7 @@ _PARAMETERS_DOC = """
     hidden_units : int or None, default None
         Hidden units; None chooses twice the larger of the inputs and the
         outputs, from 8 to 64, as ``brelvik-trainer fit`` does.
-    learning_rate : float, default 0.3
+    learning_rate : float, default 0.5
         The rate of on-line gradient descent (``--rate``).
     epochs : int, default 500
         The most epochs one fit runs (``--epochs``).
@@ -30,9 +30,12 @@ _PARAMETERS_DOC = """
         held out to stop early, from 0 to 0.5 (``--validation``); 0 holds out
         none and keeps the last epoch.
     patience : int, default 20
-        Epochs without a lower held-out error after which a fit stops, from 1
-        to 20 (the fitting library stops after 20 in any case); the network of
-        the lowest held-out error is kept.
+        The fit stops this many epochs after the last network it kept
+        (``--patience``); it ends with the network kept.
+    tolerance : float, default 0.0001
+        An epoch's network is kept when its held-out error (the mean squared
+        error of an output) is below the kept one's by more than this
+        (``--tolerance``), from 0 to below 1.
     variant : {"double", "extended"}, default "double"
         TBrelvikDouble (the same bits on every processor) or TBrelvik (long
         double intermediates, ``--extended``).
@@ -121,13 +124,15 @@ class _Brelvik(BaseEstimator):
     # missing), which decides what becomes of it as brelvik-trainer fit does:
     # numbers, categories, dates, or left out. NaN is a missing cell.
     def __init__(self, hidden_units=None, learning_rate=_brelvik.DEFAULT_RATE, epochs=_brelvik.DEFAULT_EPOCHS,
-                 validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.PATIENCE, variant="double",
+                 validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.DEFAULT_PATIENCE,
+                 tolerance=_brelvik.DEFAULT_TOLERANCE, variant="double",
                  random_state=None, verbose=False):
         self.hidden_units = hidden_units
         self.learning_rate = learning_rate
         self.epochs = epochs
         self.validation_fraction = validation_fraction
         self.patience = patience
+        self.tolerance = tolerance
         self.variant = variant
         self.random_state = random_state
         self.verbose = verbose
@@ -213,9 +218,11 @@ class _Brelvik(BaseEstimator):
         if not isinstance(epochs, numbers.Integral) or isinstance(epochs, bool) or epochs < 1:
             raise ValueError("epochs must be a whole number of at least 1, got %r" % (epochs,))
         patience = self.patience
-        if (not isinstance(patience, numbers.Integral) or isinstance(patience, bool)
-                or not 1 <= patience <= _brelvik.PATIENCE):
-            raise ValueError("patience must be a whole number from 1 to %d, got %r" % (_brelvik.PATIENCE, patience))
+        if not isinstance(patience, numbers.Integral) or isinstance(patience, bool) or patience < 1:
+            raise ValueError("patience must be a whole number of at least 1, got %r" % (patience,))
+        tolerance = self.tolerance
+        if not isinstance(tolerance, numbers.Real) or not 0 <= tolerance < 1:
+            raise ValueError("tolerance must be a number from 0 to below 1, got %r" % (tolerance,))
         rate = self.learning_rate
         if not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
             raise ValueError("learning_rate must be a positive finite number, got %r" % (rate,))
@@ -233,17 +240,15 @@ class _Brelvik(BaseEstimator):
         else:
             seed = int(check_random_state(self.random_state).randint(0, 2 ** 32, dtype=np.int64))
         return dict(hidden=int(hidden), rate=float(rate), epochs=int(epochs), seed=seed, variant=self.variant,
-                    validation=float(validation))
+                    validation=float(validation), patience=int(patience), tolerance=float(tolerance))
 
-    def _observer(self, patience):
-        """Called after every epoch: says how it went (verbose) and stops after `patience` epochs without a best."""
-        state = {"best": 0, "epochs": 0}
+    def _observer(self):
+        """Called after every epoch: counts it and, verbose, says how it went."""
+        state = {"epochs": 0}
         verbose = self.verbose
 
         def observe(epoch, training_error, training_accuracy, validation_error, validation_accuracy, best):
             state["epochs"] += 1
-            if best:
-                state["best"] = epoch
             if verbose and (epoch % 10 == 0 or best and epoch == 1):
                 line = "epoch %d: training error %.6g" % (epoch, training_error)
                 if not np.isnan(training_accuracy):
@@ -253,7 +258,7 @@ class _Brelvik(BaseEstimator):
                     if not np.isnan(validation_accuracy):
                         line += " accuracy %.1f%%" % (100 * validation_accuracy)
                 print(line, file=sys.stderr)
-            return np.isnan(validation_error) or epoch - state["best"] < patience
+            return True
 
         return observe, state
 
@@ -270,7 +275,7 @@ class _Brelvik(BaseEstimator):
         targets, target_names = self._targets(y, fitting=True)
         if given is not None and len(given) == len(target_names):
             target_names = self._target_names(given)
-        observe, state = self._observer(self.patience)
+        observe, state = self._observer()
         named = "named as the DataFrame's columns" if self._header() else "named 1 .. %d" % len(columns)
         self._say("fit: %d rows, %d columns (%s), %s" % (len(y), len(columns), named, self._target_words()))
         self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
@@ -293,7 +298,7 @@ class _Brelvik(BaseEstimator):
             return self._fit(X, y, epochs=1, validation=0.0)
         columns, y = self._columns_and_targets(X, y, reset=False)
         targets, _ = self._targets(y, fitting=False)
-        observe, state = self._observer(self.patience)
+        observe, state = self._observer()
         self.model_.resume(columns + targets, self._input_names() + self.model_.target_names, self._header(), 1,
                            observe)
         self.n_iter_ += state["epochs"]

@@ -272,7 +272,8 @@ private:
 };
 
 fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::int64_t seed,
-                            const std::string& variant, double validation)
+                            const std::string& variant, double validation, std::int64_t patience,
+                            double tolerance)
 {
     if (seed < 0 || seed > std::numeric_limits<std::uint32_t>::max()) {
         throw RangeError("fit: seed " + std::to_string(seed) + " outside 0..4294967295");
@@ -287,6 +288,8 @@ fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::i
     options.seed = std::uint32_t(seed);
     options.useDouble = variant == "double";
     options.validation = validation;
+    options.patience = patience;
+    options.tolerance = tolerance;
     return options;
 }
 
@@ -295,9 +298,10 @@ fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::i
 // them whatever the column holds (--classes, --numeric, --targets K).
 std::unique_ptr<Model> Fit(const py::list& columns, const std::vector<std::string>& names, bool header,
                            std::size_t targets, bool classes, int hidden, double rate, std::int64_t epochs,
-                           std::int64_t seed, const std::string& variant, double validation, const py::object& callback)
+                           std::int64_t seed, const std::string& variant, double validation, std::int64_t patience,
+                           double tolerance, const py::object& callback)
 {
-    fitting::FitOptions options = Options(hidden, rate, epochs, seed, variant, validation);
+    fitting::FitOptions options = Options(hidden, rate, epochs, seed, variant, validation, patience, tolerance);
     options.targetCount = targets;
     options.targetChoice = classes ? fitting::TargetChoice::Classes : fitting::TargetChoice::Numbers;
     const fitting::Table table = MakeTable(columns, names, header);
@@ -355,6 +359,8 @@ void BindFitting(py::module_& module)
         .def_property_readonly("epochs", [](const Model& m) { return m.Get().options.epochs; })
         .def_property_readonly("seed", [](const Model& m) { return m.Get().options.seed; })
         .def_property_readonly("validation", [](const Model& m) { return m.Get().options.validation; })
+        .def_property_readonly("patience", [](const Model& m) { return m.Get().options.patience; })
+        .def_property_readonly("tolerance", [](const Model& m) { return m.Get().options.tolerance; })
         .def_property_readonly("variant",
                                [](const Model& m) { return m.Get().options.useDouble ? "double" : "extended"; })
         .def_property_readonly("trained", [](const Model& m) { return m.Get().trained; })
@@ -365,11 +371,13 @@ void BindFitting(py::module_& module)
     module.attr("DEFAULT_EPOCHS") = defaults.epochs;
     module.attr("DEFAULT_SEED") = defaults.seed;
     module.attr("DEFAULT_VALIDATION") = defaults.validation;
-    module.attr("PATIENCE") = fitting::kPatience;
+    module.attr("DEFAULT_PATIENCE") = defaults.patience;
+    module.attr("DEFAULT_TOLERANCE") = defaults.tolerance;
 
     module.def("fit", &Fit, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("targets"),
                py::arg("classes"), py::arg("hidden"), py::arg("rate"), py::arg("epochs"), py::arg("seed"),
-               py::arg("variant"), py::arg("validation"), py::arg("observer") = py::none());
+               py::arg("variant"), py::arg("validation"), py::arg("patience"), py::arg("tolerance"),
+               py::arg("observer") = py::none());
     module.def("load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
                py::arg("path"));
     module.def("number_text", &NumberText, py::arg("value"));

@@ -147,40 +147,51 @@ TEST_P(Variants, ResumedFitEqualsAnUninterruptedOneBitForBit)
 }
 
 // With held-out rows too: a fit stopped at any epoch and resumed, through
-// its saved model, goes on as the uninterrupted one, and never keeps a
-// network worse on the held-out rows than the one it started from.
+// its saved model, goes on as the uninterrupted one, with the patience and
+// tolerance it was fitted with, and never keeps a network worse on the
+// held-out rows than the one it started from.
 TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
 {
     const Table table = ParseTable(test::MadeTable(200, 5), "t.csv");
-    FitOptions options = Options();
-    options.validation = 0.2;
-    options.rate = 2.0;  // a held-out error that rises and falls, so that patience decides
-    options.epochs = 400;
-    std::vector<double> errors;
-    const Model whole = Fit(table, options, [&](const EpochReport& report) {
-        errors.push_back(report.validationError);
-        return true;
-    });
-    const auto reached = std::int64_t(errors.size());
-    ASSERT_LT(reached, 400) << "patience never ended the fit";
-    ASSERT_EQ(kPatience, reached - whole.trained);
-    for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1, reached - 1}) {
-        SCOPED_TRACE(stop);
-        options.epochs = stop;
-        const Model first = Fit(table, options);
-        std::istringstream in(Saved(first));
-        Model resumed = LoadModel(in, "m.txt");
-        const double before = errors[std::size_t(first.trained - 1)];
-        // One epoch more: the network kept is never worse than the one resumed.
-        Model once = resumed;
-        Resume(once, table, 1);
-        EXPECT_LE(errors[std::size_t(once.trained - 1)], before);
-        EXPECT_TRUE(once.trained == first.trained || once.trained == stop + 1) << once.trained;
-        Resume(resumed, table, 400 - stop);
-        EXPECT_EQ(whole.trained, resumed.trained);
-        EXPECT_EQ(whole.randomState, resumed.randomState);
-        EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
-        EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")), Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+    for (const auto& [patience, tolerance] : {std::pair<std::int64_t, double>{20, 0.0}, {7, 0.002}}) {
+        SCOPED_TRACE(patience);
+        FitOptions options = Options();
+        options.validation = 0.2;
+        options.rate = 2.0;  // a held-out error that rises and falls, so that patience decides
+        options.epochs = 400;
+        options.patience = patience;
+        options.tolerance = tolerance;
+        std::vector<double> errors;
+        const Model whole = Fit(table, options, [&](const EpochReport& report) {
+            errors.push_back(report.validationError);
+            return true;
+        });
+        const auto reached = std::int64_t(errors.size());
+        ASSERT_LT(reached, 400) << "patience never ended the fit";
+        ASSERT_EQ(patience, reached - whole.trained);
+        for (std::size_t epoch = 0; epoch + 1 < errors.size(); ++epoch) {
+            if (std::int64_t(epoch) + 1 != whole.trained) {
+                EXPECT_GE(errors[epoch], errors[std::size_t(whole.trained - 1)] - tolerance) << epoch + 1;
+            }
+        }
+        for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1, reached - 1}) {
+            SCOPED_TRACE(stop);
+            options.epochs = stop;
+            const Model first = Fit(table, options);
+            std::istringstream in(Saved(first));
+            Model resumed = LoadModel(in, "m.txt");
+            const double before = errors[std::size_t(first.trained - 1)];
+            // One epoch more: the network kept is never worse than the one resumed.
+            Model once = resumed;
+            Resume(once, table, 1);
+            EXPECT_LE(errors[std::size_t(once.trained - 1)], before);
+            EXPECT_TRUE(once.trained == first.trained || once.trained == stop + 1) << once.trained;
+            Resume(resumed, table, 400 - stop);
+            EXPECT_EQ(whole.trained, resumed.trained);
+            EXPECT_EQ(whole.randomState, resumed.randomState);
+            EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
+            EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")), Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+        }
     }
 }
 
@@ -247,8 +258,8 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
     std::ostringstream saved;
     SaveModel(saved, Fit(ParseTable("a,b,kind\n1,2,x\n3,4,y\n5,1,x\n2,2,y\n", "t.csv"), options));
     const std::string text = saved.str();
-    // Lines 1-14 are the model's own, line 15 starts the network.
-    ASSERT_EQ(14, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
+    // Lines 1-16 are the model's own, line 17 starts the network.
+    ASSERT_EQ(16, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
     const std::string own = text.substr(0, text.find("brelvik-network"));
     EXPECT_EQ(std::string::npos, own.find("\nhidden ")) << "the network states the hidden units";
     EXPECT_EQ(std::string::npos, own.find("\nrate ")) << "the network states the rate";
@@ -263,14 +274,16 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
         std::string message;
     } cases[] = {
         {edited("\ntrained 2\n", "\ntrained 9223372036854775807\n"),
-         "m.txt line 12: '9223372036854775807' is not a whole number from 0 to 1000000000000000"},
-        {edited("\ntrained 2\n", "\ntrained -1\n"), "m.txt line 12: '-1' is not a whole number from 0 to 1000000000000000"},
+         "m.txt line 14: '9223372036854775807' is not a whole number from 0 to 1000000000000000"},
+        {edited("\ntrained 2\n", "\ntrained -1\n"), "m.txt line 14: '-1' is not a whole number from 0 to 1000000000000000"},
         {edited("\nepochs 2\n", "\nepochs 0\n"), "m.txt line 9: '0' is not a whole number from 1 to 1000000000"},
         {edited("\nvalidation 0\n", "\nvalidation nan\n"), "m.txt line 11: the held-out fraction must be from 0 to 0.5"},
+        {edited("\npatience 20\n", "\npatience 0\n"), "m.txt line 12: '0' is not a whole number from 1 to 1000000000"},
+        {edited("\ntolerance 1e-04\n", "\ntolerance 1\n"), "m.txt line 13: the tolerance must be from 0 to below 1"},
         {edited("\nnumber 2.75 ", "\nnumber 2.75 -"), "m.txt line 4: a scale must be finite and its spread above zero"},
         {edited("\nclass 2 kind", "\nclass 40000 kind"), "m.txt line 6: '40000' is not a whole number from 1 to 32767"},
         {edited("\nepochs 2\n", "\nhidden 9\nepochs 2\n"), "m.txt line 9: hidden 9, where the network has 8 hidden units"},
-        {edited("\nepochs 2\n", "\nrate 5\nepochs 2\n"), "m.txt line 9: rate 5, where the network's rate is 0.3"},
+        {edited("\nepochs 2\n", "\nrate 5\nepochs 2\n"), "m.txt line 9: rate 5, where the network's rate is 0.5"},
         {edited("\nsizes 2 8 2\n", "\nsizes 2 8 x\n"), ""},
     };
     for (const auto& c : cases) {
@@ -281,7 +294,7 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
             ADD_FAILURE() << "loaded";
         } catch (const DataError& error) {
             if (c.message.empty()) {
-                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 16: ")) << error.what();
+                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 18: ")) << error.what();
             } else {
                 EXPECT_EQ(c.message, error.what());
             }
@@ -414,6 +427,29 @@ TEST(Fit, ColumnProblemsAreErrorsThatSayWhatToDo)
         options.epochs = 1;
         test::ExpectError({c.message, [&] { Fit(ParseTable(c.text, "t.csv"), options); }, typeid(DataError), c.message});
     }
+}
+
+// Models saved before the patience and tolerance were options stopped 20
+// epochs after the lowest held-out error: resumed, they go on so, whatever
+// today's defaults.
+TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
+{
+    FitOptions options;
+    options.epochs = 3;
+    options.patience = 5;
+    options.tolerance = 0.25;
+    std::ostringstream saved;
+    SaveModel(saved, Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options));
+    std::string text = saved.str();
+    for (const char* line : {"\npatience 5\n", "\ntolerance 0.25\n"}) {
+        const std::size_t at = text.find(line);
+        ASSERT_NE(std::string::npos, at) << line;
+        text.erase(at, std::string(line).size() - 1);
+    }
+    std::istringstream in(text);
+    const Model model = LoadModel(in, "old.model");
+    EXPECT_EQ(20, model.options.patience);
+    EXPECT_EQ(0.0, model.options.tolerance);
 }
 
 TEST(Model, VersionOneModelsStillLoad)

@@ -76,16 +76,17 @@ class Classifier(unittest.TestCase):
 
     def test_patience_stops_that_many_epochs_after_the_kept_one(self):
         X_train, _, y_train, _ = self.split
-        for patience in (3, 20):
+        for patience in (3, 40):
             with self.subTest(patience=patience):
-                model = brelvik.BrelvikClassifier(patience=patience).fit(X_train, y_train)
+                model = brelvik.BrelvikClassifier(patience=patience, epochs=5000).fit(X_train, y_train)
                 self.assertEqual(patience, model.n_iter_ - model.model_.trained)
+                self.assertEqual(patience, model.model_.patience)
 
     def test_bad_parameters_and_data_are_value_errors(self):
         X_train, _, y_train, _ = self.split
         cases = [({"hidden_units": 0}, "hidden_units"), ({"learning_rate": -1.0}, "learning_rate"),
                  ({"epochs": 0}, "epochs"), ({"validation_fraction": 0.7}, "validation_fraction"),
-                 ({"patience": 21}, "patience"), ({"variant": "single"}, "variant"),
+                 ({"patience": 0}, "patience"), ({"tolerance": 1.0}, "tolerance"), ({"variant": "single"}, "variant"),
                  ({"random_state": -1}, "random_state")]
         for params, word in cases:
             with self.subTest(params=params):
@@ -102,7 +103,7 @@ class Classifier(unittest.TestCase):
             model = brelvik.BrelvikClassifier(verbose=True).fit(X_train, y_train)
         lines = said.getvalue().splitlines()
         self.assertEqual("fit: 133 rows, 13 columns (named 1 .. 13), 3 classes", lines[0])
-        self.assertTrue(lines[-1].startswith("model 13-26-3, double, rate 0.3, trained %d epochs, kept epoch %d"
+        self.assertTrue(lines[-1].startswith("model 13-26-3, double, rate 0.5, trained %d epochs, kept epoch %d"
                                              % (model.n_iter_, model.model_.trained)), lines[-1])
 
     def test_dataframes_give_feature_names_and_cells_of_every_kind(self):

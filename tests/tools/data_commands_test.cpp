@@ -369,7 +369,7 @@ TEST_F(DataCommands, LeadingZerosAreDecimal)
     const std::string data = Write("d.csv", MadeTable(60, 1));
     const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 010 --hidden 010 --seed 010 --validation 0");
     ASSERT_EQ(0, fit.status) << fit.err;
-    EXPECT_NE(std::string::npos, fit.out.find("-10-3, TBrelvikDouble (double intermediates), rate 0.3, trained 10 epochs, kept epoch 10\n")) << fit.out;
+    EXPECT_NE(std::string::npos, fit.out.find("-10-3, TBrelvikDouble (double intermediates), rate 0.5, trained 10 epochs, kept epoch 10\n")) << fit.out;
     EXPECT_EQ(10u, fitting::LoadModel(model_).options.seed);
 }
 

@@ -12,9 +12,6 @@
 
 namespace brelvik::fitting {
 
-// Epochs without a better validation error after which a fit stops.
-inline constexpr std::int64_t kPatience = 20;
-
 // How one epoch went. Errors are mean squared errors of the network's
 // outputs; accuracies are fractions of rows whose largest output is their
 // class (NaN for numeric targets); the validation figures are NaN when no
@@ -74,9 +71,10 @@ struct FitSummary {
 //
 // Then the network's weights are drawn from the same source, and the
 // training rows are shuffled from it before every epoch. The fit runs
-// options.epochs epochs or stops kPatience epochs after the lowest
-// validation error, and keeps the network of that epoch; with no rows held
-// out it keeps the last. The same table, options and seed give a
+// options.epochs epochs or stops options.patience epochs after the last
+// network it kept: the first epoch's, then each whose held-out error is below
+// the kept one's by more than options.tolerance. It ends with the network kept;
+// with no rows held out, with the last. The same table, options and seed give a
 // bit-identical model.
 //
 // options.hidden 0 chooses twice the larger of the inputs and the outputs,
@@ -85,7 +83,7 @@ struct FitSummary {
 // name that is not there (listing the columns and the closest name), and
 // RangeError for options out of range (a rate that is not positive, a
 // validation fraction outside [0, 0.5], hidden units outside 1 .. 32767,
-// epochs below 1).
+// epochs or patience below 1, a tolerance outside [0, 1)).
 Model Fit(const Table& table, const FitOptions& options, const EpochObserver& observer = {},
           FitSummary* summary = nullptr);
 

@@ -84,11 +84,17 @@ enum class TargetChoice { Detect, Classes, Numbers };
 // fit.h for how the defaults are chosen).
 struct FitOptions {
     int hidden = 0;                   // hidden units; 0 chooses them from the data
-    double rate = 0.3;                // learning rate
+    double rate = 0.5;                // learning rate
     std::int64_t epochs = 500;        // the most epochs one fit runs
     std::uint32_t seed = 1;           // the random source's state at the start
     bool useDouble = true;            // TBrelvikDouble, else TBrelvik
     double validation = 0.2;          // held-out fraction of the rows; 0 for none
+    // Early stopping: an epoch's network is kept when its held-out error
+    // (the mean squared error of an output) is below the kept one's by more
+    // than `tolerance`, and the fit stops `patience` epochs after the last
+    // one kept.
+    std::int64_t patience = 20;
+    double tolerance = 0.0001;
     // The columns (not saved as such: what they lead to is).
     std::string target;               // the target column by name (any case) or number from 1; empty: the last
     std::size_t targetCount = 1;      // numeric targets: the last K columns, when more than 1
@@ -135,7 +141,7 @@ struct Model {
     std::uint32_t randomState = 0;     // the source after the epoch kept
     // Early stopping's state, so that a resumed fit goes on as the first would
     // have: the epochs trained after the one kept, and, while the fit could
-    // still go on (held-out rows, and fewer than kPatience epochs since the
+    // still go on (held-out rows, and fewer than options.patience epochs since the
     // best), the last epoch's network and source. Without them a resumed fit
     // goes on from the network kept. The best held-out error is not stored:
     // it is the kept network's error on the held-out rows, worked out again.
