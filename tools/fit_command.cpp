@@ -232,12 +232,13 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                            ->transform(tools::DecimalNumber(0.0, 0.5, false, "a number from 0 to 0.5"))
                            ->capture_default_str();
     auto* patience = fit->add_option("--patience", options.patience,
-                                     "Stop this many epochs after the last network kept")
+                                     "Stop this many epochs after the held-out error last fell by more than "
+                                     "--tolerance")
                          ->transform(tools::WholeNumber(1, 1'000'000'000))
                          ->capture_default_str();
     auto* tolerance = fit->add_option("--tolerance", options.tolerance,
-                                      "Keep an epoch's network when its held-out error (mean squared, per "
-                                      "output) is below the kept one's by more than this")
+                                      "The least fall of the held-out error (mean squared, per output) that "
+                                      "counts as progress for --patience")
                           ->transform(tools::DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
                           ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
@@ -265,11 +266,10 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
         "rise down the rows under a header like id or index. Empty cells, NA, N/A, NaN, null, None and\n"
         "? are missing. The target is classes (text, or whole numbers of at most 20 values: an output\n"
         "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
-        "a target are left out. All of it is saved in the model. Training keeps the network of an\n"
-        "epoch whose held-out error is lower than the kept one's by more than --tolerance, and stops\n"
-        "when none has been kept for --patience epochs. Ctrl+C stops after the current epoch and\n"
-        "saves the model as trained so far (exit status 130); a second Ctrl+C ends at once and\n"
-        "leaves the files as they were.\n\n"
+        "a target are left out. All of it is saved in the model. Training keeps the network of the\n"
+        "lowest held-out error, and stops when that error has not fallen by more than --tolerance\n"
+        "for --patience epochs. Ctrl+C stops after the current epoch and saves the model as trained\n"
+        "so far (exit status 130); a second Ctrl+C ends at once and leaves the files as they were.\n\n"
         "Example:\n  brelvik-trainer fit examples/harvest.csv --save harvest.model");
     return fit;
 }

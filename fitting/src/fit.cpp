@@ -116,6 +116,13 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
         net = std::get<Net>(*model.last);
     }
     std::int64_t epoch = model.Reached();
+    // The last epoch that made progress: whose held-out error fell below the
+    // lowest before it by more than the tolerance. A fit that had stopped
+    // (or whose last epoch's network is not at hand) counts its patience
+    // afresh.
+    const std::int64_t patience = model.options.patience;
+    std::int64_t progressEpoch =
+        (model.last || model.sinceBest == 0) && model.sinceProgress < patience ? epoch - model.sinceProgress : epoch;
     const std::int64_t last = epoch + epochs;
     auto rate = [&](double error, std::size_t correct, std::size_t rows, double& meanError, double& accuracy) {
         meanError = rows == 0 ? kNaN : error / double(rows * data.outputs);
@@ -142,7 +149,10 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
             Forward(net, data, row, error, correct);
         }
         rate(error, correct, data.validation.size(), report.validationError, report.validationAccuracy);
-        if (!data.validation.empty() && report.validationError < bestError - model.options.tolerance) {
+        if (!data.validation.empty() && report.validationError < bestError) {
+            if (report.validationError < bestError - model.options.tolerance) {
+                progressEpoch = epoch;
+            }
             report.best = true;
             bestError = report.validationError;
             best = net;
@@ -150,15 +160,17 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
             bestState = source.State();
         }
         const bool goOn = !observer || observer(report);
-        if (!goOn || (!data.validation.empty() && epoch - bestEpoch >= model.options.patience)) {
+        if (!goOn || (!data.validation.empty() && epoch - progressEpoch >= patience)) {
             break;
         }
     }
     model.last.reset();
     model.sinceBest = 0;
+    model.sinceProgress = 0;
     if (best) {
         model.sinceBest = epoch - bestEpoch;
-        if (model.sinceBest > 0 && model.sinceBest < model.options.patience) {
+        model.sinceProgress = epoch - progressEpoch;
+        if (model.sinceBest > 0 && model.sinceProgress < patience) {
             model.last = net;
             model.lastState = source.State();
         }

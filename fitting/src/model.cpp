@@ -526,7 +526,8 @@ void SaveModel(std::ostream& out, const Model& model)
         << "tolerance " << NumberText(options.tolerance) << '\n'
         << "trained " << model.trained << '\n'
         << "random-state " << model.randomState << '\n'
-        << "since-best " << model.sinceBest << '\n';
+        << "since-best " << model.sinceBest << '\n'
+        << "since-progress " << model.sinceProgress << '\n';
     if (model.last) {
         out << "last-state " << model.lastState << '\n';
     }
@@ -579,6 +580,7 @@ Model LoadModel(std::istream& in, const std::string& source)
     std::size_t classColumn = 0;
     std::vector<std::string> classes;
     std::int64_t sinceBest = 0;
+    std::optional<std::int64_t> sinceProgress;
     std::uint32_t lastState = 0;
     bool hasLast = false;
     std::int64_t hiddenLine = 0;
@@ -655,6 +657,8 @@ Model LoadModel(std::istream& in, const std::string& source)
             randomState = lines.Take<std::uint32_t>(rest);
         } else if (version == 2 && keyword == "since-best") {
             sinceBest = lines.TakeCount(rest, 0, kMostTrained);
+        } else if (version == 2 && keyword == "since-progress") {
+            sinceProgress = lines.TakeCount(rest, 0, kMostTrained);
         } else if (version == 2 && keyword == "last-state") {
             lastState = lines.Take<std::uint32_t>(rest);
             hasLast = true;
@@ -704,6 +708,12 @@ Model LoadModel(std::istream& in, const std::string& source)
         }
     }
     model.sinceBest = sinceBest;
+    // Without a tolerance, every epoch that lowered the held-out error made progress.
+    model.sinceProgress = sinceProgress.value_or(sinceBest);
+    if (model.sinceProgress < model.sinceBest) {
+        throw DataError(source + ": since-progress " + std::to_string(model.sinceProgress) + " is below since-best " +
+                        std::to_string(model.sinceBest));
+    }
     const int netHidden = std::visit([](const auto& net) { return int(net.NumHidden()); }, model.network);
     const double netRate = std::visit([](const auto& net) { return net.LearningRate(); }, model.network);
     if (hiddenLine != 0 && options.hidden != netHidden) {

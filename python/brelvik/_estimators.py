@@ -30,12 +30,12 @@ _PARAMETERS_DOC = """
         held out to stop early, from 0 to 0.5 (``--validation``); 0 holds out
         none and keeps the last epoch.
     patience : int, default 20
-        The fit stops this many epochs after the last network it kept
-        (``--patience``); it ends with the network kept.
+        The fit stops when the held-out error has not fallen by more than
+        ``tolerance`` for this many epochs (``--patience``), and keeps the
+        network of the lowest held-out error.
     tolerance : float, default 0.0001
-        An epoch's network is kept when its held-out error (the mean squared
-        error of an output) is below the kept one's by more than this
-        (``--tolerance``), from 0 to below 1.
+        The least fall of the held-out error (the mean squared error of an
+        output) that counts as progress (``--tolerance``), from 0 to below 1.
     variant : {"double", "extended"}, default "double"
         TBrelvikDouble (the same bits on every processor) or TBrelvik (long
         double intermediates, ``--extended``).

@@ -153,7 +153,7 @@ TEST_P(Variants, ResumedFitEqualsAnUninterruptedOneBitForBit)
 TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
 {
     const Table table = ParseTable(test::MadeTable(200, 5), "t.csv");
-    for (const auto& [patience, tolerance] : {std::pair<std::int64_t, double>{20, 0.0}, {7, 0.002}}) {
+    for (const auto& [patience, tolerance] : {std::pair<std::int64_t, double>{20, 0.0}, {7, 0.0005}}) {
         SCOPED_TRACE(patience);
         FitOptions options = Options();
         options.validation = 0.2;
@@ -168,13 +168,16 @@ TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
         });
         const auto reached = std::int64_t(errors.size());
         ASSERT_LT(reached, 400) << "patience never ended the fit";
-        ASSERT_EQ(patience, reached - whole.trained);
-        for (std::size_t epoch = 0; epoch + 1 < errors.size(); ++epoch) {
-            if (std::int64_t(epoch) + 1 != whole.trained) {
-                EXPECT_GE(errors[epoch], errors[std::size_t(whole.trained - 1)] - tolerance) << epoch + 1;
-            }
-        }
-        for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1, reached - 1}) {
+        // The network kept is the first of the lowest error; the last
+        // `patience` epochs never fell below the lowest before them by more
+        // than the tolerance, and the one before them did.
+        const auto lowest = std::min_element(errors.begin(), errors.end());
+        EXPECT_EQ(whole.trained, lowest - errors.begin() + 1);
+        const auto tail = errors.end() - patience;
+        EXPECT_GE(*std::min_element(tail, errors.end()), *std::min_element(errors.begin(), tail) - tolerance);
+        EXPECT_LT(*(tail - 1), *std::min_element(errors.begin(), tail - 1) - tolerance);
+        for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1,
+                                        reached - patience, reached - 1}) {
             SCOPED_TRACE(stop);
             options.epochs = stop;
             const Model first = Fit(table, options);
@@ -258,8 +261,8 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
     std::ostringstream saved;
     SaveModel(saved, Fit(ParseTable("a,b,kind\n1,2,x\n3,4,y\n5,1,x\n2,2,y\n", "t.csv"), options));
     const std::string text = saved.str();
-    // Lines 1-16 are the model's own, line 17 starts the network.
-    ASSERT_EQ(16, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
+    // Lines 1-17 are the model's own, line 18 starts the network.
+    ASSERT_EQ(17, std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find("brelvik-network")), '\n')) << text;
     const std::string own = text.substr(0, text.find("brelvik-network"));
     EXPECT_EQ(std::string::npos, own.find("\nhidden ")) << "the network states the hidden units";
     EXPECT_EQ(std::string::npos, own.find("\nrate ")) << "the network states the rate";
@@ -294,7 +297,7 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
             ADD_FAILURE() << "loaded";
         } catch (const DataError& error) {
             if (c.message.empty()) {
-                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 18: ")) << error.what();
+                EXPECT_EQ(0u, std::string(error.what()).find("m.txt line 19: ")) << error.what();
             } else {
                 EXPECT_EQ(c.message, error.what());
             }
@@ -430,18 +433,20 @@ TEST(Fit, ColumnProblemsAreErrorsThatSayWhatToDo)
 }
 
 // Models saved before the patience and tolerance were options stopped 20
-// epochs after the lowest held-out error: resumed, they go on so, whatever
-// today's defaults.
+// epochs after the lowest held-out error, every lower error counting as
+// progress: resumed, they go on so, whatever today's defaults.
 TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
 {
     FitOptions options;
-    options.epochs = 3;
+    options.epochs = 30;
     options.patience = 5;
-    options.tolerance = 0.25;
+    options.tolerance = 0.25;  // progress at the first epoch alone: the fit stops at the sixth
     std::ostringstream saved;
-    SaveModel(saved, Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options));
+    const Model fitted = Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options);
+    ASSERT_EQ(5, fitted.sinceProgress);
+    SaveModel(saved, fitted);
     std::string text = saved.str();
-    for (const char* line : {"\npatience 5\n", "\ntolerance 0.25\n"}) {
+    for (const char* line : {"\npatience 5\n", "\ntolerance 0.25\n", "\nsince-progress 5\n"}) {
         const std::size_t at = text.find(line);
         ASSERT_NE(std::string::npos, at) << line;
         text.erase(at, std::string(line).size() - 1);
@@ -450,6 +455,7 @@ TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
     const Model model = LoadModel(in, "old.model");
     EXPECT_EQ(20, model.options.patience);
     EXPECT_EQ(0.0, model.options.tolerance);
+    EXPECT_EQ(fitted.sinceBest, model.sinceProgress);
 }
 
 TEST(Model, VersionOneModelsStillLoad)

@@ -78,7 +78,8 @@ class Classifier(unittest.TestCase):
         X_train, _, y_train, _ = self.split
         for patience in (3, 40):
             with self.subTest(patience=patience):
-                model = brelvik.BrelvikClassifier(patience=patience, epochs=5000).fit(X_train, y_train)
+                # Without a tolerance every lower held-out error is progress.
+                model = brelvik.BrelvikClassifier(patience=patience, tolerance=0, epochs=5000).fit(X_train, y_train)
                 self.assertEqual(patience, model.n_iter_ - model.model_.trained)
                 self.assertEqual(patience, model.model_.patience)
 

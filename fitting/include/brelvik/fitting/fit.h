@@ -72,9 +72,9 @@ struct FitSummary {
 // Then the network's weights are drawn from the same source, and the
 // training rows are shuffled from it before every epoch. The fit runs
 // options.epochs epochs or stops options.patience epochs after the last
-// network it kept: the first epoch's, then each whose held-out error is below
-// the kept one's by more than options.tolerance. It ends with the network kept;
-// with no rows held out, with the last. The same table, options and seed give a
+// epoch whose held-out error fell below the lowest before it by more than
+// options.tolerance, and keeps the network of the lowest held-out error;
+// with no rows held out it keeps the last. The same table, options and seed give a
 // bit-identical model.
 //
 // options.hidden 0 chooses twice the larger of the inputs and the outputs,

@@ -89,10 +89,9 @@ struct FitOptions {
     std::uint32_t seed = 1;           // the random source's state at the start
     bool useDouble = true;            // TBrelvikDouble, else TBrelvik
     double validation = 0.2;          // held-out fraction of the rows; 0 for none
-    // Early stopping: an epoch's network is kept when its held-out error
-    // (the mean squared error of an output) is below the kept one's by more
-    // than `tolerance`, and the fit stops `patience` epochs after the last
-    // one kept.
+    // Early stopping: the fit keeps the network of the lowest held-out error
+    // (the mean squared error of an output) and stops `patience` epochs
+    // after the last that lowered it by more than `tolerance`.
     std::int64_t patience = 20;
     double tolerance = 0.0001;
     // The columns (not saved as such: what they lead to is).
@@ -140,12 +139,14 @@ struct Model {
     std::int64_t trained = 0;          // epochs trained
     std::uint32_t randomState = 0;     // the source after the epoch kept
     // Early stopping's state, so that a resumed fit goes on as the first would
-    // have: the epochs trained after the one kept, and, while the fit could
-    // still go on (held-out rows, and fewer than options.patience epochs since the
-    // best), the last epoch's network and source. Without them a resumed fit
-    // goes on from the network kept. The best held-out error is not stored:
-    // it is the kept network's error on the held-out rows, worked out again.
+    // have: the epochs trained after the one kept and after the last that
+    // made progress, and, while the fit could still go on (held-out rows, and
+    // fewer than options.patience epochs since that progress), the last
+    // epoch's network and source. Without them a resumed fit goes on from the
+    // network kept. The best held-out error is not stored: it is the kept
+    // network's error on the held-out rows, worked out again.
     std::int64_t sinceBest = 0;
+    std::int64_t sinceProgress = 0;
     std::optional<Network> last;
     std::uint32_t lastState = 0;
     // The epoch a resumed fit goes on from.
