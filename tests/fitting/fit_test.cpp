@@ -85,13 +85,7 @@ TEST_P(Variants, FitLearnsClassesFromFeaturesAtDifferentScales)
 
 TEST_P(Variants, NumericTargetsComeBackInTheDataUnits)
 {
-    std::string text = "x,y,price\n";
-    for (int i = 0; i < 200; ++i) {
-        const double x = (i % 20) / 19.0;
-        const double y = (i / 20) / 9.0;
-        text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
-    }
-    const Table table = ParseTable(text, "prices.csv");
+    const Table table = ParseTable(test::PriceTable(200), "prices.csv");
     FitSummary summary;
     Model model = Fit(table, Options(), {}, &summary);
     EXPECT_FALSE(model.IsClassifier());

@@ -134,12 +134,7 @@ TEST_F(DataCommands, PredictTakesANetworkSavedByTheReplay)
 // kept (the "kept epoch N" fit reports), which is not always the last.
 TEST_F(DataCommands, SvgPlotsEveryEpochAndMarksTheOneKept)
 {
-    std::string prices = "x,y,price\n";
-    for (int i = 0; i < 200; ++i) {
-        const double x = (i % 20) / 19.0;
-        const double y = (i / 20) / 9.0;
-        prices += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
-    }
+    const std::string prices = PriceTable(200);
     const struct {
         const char* name;
         std::string data;
