@@ -33,11 +33,12 @@
 // errors. Spaces around an unquoted cell are ignored. An empty cell and
 // the markers NA, N/A, NaN, null, None and ? (in any case) are missing.
 //
-// Reading streams through the input: memory holds the cells as read (two
-// bytes a number among whole numbers of at most 32767, eight bytes others, a
-// small index more a text cell, each distinct text) and at most one line of
-// text; a line longer than kLineLimit bytes is an error. Nothing is allocated from a count the file declares before the
-// rows that fill it are read.
+// Reading streams through the input: memory holds the cells as read (eight
+// bytes a number, two where a column's numbers run to small whole numbers
+// and missing cells, see NumberPieces; a small index more a text cell, each
+// distinct text) and at most one line of text; a line longer than kLineLimit
+// bytes is an error. Nothing is allocated from a count the file declares
+// before the rows that fill it are read.
 
 #include <cstddef>
 #include <cstdint>
