@@ -146,9 +146,12 @@ void SayColumns(const std::vector<fitting::ModelColumn>& columns, std::ostream& 
     }
 }
 
-// The learning curve's four lines, an epoch a point.
+// The learning curve's four lines, an epoch a point, and the epoch whose
+// network was kept.
 struct Curve {
     std::vector<double> epochs;
+    std::optional<std::int64_t> kept;  // the last epoch with the lowest held-out error so far
+    bool heldOut = false;
     plotting::PlotSeries trainingAccuracy{"training accuracy", plotting::kPalette[0], false, {}};
     plotting::PlotSeries validationAccuracy{"held-out accuracy", plotting::kPalette[1], false, {}};
     plotting::PlotSeries trainingError{"training error (right)", plotting::kPalette[2], true, {}};
@@ -157,14 +160,21 @@ struct Curve {
     void Add(const fitting::EpochReport& report)
     {
         epochs.push_back(double(report.epoch));
+        heldOut = report.validationError == report.validationError;
+        if (report.best) {
+            kept = report.epoch;
+        }
         trainingAccuracy.values.push_back(100.0 * report.trainingAccuracy);
         validationAccuracy.values.push_back(100.0 * report.validationAccuracy);
         trainingError.values.push_back(report.trainingError);
         validationError.values.push_back(report.validationError);
     }
 
-    // The lines that have values: no accuracy for numeric targets, nothing
-    // held out without validation rows.
+    // The lines that have values: no accuracy (and so no accuracy axis) for
+    // numeric targets, nothing held out without validation rows. The kept
+    // epoch is marked: without held-out rows the last. A resumed fit whose
+    // held-out error never fell below the kept network's marks none: that
+    // network is older than the curve.
     void Write(std::ostream& out, const std::string& title) const
     {
         std::vector<plotting::PlotSeries> series;
@@ -173,7 +183,15 @@ struct Curve {
                 series.push_back(*line);
             }
         }
-        plotting::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"});
+        std::optional<std::int64_t> marked = kept;
+        if (!heldOut && !epochs.empty()) {
+            marked = std::int64_t(epochs.back());
+        }
+        std::vector<plotting::PlotMark> marks;
+        if (marked) {
+            marks.push_back({double(*marked), "kept: epoch " + std::to_string(*marked)});
+        }
+        plotting::WritePlot(out, epochs, series, {title, "epochs", "accuracy (%)", 100.0, "mean squared error"}, marks);
     }
 };
 
@@ -253,8 +271,8 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
         resume->excludes(fixed);
     }
     fit->add_option("--svg", commands.svg,
-                    "Write the learning curve as an SVG plot to FILE: training and held-out accuracy and "
-                    "error by epoch")
+                    "Write the learning curve as an SVG plot to FILE: training and held-out accuracy (for "
+                    "classes) and error by epoch, the epoch kept marked")
         ->type_name("FILE");
     fit->add_flag("--fingerprint", commands.fingerprint,
                   "End with a hash of every value of the trained network, to compare builds and machines");

@@ -2,14 +2,21 @@
 // run: fit's training against fann_train_on_data with incremental training
 // on the same data, network, rate and epochs; reading a CSV table of 100,000
 // rows by 64 numbers against fann_read_train_from_file on the same values in
-// FANN's format; and reading a table of the same rows with text, dates and
-// empty cells. Run one reading benchmark alone under /usr/bin/time -v for its
-// peak memory (docs/speed.md).
+// FANN's format, and the same for 2,000,000 short rows of three one-digit
+// numbers; and reading a table of 100,000 rows with text, dates and empty
+// cells. Each reading benchmark also reports the memory its reading took at
+// its peak, per byte of the file (docs/speed.md).
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -33,9 +40,11 @@ constexpr int kHidden = 16;
 constexpr float kRate = 0.3f;
 constexpr int kEpochs = 10;
 
-// The reading comparison: 100,000 rows by 64 numbers, the last a target.
+// The reading comparison: 100,000 rows by 64 numbers, the last a target;
+// and short rows, "3,0,7", the cheapest numbers a file can hold.
 constexpr int kReadRows = 100'000;
 constexpr int kReadColumns = 64;
+constexpr int kShortRows = 2'000'000;
 
 // `prefix` followed by `number`.
 std::string Named(const char* prefix, long number)
@@ -114,6 +123,8 @@ struct ReadFiles {
     std::string csv;
     std::string fann;
     std::string messy;  // text, dates and empty cells
+    std::string shortCsv;
+    std::string shortFann;
 };
 
 // The folder of the files to read, once they are written.
@@ -158,45 +169,119 @@ const ReadFiles& Files()
                          r % 9 == 0 ? "NA" : "17.5", 3000 + r % 2000, r % 3 == 0 ? "Adelie" : "Gentoo");
         }
         std::fclose(messy);
+        made.shortCsv = (made.folder / "short.csv").string();
+        made.shortFann = (made.folder / "short.data").string();
+        std::FILE* shortCsv = std::fopen(made.shortCsv.c_str(), "w");
+        std::FILE* shortFann = std::fopen(made.shortFann.c_str(), "w");
+        std::fprintf(shortFann, "%d 2 1\n", kShortRows);
+        for (int row = 0; row < kShortRows; ++row) {
+            const auto r = unsigned(engine());
+            std::fprintf(shortCsv, "%u,%u,%u\n", r % 10, r / 10 % 10, r / 100 % 10);
+            std::fprintf(shortFann, "%u %u\n%u\n", r % 10, r / 10 % 10, r / 100 % 10);
+        }
+        std::fclose(shortCsv);
+        std::fclose(shortFann);
         return made;
     }();
     return files;
 }
 
-void ReadTable(benchmark::State& state)
+// A figure of this process's /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+long long StatusBytes(const char* field)
 {
-    const ReadFiles& files = Files();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fitting::ReadTable(files.csv));
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > std::strlen(field) && line[std::strlen(field)] == ':') {
+            return std::stoll(line.substr(std::strlen(field) + 1)) * 1024;
+        }
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(files.csv)));
+    return -1;
 }
 
-void ReadMessyTable(benchmark::State& state)
+// How far the resident memory rose above its level before `read` while it
+// ran, in bytes; -1 when it cannot be told. `read` runs in a child process
+// that first hands back the free memory it took over from this one
+// (malloc_trim) and sets its peak to what it holds (clear_refs 5), so that
+// neither what the benchmark holds nor memory freed by earlier reads counts.
+long long PeakOfReading(const std::function<void()>& reading)
 {
-    const ReadFiles& files = Files();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fitting::ReadTable(files.messy));
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return -1;
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(files.messy)));
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        malloc_trim(0);
+        long long rise = -1;
+        if (std::ofstream("/proc/self/clear_refs") << "5" << std::flush) {
+            const long long before = StatusBytes("VmRSS");
+            reading();
+            const long long peak = StatusBytes("VmHWM");
+            rise = before < 0 || peak < 0 ? -1 : peak - before;
+        }
+        const bool written = write(channel[1], &rise, sizeof rise) == ssize_t(sizeof rise);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    long long rise = -1;
+    if (child < 0 || read(channel[0], &rise, sizeof rise) != ssize_t(sizeof rise)) {
+        rise = -1;
+    }
+    close(channel[0]);
+    if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    return rise;
 }
 
-void ReadTableFann(benchmark::State& state)
+// The memory's peak while reading `path` with `read`, per byte of the file, as
+// the counter "peak/byte" (measured once per file and reader).
+void ReportPeak(benchmark::State& state, const std::string& path, void (*read)(const std::string&))
 {
-    const ReadFiles& files = Files();
-    for (auto _ : state) {
-        fann_train_data* data = fann_read_train_from_file(files.fann.c_str());
-        benchmark::DoNotOptimize(data);
-        fann_destroy_train(data);
+    static std::map<std::pair<std::string, void (*)(const std::string&)>, long long> measured;
+    auto [found, added] = measured.try_emplace({path, read}, 0);
+    if (added) {
+        found->second = PeakOfReading([&] { read(path); });
     }
+    if (found->second < 0) {
+        state.SkipWithError("the peak of memory cannot be told here (no /proc/self/clear_refs)");
+        return;
+    }
+    state.counters["peak/byte"] = double(found->second) / double(std::filesystem::file_size(path));
+}
+
+void Brelvik(const std::string& path)
+{
+    benchmark::DoNotOptimize(fitting::ReadTable(path));
+}
+
+void Fann(const std::string& path)
+{
+    fann_train_data* data = fann_read_train_from_file(path.c_str());
+    benchmark::DoNotOptimize(data);
+    fann_destroy_train(data);
+}
+
+// Times reading one of the files with `read`, and reports its peak of memory.
+void Read(benchmark::State& state, std::string ReadFiles::*file, void (*read)(const std::string&))
+{
+    const std::string& path = Files().*file;
+    for (auto _ : state) {
+        read(path);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(path)));
+    ReportPeak(state, path, read);
 }
 
 BENCHMARK_CAPTURE(FitTraining, Extended, false)->Name("FitTraining/Extended")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FitTraining, Double, true)->Name("FitTraining/Double")->Unit(benchmark::kMillisecond);
 BENCHMARK(FitTrainingFann)->Name("FitTraining/FANN")->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadTable)->Name("ReadTable/CSV")->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadTableFann)->Name("ReadTable/FANN")->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadMessyTable)->Name("ReadMessyTable/CSV")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, CSV, &ReadFiles::csv, Brelvik)->Name("ReadTable/CSV")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, FANN, &ReadFiles::fann, Fann)->Name("ReadTable/FANN")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, CSV, &ReadFiles::shortCsv, Brelvik)->Name("ReadShortRows/CSV")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, FANN, &ReadFiles::shortFann, Fann)->Name("ReadShortRows/FANN")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, CSV, &ReadFiles::messy, Brelvik)->Name("ReadMessyTable/CSV")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "brelvik/fitting/evaluation.h"
 
 #include <cmath>
-#include <unordered_map>
+#include <optional>
 
 namespace brelvik::fitting {
 
@@ -12,12 +12,8 @@ Evaluation Evaluate(Model& model, const Table& table)
         throw DataError(table.source + ": no target column to evaluate against");
     }
     const std::size_t outputs = model.OutputCount();
-    const std::size_t classColumn = model.ClassColumn();
     const std::vector<std::size_t> targets = model.TargetColumns();
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t k = 0; k < model.Classes().size(); ++k) {
-        index.emplace(model.Classes()[k], k);
-    }
+    const TargetReader reader(model, table, map);
     Evaluation evaluation;
     if (model.IsClassifier()) {
         evaluation.confusion.assign(outputs, std::vector<std::size_t>(outputs, 0));
@@ -30,34 +26,12 @@ Evaluation Evaluate(Model& model, const Table& table)
     Prediction prediction;
     double networkSquares = 0.0;
     for (std::size_t row = 0; row < table.rows; ++row) {
-        std::size_t label = 0;
-        if (model.IsClassifier()) {
-            const Column& cells = table.columns[map.of[classColumn]];
-            if (cells.IsMissing(row)) {
-                ++evaluation.skipped;
-                continue;
-            }
-            const auto found = index.find(cells.Cell(row));
-            if (found == index.end()) {
-                throw DataError(table.Where(row, map.of[classColumn]) + ": the model knows no class " +
-                                Quoted(cells.Cell(row)));
-            }
-            label = found->second;
-        } else {
-            bool present = true;
-            for (const std::size_t target : targets) {
-                const Column& cells = table.columns[map.of[target]];
-                if (cells.IsText(row)) {
-                    throw DataError(table.Where(row, map.of[target]) + ": " + Quoted(cells.Text(row)) +
-                                    " is not a number");
-                }
-                present = present && cells.IsNumber(row);
-            }
-            if (!present) {
-                ++evaluation.skipped;
-                continue;
-            }
+        const std::optional<std::size_t> target = reader.Read(row);
+        if (!target) {
+            ++evaluation.skipped;
+            continue;
         }
+        const std::size_t label = *target;
         EncodeRow(model, table, map, row, inputs.data(), evaluation.unseen);
         Predict(model, inputs, prediction);
         ++evaluation.rows;

@@ -539,39 +539,14 @@ std::vector<std::size_t> UsableRows(const Model& model, const Table& table, cons
                                     std::vector<std::size_t>& labels)
 {
     std::vector<std::size_t> usable;
-    const std::size_t classColumn = model.ClassColumn();
-    const std::vector<std::size_t> targets = model.TargetColumns();
-    std::unordered_map<std::string, std::size_t> index;
-    if (model.IsClassifier()) {
-        for (std::size_t k = 0; k < model.Classes().size(); ++k) {
-            index.emplace(model.Classes()[k], k);
-        }
-    }
+    const TargetReader targets(model, table, map);
     for (std::size_t row = 0; row < table.rows; ++row) {
+        const std::optional<std::size_t> label = targets.Read(row);
+        if (!label) {
+            continue;
+        }
         if (model.IsClassifier()) {
-            const Column& cells = table.columns[map.of[classColumn]];
-            if (cells.IsMissing(row)) {
-                continue;
-            }
-            const auto found = index.find(cells.Cell(row));
-            if (found == index.end()) {
-                throw DataError(table.Where(row, map.of[classColumn]) + ": the model knows no class " +
-                                Quoted(cells.Cell(row)));
-            }
-            labels.push_back(found->second);
-        } else {
-            bool present = true;
-            for (const std::size_t target : targets) {
-                const Column& cells = table.columns[map.of[target]];
-                if (cells.IsText(row)) {
-                    throw DataError(table.Where(row, map.of[target]) + ": " + Quoted(cells.Text(row)) +
-                                    " is not a number");
-                }
-                present = present && cells.IsNumber(row);
-            }
-            if (!present) {
-                continue;
-            }
+            labels.push_back(*label);
         }
         usable.push_back(row);
     }

@@ -485,6 +485,39 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
     }
 }
 
+TargetReader::TargetReader(const Model& model, const Table& table, const ColumnMap& map)
+    : model_(model), table_(table), map_(map), classColumn_(model.ClassColumn()), targets_(model.TargetColumns())
+{
+    for (std::size_t k = 0; k < model.Classes().size(); ++k) {
+        classIndex_.emplace(model.Classes()[k], k);
+    }
+}
+
+std::optional<std::size_t> TargetReader::Read(std::size_t row) const
+{
+    if (model_.IsClassifier()) {
+        const Column& cells = table_.columns[map_.of[classColumn_]];
+        if (cells.IsMissing(row)) {
+            return std::nullopt;
+        }
+        const auto found = classIndex_.find(cells.Cell(row));
+        if (found == classIndex_.end()) {
+            throw DataError(table_.Where(row, map_.of[classColumn_]) + ": the model knows no class " +
+                            Quoted(cells.Cell(row)));
+        }
+        return found->second;
+    }
+    bool present = true;
+    for (const std::size_t target : targets_) {
+        const Column& cells = table_.columns[map_.of[target]];
+        if (cells.IsText(row)) {
+            throw DataError(table_.Where(row, map_.of[target]) + ": " + Quoted(cells.Text(row)) + " is not a number");
+        }
+        present = present && cells.IsNumber(row);
+    }
+    return present ? std::optional<std::size_t>(0) : std::nullopt;
+}
+
 void SaveModel(std::ostream& out, const Model& model)
 {
     out << "brelvik-model 2\n" << "variant " << (model.options.useDouble ? "double" : "extended") << '\n'

@@ -747,6 +747,37 @@ Table Read(Input& input, const std::string& source, const ReadOptions& options)
 
 }  // namespace
 
+void NumberPieces::PushNarrowOrNew(double value)
+{
+    // Whole numbers that a std::int16_t holds, but not -0 (its sign would be lost).
+    const bool narrow = value != value || (value >= -32767.0 && value <= 32767.0 && value == std::trunc(value) &&
+                                           !(value == 0.0 && std::signbit(value)));
+    const std::size_t at = size_ % kPiece;
+    if (at == 0) {
+        Piece& piece = pieces_.emplace_back();
+        if (narrow) {
+            piece.narrow = std::make_unique_for_overwrite<std::int16_t[]>(kPiece);
+        } else {
+            piece.wide = std::make_unique_for_overwrite<double[]>(kPiece);
+        }
+    }
+    Piece& piece = pieces_.back();
+    if (piece.wide) {
+        piece.wide[at] = value;
+    } else if (narrow) {
+        piece.narrow[at] = value != value ? kNaN : std::int16_t(value);
+    } else {
+        auto wide = std::make_unique_for_overwrite<double[]>(kPiece);
+        for (std::size_t n = 0; n < at; ++n) {
+            wide[n] = Widened(piece.narrow[n]);
+        }
+        wide[at] = value;
+        piece.wide = std::move(wide);
+        piece.narrow.reset();
+    }
+    ++size_;
+}
+
 void Column::AddNumber(double value)
 {
     values_.push_back(value);

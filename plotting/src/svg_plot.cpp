@@ -55,10 +55,11 @@ void Text(std::ostream& out, double x, double y, const char* anchor, const std::
     out << "</text>\n";
 }
 
-void Line(std::ostream& out, double x1, double y1, double x2, double y2, const char* stroke)
+void Line(std::ostream& out, double x1, double y1, double x2, double y2, const char* stroke,
+          std::string_view extra = {})
 {
     out << "<line x1=\"" << Number(x1) << "\" y1=\"" << Number(y1) << "\" x2=\"" << Number(x2)
-        << "\" y2=\"" << Number(y2) << "\" stroke=\"" << stroke << "\"/>\n";
+        << "\" y2=\"" << Number(y2) << "\" stroke=\"" << stroke << "\"" << extra << "/>\n";
 }
 
 void Polyline(std::ostream& out, std::span<const double> x, const PlotSeries& series, double lastX, double top)
@@ -87,12 +88,14 @@ double NiceCeiling(double value)
 }
 
 void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series,
-               const PlotAxes& axes)
+               const PlotAxes& axes, std::span<const PlotMark> marks)
 {
     const double lastX = x.empty() ? 1.0 : std::max(x.back(), 1.0);
     double largestRight = 0.0;
     const char* rightColour = nullptr;
+    bool left = false;
     for (const PlotSeries& curve : series) {
+        left = left || !curve.rightAxis;
         if (curve.rightAxis) {
             rightColour = rightColour != nullptr ? rightColour : curve.colour;
             for (const double value : curve.values) {
@@ -110,7 +113,8 @@ void WritePlot(std::ostream& out, std::span<const double> x, std::span<const Plo
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     Text(out, kWidth / 2, 20, "middle", axes.title, " font-size=\"15\"");
 
-    // Axes with their ticks: x below, the left axis's values left, the right one's right.
+    // Axes with their ticks: x below, the left axis's values left, the right
+    // one's right; the grid follows the left axis where it has curves.
     Line(out, kLeft, kBottom, kRight, kBottom, "black");
     Line(out, kLeft, kTop, kLeft, kBottom, "black");
     Line(out, kRight, kTop, kRight, kBottom, "black");
@@ -120,7 +124,7 @@ void WritePlot(std::ostream& out, std::span<const double> x, std::span<const Plo
         Line(out, at, kBottom, at, kBottom + 5, "black");
         Text(out, at, kBottom + 18, "middle", Label(tick));
     }
-    for (int quarter = 0; quarter <= 4; ++quarter) {
+    for (int quarter = 0; left && quarter <= 4; ++quarter) {
         const double value = axes.leftTop * quarter / 4.0;
         const double y = Y(value, axes.leftTop);
         Line(out, kLeft - 5, y, kLeft, y, "black");
@@ -130,17 +134,30 @@ void WritePlot(std::ostream& out, std::span<const double> x, std::span<const Plo
     for (int fifth = 0; fifth <= 5; ++fifth) {
         const double value = rightTop * fifth / 5.0;
         const double y = Y(value, rightTop);
+        if (!left) {
+            Line(out, kLeft, y, kRight, y, "#dddddd");
+        }
         Line(out, kRight, y, kRight + 5, y, "black");
         Text(out, kRight + 8, y + 4, "start", Label(value), rightFill);
     }
     Text(out, (kLeft + kRight) / 2, kHeight - 20, "middle", axes.xLabel);
-    Text(out, 20, (kTop + kBottom) / 2, "middle", axes.leftLabel,
-         " transform=\"rotate(-90 20 " + Number((kTop + kBottom) / 2) + ")\"");
+    if (left) {
+        Text(out, 20, (kTop + kBottom) / 2, "middle", axes.leftLabel,
+             " transform=\"rotate(-90 20 " + Number((kTop + kBottom) / 2) + ")\"");
+    }
     Text(out, kWidth - 15, (kTop + kBottom) / 2, "middle", axes.rightLabel,
          rightFill + " transform=\"rotate(90 " + Number(kWidth - 15) + " " + Number((kTop + kBottom) / 2) + ")\"");
 
     for (const PlotSeries& curve : series) {
         Polyline(out, x, curve, lastX, curve.rightAxis ? rightTop : axes.leftTop);
+    }
+    // Marks, their labels inside the plot: right of the line in its left
+    // half, left of it in its right half.
+    for (const PlotMark& mark : marks) {
+        const double at = kLeft + (kRight - kLeft) * mark.x / lastX;
+        Line(out, at, kTop, at, kBottom, "#555555", " stroke-dasharray=\"5 3\"");
+        const bool leftHalf = at < (kLeft + kRight) / 2;
+        Text(out, at + (leftHalf ? 4 : -4), kTop + 14, leftHalf ? "start" : "end", mark.label, " fill=\"#555555\"");
     }
 
     // Legend, spread over the plot's width.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,13 +85,7 @@ TEST_P(Variants, FitLearnsClassesFromFeaturesAtDifferentScales)
 
 TEST_P(Variants, NumericTargetsComeBackInTheDataUnits)
 {
-    std::string text = "x,y,price\n";
-    for (int i = 0; i < 200; ++i) {
-        const double x = (i % 20) / 19.0;
-        const double y = (i / 20) / 9.0;
-        text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
-    }
-    const Table table = ParseTable(text, "prices.csv");
+    const Table table = ParseTable(test::PriceTable(200), "prices.csv");
     FitSummary summary;
     Model model = Fit(table, Options(), {}, &summary);
     EXPECT_FALSE(model.IsClassifier());
@@ -456,6 +451,41 @@ TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
     EXPECT_EQ(20, model.options.patience);
     EXPECT_EQ(0.0, model.options.tolerance);
     EXPECT_EQ(fitted.sinceBest, model.sinceProgress);
+}
+
+// Training, evaluating and resuming all take a row's targets from
+// TargetReader: a class's output unit, a row left out when a target cell is
+// missing, an error naming a cell the model cannot take.
+TEST(TargetReader, ReadsEachRowsClassOrNumbersAndNamesTheCellsItCannotTake)
+{
+    FitOptions options;
+    options.epochs = 1;
+    options.validation = 0.0;
+    const Model classes = Fit(ParseTable("x,kind\n1,b\n2,a\n3,b\n4,a\n", "t.csv"), options);
+    options.targetChoice = TargetChoice::Numbers;
+    options.targetCount = 2;
+    const Model numbers = Fit(ParseTable("x,y,t\n1,2,0.5\n2,3,1.5\n3,1,2.25\n", "t.csv"), options);
+    const Table classRows = ParseTable("x,kind\n5,b\n6,\n7,a\n8,c\n", "new.csv");
+    const Table numberRows = ParseTable("x,y,t\n1,2,3\n1,,3\n1,2,NA\n1,w,3\n", "new.csv");
+    const ColumnMap classMap = MapColumns(classes, classRows);
+    const ColumnMap numberMap = MapColumns(numbers, numberRows);
+    const TargetReader classReader(classes, classRows, classMap);
+    const TargetReader numberReader(numbers, numberRows, numberMap);
+    const struct {
+        const TargetReader& reader;
+        std::size_t row;
+        std::optional<std::size_t> label;
+    } cases[] = {
+        {classReader, 0, 1}, {classReader, 1, std::nullopt}, {classReader, 2, 0},
+        {numberReader, 0, 0}, {numberReader, 1, std::nullopt}, {numberReader, 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.label, c.reader.Read(c.row)) << "row " << c.row;
+    }
+    test::ExpectError({"unknown class", [&] { classReader.Read(3); }, typeid(DataError),
+                       "new.csv line 5, column 2 (kind): the model knows no class 'c'"});
+    test::ExpectError({"text in a numeric target", [&] { numberReader.Read(3); }, typeid(DataError),
+                       "new.csv line 5, column 2 (y): 'w' is not a number"});
 }
 
 TEST(Model, VersionOneModelsStillLoad)

@@ -1,5 +1,8 @@
 // Reading tables: CSV as people write it and FANN's training files.
+#include <bit>
 #include <clocale>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -213,6 +216,46 @@ TEST(Table, ReadingStopsWhenTheCallerSaysSo)
     }
     test::ExpectError({"interrupted", [&] { ParseTable(text, "t.csv", options); }, typeid(Interrupted),
                        "reading t.csv was interrupted"});
+}
+
+// Numbers are kept two bytes a value while a piece holds only small whole
+// numbers and NaN, and widened when another value comes: every value must
+// read back with its bits, whichever way its piece went. The first piece
+// starts narrow and widens at `widenAt` (never, at kPiece), the second stays
+// narrow, the third starts wide and takes small numbers after.
+TEST(NumberPieces, EveryValueReadsBackWithItsBits)
+{
+    constexpr std::size_t kPiece = NumberPieces::kPiece;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> narrow = {0.0, 1.0, -1.0, 32767.0, -32767.0, nan, 7.0};
+    const std::vector<double> wide = {-0.0, 0.5, 32768.0, -32768.0, 1e300, 4.9e-324, -2.5, 65536.0 + 3.0};
+    for (const std::size_t widenAt : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, kPiece - 1, kPiece}) {
+        SCOPED_TRACE(widenAt);
+        std::vector<double> values;
+        for (std::size_t n = 0; n < 3 * kPiece + 10; ++n) {
+            const bool isWide = (n < kPiece && n >= widenAt && n % 3 == widenAt % 3) || n == 2 * kPiece;
+            const std::vector<double>& from = isWide ? wide : narrow;
+            values.push_back(from[n % from.size()]);
+        }
+        NumberPieces pieces;
+        for (const double value : values) {
+            pieces.push_back(value);
+        }
+        ASSERT_EQ(values.size(), pieces.size());
+        for (std::size_t n = 0; n < values.size(); ++n) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(values[n]), std::bit_cast<std::uint64_t>(pieces[n])) << n;
+        }
+    }
+}
+
+// What a file of short rows becomes: "-0" keeps its sign among small whole
+// numbers, a fraction after them is kept whole.
+TEST(Table, ShortWholeNumbersReadBackAsTheyWere)
+{
+    const Table table = ParseTable("a,b\n3,-0\n-4,7\nNA,0.25\n", "t.csv");
+    EXPECT_EQ((std::vector<std::string>{"3", "-4", "<NA>"}), Cells(table.columns[0]));
+    EXPECT_EQ((std::vector<std::string>{"-0", "7", "0.25"}), Cells(table.columns[1]));
+    EXPECT_TRUE(std::signbit(table.columns[1].Number(0)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 using brelvik::plotting::kPalette;
 using brelvik::plotting::NiceCeiling;
 using brelvik::plotting::PlotAxes;
+using brelvik::plotting::PlotMark;
 using brelvik::plotting::PlotSeries;
 using brelvik::plotting::WritePlot;
 
@@ -32,10 +33,11 @@ TEST(NiceCeiling, RoundsUpToOneTwoOrFiveTimesAPowerOfTen)
     }
 }
 
-std::string Plot(const std::vector<double>& x, const std::vector<PlotSeries>& series, const PlotAxes& axes)
+std::string Plot(const std::vector<double>& x, const std::vector<PlotSeries>& series, const PlotAxes& axes,
+                 const std::vector<PlotMark>& marks = {})
 {
     std::ostringstream out;
-    WritePlot(out, x, series, axes);
+    WritePlot(out, x, series, axes, marks);
     return out.str();
 }
 
@@ -62,6 +64,49 @@ TEST(WritePlot, EscapesTheCharactersXmlReservesInEveryText)
         EXPECT_NE(std::string::npos, svg.find(text)) << text;
     }
     EXPECT_EQ(std::string::npos, svg.find("<a ")) << svg;
+}
+
+// x from 0 to 10 spans 80..710: a mark at 2.5 stands at 237.5, one at 8 at
+// 584; each label sits inside the plot, on the side with more room.
+TEST(WritePlot, MarksAreDashedLinesAtTheirXWithTheirLabels)
+{
+    const std::string svg = Plot({0.0, 10.0}, {{"right", kPalette[2], true, {0.3, 0.1}}},
+                                 {"title", "x", "left axis", 1.0, "right axis"},
+                                 {{2.5, "early & <first>"}, {8.0, "late"}});
+    for (const char* drawn :
+         {"<line x1=\"237.5\" y1=\"50.0\" x2=\"237.5\" y2=\"420.0\" stroke=\"#555555\" stroke-dasharray=\"5 3\"/>",
+          "<text x=\"241.5\" y=\"64.0\" text-anchor=\"start\" fill=\"#555555\">early &amp; &lt;first&gt;</text>",
+          "<line x1=\"584.0\" y1=\"50.0\" x2=\"584.0\" y2=\"420.0\" stroke=\"#555555\" stroke-dasharray=\"5 3\"/>",
+          "<text x=\"580.0\" y=\"64.0\" text-anchor=\"end\" fill=\"#555555\">late</text>"}) {
+        EXPECT_NE(std::string::npos, svg.find(drawn)) << drawn << "\n" << svg;
+    }
+}
+
+// The left axis (values right-aligned at x 72, its label, its grid of
+// quarters) is drawn only for curves on it; without them the grid follows the
+// right axis's fifths (0 to 0.5 by 0.1: y 420, 346 .. 50).
+TEST(WritePlot, TheLeftAxisIsDrawnOnlyForCurvesOnIt)
+{
+    const PlotSeries right{"right", kPalette[2], true, {0.3, 0.1}};
+    const PlotSeries left{"left", kPalette[0], false, {20.0, 80.0}};
+    const struct {
+        std::vector<PlotSeries> series;
+        bool leftAxis;
+    } cases[] = {{{right}, false}, {{left, right}, true}};
+    for (const auto& c : cases) {
+        const std::string svg = Plot({0.0, 10.0}, c.series, {"title", "x", "left axis", 100.0, "right axis"});
+        SCOPED_TRACE(svg);
+        EXPECT_EQ(c.leftAxis, svg.find(">left axis</text>") != std::string::npos);
+        EXPECT_EQ(c.leftAxis, svg.find("<text x=\"72.0\" y=\"424.0\" text-anchor=\"end\">0</text>") != std::string::npos);
+        // The quarters' grid line at 25 (y 327.5), the fifths' at 0.1 (y 346).
+        EXPECT_EQ(c.leftAxis,
+                  svg.find("<line x1=\"80.0\" y1=\"327.5\" x2=\"710.0\" y2=\"327.5\" stroke=\"#dddddd\"/>") !=
+                      std::string::npos);
+        EXPECT_EQ(!c.leftAxis,
+                  svg.find("<line x1=\"80.0\" y1=\"346.0\" x2=\"710.0\" y2=\"346.0\" stroke=\"#dddddd\"/>") !=
+                      std::string::npos);
+        EXPECT_NE(std::string::npos, svg.find(">right axis</text>"));
+    }
 }
 
 }  // namespace

@@ -31,4 +31,17 @@ inline std::string MadeTable(int rows, std::uint32_t seed)
     return text;
 }
 
+// A CSV table of a numeric target: a price of 1000 + 400 x + 100 y over a
+// grid of x and y from 0 to 1 (20 values of x, then the next y).
+inline std::string PriceTable(int rows)
+{
+    std::string text = "x,y,price\n";
+    for (int i = 0; i < rows; ++i) {
+        const double x = (i % 20) / 19.0;
+        const double y = (i / 20) / 9.0;
+        text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
+    }
+    return text;
+}
+
 }  // namespace brelvik::test

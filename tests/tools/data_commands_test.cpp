@@ -3,7 +3,10 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,27 +129,65 @@ TEST_F(DataCommands, PredictTakesANetworkSavedByTheReplay)
     EXPECT_EQ(expected, predict.out);
 }
 
-TEST_F(DataCommands, SvgPlotsAccuracyAndErrorOfEveryEpoch)
+// The learning curve: a point an epoch on every curve that has values, an
+// accuracy axis only for classes, and a mark at the epoch whose network was
+// kept (the "kept epoch N" fit reports), which is not always the last.
+TEST_F(DataCommands, SvgPlotsEveryEpochAndMarksTheOneKept)
 {
-    const std::string data = Write("a&b.csv", MadeTable(200, 7));
-    const std::string svg = folder_ + "/curve.svg";
-    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 12 --svg '" + svg + "'");
-    ASSERT_EQ(0, fit.status) << fit.err;
-    const std::string text = ReadFile(svg);
-    // Training and held-out accuracy and error, a point for each of the 12 epochs.
+    const std::string prices = PriceTable(200);
+    const struct {
+        const char* name;
+        std::string data;
+        std::string options;
+        int epochs;
+        int curves;
+        bool accuracy;
+        std::optional<bool> keptLast;  // nothing: either
+    } cases[] = {
+        {"classes", MadeTable(200, 7), "--epochs 40 --patience 40 --rate 2", 40, 4, true, false},
+        {"numbers", prices, "--epochs 40 --patience 40", 40, 2, false, std::nullopt},
+        {"numbers, nothing held out", prices, "--epochs 12 --validation 0", 12, 1, false, true},
+    };
     const std::regex curve(R"re(<polyline [^>]*points="((?:[0-9.]+,[0-9.]+ )*)"/>)re");
-    int curves = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), curve); it != std::sregex_iterator(); ++it) {
-        ++curves;
-        EXPECT_EQ(12, std::count((*it)[1].first, (*it)[1].second, ',')) << (*it)[0];
-    }
-    EXPECT_EQ(4, curves);
-    for (const char* label : {"epochs", "accuracy (%)", "mean squared error", "a&amp;b.csv"}) {
-        EXPECT_NE(std::string::npos, text.find(label)) << label;
-    }
+    const std::regex mark(R"re(<line x1="([0-9.]+)" [^>]*stroke-dasharray)re");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = Write("a&b.csv", c.data);
+        const std::string svg = folder_ + "/curve.svg";
+        const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' " + c.options + " --svg '" + svg + "'");
+        ASSERT_EQ(0, fit.status) << fit.err;
+        std::smatch said;
+        ASSERT_TRUE(std::regex_search(fit.out, said, std::regex("kept epoch ([0-9]+)\n"))) << fit.out;
+        const int kept = std::stoi(said[1].str());
+        if (c.keptLast) {
+            EXPECT_EQ(*c.keptLast, kept == c.epochs) << kept;
+        }
+        const std::string text = ReadFile(svg);
+        std::vector<std::string> points;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), curve); it != std::sregex_iterator(); ++it) {
+            std::istringstream in((*it)[1].str());
+            points.clear();
+            for (std::string point; in >> point;) {
+                points.push_back(point);
+            }
+            EXPECT_EQ(std::size_t(c.epochs), points.size()) << (*it)[0];
+        }
+        EXPECT_EQ(c.curves, std::distance(std::sregex_iterator(text.begin(), text.end(), curve), std::sregex_iterator()));
+        // One mark, at the x of the kept epoch's points, labelled with it.
+        const auto marks = std::sregex_iterator(text.begin(), text.end(), mark);
+        ASSERT_EQ(1, std::distance(marks, std::sregex_iterator())) << text;
+        ASSERT_GE(points.size(), std::size_t(kept));
+        EXPECT_EQ(points[std::size_t(kept) - 1].substr(0, points[std::size_t(kept) - 1].find(',')), (*marks)[1].str());
+        EXPECT_NE(std::string::npos, text.find(">kept: epoch " + std::to_string(kept) + "</text>")) << text;
+        // No accuracy axis, label or curve for numbers.
+        EXPECT_EQ(c.accuracy, text.find("accuracy") != std::string::npos) << text;
+        for (const char* label : {"epochs", "mean squared error", "a&amp;b.csv"}) {
+            EXPECT_NE(std::string::npos, text.find(label)) << label;
+        }
 #ifdef BRELVIK_XMLLINT
-    EXPECT_EQ(0, std::system((std::string("'") + BRELVIK_XMLLINT + "' --noout '" + svg + "'").c_str()));
+        EXPECT_EQ(0, std::system((std::string("'") + BRELVIK_XMLLINT + "' --noout '" + svg + "'").c_str()));
 #endif
+    }
 }
 
 TEST_F(DataCommands, FannTrainingDataIsTakenAsItIs)

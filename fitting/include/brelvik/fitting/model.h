@@ -55,6 +55,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -204,6 +205,27 @@ double InReach(double scaled, const Table& table, std::size_t row, std::size_t c
 // value lies beyond the network's reach (InReach).
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen);
+
+// Reads the targets of a table's rows as a model takes them, for training
+// and evaluating on the rows that have them.
+class TargetReader {
+public:
+    TargetReader(const Model& model, const Table& table, const ColumnMap& map);
+
+    // For a classifier the number of `row`'s class (its output unit), for
+    // numeric targets 0; nothing when a target cell of the row is missing.
+    // Throws DataError naming the cell for a class the model does not know,
+    // or for text in a numeric target.
+    std::optional<std::size_t> Read(std::size_t row) const;
+
+private:
+    const Model& model_;
+    const Table& table_;
+    const ColumnMap& map_;
+    std::size_t classColumn_;
+    std::vector<std::size_t> targets_;
+    std::unordered_map<std::string, std::size_t> classIndex_;
+};
 
 // What a model makes of one row.
 struct Prediction {

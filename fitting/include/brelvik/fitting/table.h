@@ -34,10 +34,11 @@
 // the markers NA, N/A, NaN, null, None and ? (in any case) are missing.
 //
 // Reading streams through the input: memory holds the cells as read (eight
-// bytes a number, a small index a text cell, each distinct text once) and
-// at most one line of text; a line longer than kLineLimit bytes is an
-// error. Nothing is allocated from a count the file declares before the
-// rows that fill it are read.
+// bytes a number, two where a column's numbers run to small whole numbers
+// and missing cells, see NumberPieces; a small index more a text cell, each
+// distinct text) and at most one line of text; a line longer than kLineLimit
+// bytes is an error. Nothing is allocated from a count the file declares
+// before the rows that fill it are read.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,7 +96,7 @@ public:
     void push_back(T value)
     {
         if (size_ % kPiece == 0) {
-            pieces_.push_back(std::make_unique<T[]>(kPiece));
+            pieces_.push_back(std::make_unique_for_overwrite<T[]>(kPiece));
         }
         pieces_.back()[size_ % kPiece] = value;
         ++size_;
@@ -107,6 +108,52 @@ public:
 
 private:
     std::vector<std::unique_ptr<T[]>> pieces_;
+    std::size_t size_ = 0;
+};
+
+// A column's numbers, NaN among them, in pieces as Pieces keeps them. A
+// piece holds two bytes a value while its values are whole numbers from
+// -32767 to 32767 or NaN, as in short rows such as "3,0,7" where a double
+// would take four times the file's bytes; its first other value widens it to
+// eight bytes a value. Every value reads back as the double it was.
+class NumberPieces {
+public:
+    static constexpr std::size_t kPiece = Pieces<double>::kPiece;
+
+    void push_back(double value)
+    {
+        const std::size_t at = size_ % kPiece;
+        if (at != 0 && pieces_.back().wide) {  // most numbers of most files
+            pieces_.back().wide[at] = value;
+            ++size_;
+            return;
+        }
+        PushNarrowOrNew(value);
+    }
+    double operator[](std::size_t index) const noexcept
+    {
+        const Piece& piece = pieces_[index / kPiece];
+        if (piece.wide) {
+            return piece.wide[index % kPiece];
+        }
+        return Widened(piece.narrow[index % kPiece]);
+    }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    static constexpr std::int16_t kNaN = std::numeric_limits<std::int16_t>::min();
+    // push_back into a narrow piece or a new one.
+    void PushNarrowOrNew(double value);
+    static double Widened(std::int16_t narrow) noexcept
+    {
+        return narrow == kNaN ? std::numeric_limits<double>::quiet_NaN() : double(narrow);
+    }
+
+    struct Piece {
+        std::unique_ptr<std::int16_t[]> narrow;  // until a value needs wide
+        std::unique_ptr<double[]> wide;
+    };
+    std::vector<Piece> pieces_;
     std::size_t size_ = 0;
 };
 
@@ -142,7 +189,7 @@ public:
 private:
     std::uint32_t Code(std::size_t row) const noexcept { return codes_.empty() ? 0 : codes_[row]; }
 
-    Pieces<double> values_;          // NaN where the cell is missing or text
+    NumberPieces values_;            // NaN where the cell is missing or text
     Pieces<std::uint32_t> codes_;    // empty until a text is met; then 0 or the text's number from 1
     std::vector<std::string> texts_;
     std::unordered_map<std::string, std::uint32_t> codeOf_;

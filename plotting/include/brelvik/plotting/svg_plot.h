@@ -28,7 +28,9 @@ struct PlotSeries {
 
 // The frame of a plot. The left axis runs from 0 to leftTop in quarters; the
 // right one from 0 to its largest value rounded up (NiceCeiling), in the
-// colour of its first curve; the horizontal one from 0 to the last x.
+// colour of its first curve; the horizontal one from 0 to the last x. A plot
+// without a curve on the left axis has no left axis: no values, grid lines
+// or label of it (the grid lines follow the right axis).
 struct PlotAxes {
     std::string title;
     std::string xLabel;
@@ -37,8 +39,16 @@ struct PlotAxes {
     std::string rightLabel;
 };
 
-// Writes a self-contained SVG plot of `series` against `x` (one x per value).
+// A point of the horizontal axis singled out: a dashed vertical line across
+// the plot at x, its label beside the line's top.
+struct PlotMark {
+    double x;
+    std::string label;
+};
+
+// Writes a self-contained SVG plot of `series` against `x` (one x per value),
+// with `marks` over the curves.
 void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series,
-               const PlotAxes& axes);
+               const PlotAxes& axes, std::span<const PlotMark> marks = {});
 
 }  // namespace brelvik::plotting
