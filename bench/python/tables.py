@@ -13,15 +13,20 @@ classes) by several seeds. On the same training rows, in the same run:
   frequent value), then MLPClassifier() or MLPRegressor(); for numeric
   targets also LinearRegression() on the same columns.
 
-Scores are held-out accuracy or r2; the time is the fit call alone.
+Scores are held-out accuracy or r2; the time is the fit call alone. With
+--trainer, the whole `brelvik-trainer fit` command is timed too, on the
+training rows written as a CSV file (start, reading, training, saving).
 
     PYTHONPATH=build/bench/python python3 bench/python/tables.py [--splits 5] [--set tolerance=0.01]
+        [--trainer build/bench/tools/brelvik-trainer]
 """
 
 import argparse
 import os
 import platform
 import statistics
+import subprocess
+import tempfile
 import time
 import warnings
 
@@ -38,6 +43,7 @@ from sklearn.pipeline import make_pipeline
 from sklearn.preprocessing import OneHotEncoder, StandardScaler
 
 import brelvik
+from machine import processor
 
 STATSMODELS = "/usr/lib/python3/dist-packages/statsmodels/datasets"
 PENGUINS = "/usr/lib/R/site-library/palmerpenguins/extdata"
@@ -71,17 +77,6 @@ TABLES = [
 ]
 
 
-def processor():
-    try:
-        with open("/proc/cpuinfo") as info:
-            for line in info:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or "unknown"
-
-
 def pipeline(X, last):
     numbers = [c for c in X.columns if pd.api.types.is_numeric_dtype(X[c])]
     others = [c for c in X.columns if c not in numbers]
@@ -102,6 +97,18 @@ def timed(model, X, y):
     return time.perf_counter() - start
 
 
+def trainer_time(trainer, X, y, classes, folder):
+    """The wall time of `brelvik-trainer fit` on these rows, written as a CSV file."""
+    data = os.path.join(folder, "train.csv")
+    X.assign(**{y.name: y}).to_csv(data, index=False)
+    # pandas writes a header, which a row of years (fertility's) would not show.
+    command = [trainer, "fit", data, "--header", "--target", y.name, "--classes" if classes else "--numeric",
+               "--save", os.path.join(folder, "model")]
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
 def value(text):
     for kind in (int, float):
         try:
@@ -117,15 +124,19 @@ def main():
     parser.add_argument("--only", action="append", default=[], help="tables whose name holds this text")
     parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE",
                         help="a parameter of brelvik's estimators, to try other defaults")
+    parser.add_argument("--trainer", help="brelvik-trainer, to time its fit command too")
     args = parser.parse_args()
+    folder = tempfile.TemporaryDirectory()
     parameters = {name: value(text) for name, text in (item.split("=", 1) for item in args.set)}
 
     print("processor: %s (%s), python %s; brelvik parameters %s"
           % (processor(), platform.machine(), platform.python_version(), parameters or "defaults"))
-    print("%-18s %5s %4s  %22s  %22s  %8s  %7s  %6s"
-          % ("table", "rows", "cols", "brelvik score / fit s", "MLP score / fit s", "linear", "diff", "time"))
+    print("%-18s %5s %4s  %22s  %22s  %8s  %7s  %6s%s"
+          % ("table", "rows", "cols", "brelvik score / fit s", "MLP score / fit s", "linear", "diff", "time",
+             "  command" if args.trainer else ""))
     differences = {True: [], False: []}
     ratios = []
+    command_ratios = []
     for name, read, target, classes in TABLES:
         if args.only and not any(part in name for part in args.only):
             continue
@@ -153,14 +164,18 @@ def main():
                 line = pipeline(X, LinearRegression())
                 timed(line, X_train, y_train)
                 linear = line.score(X_test, y_test)
-            runs.append((ours.score(X_test, y_test), our_time, theirs.score(X_test, y_test), their_time, linear))
-        ours, our_time, theirs, their_time, linear = (statistics.mean(column) for column in zip(*runs))
+            command = trainer_time(args.trainer, X_train, y_train, classes, folder.name) if args.trainer else np.nan
+            runs.append((ours.score(X_test, y_test), our_time, theirs.score(X_test, y_test), their_time, linear,
+                         command))
+        ours, our_time, theirs, their_time, linear, command = (statistics.mean(column) for column in zip(*runs))
         baseline = theirs if classes else max(theirs, linear)
         differences[classes].append(ours - baseline)
         ratios.append(our_time / their_time)
-        print("%-18s %5d %4d  %14.3f %7.3f  %14.3f %7.3f  %8s  %+7.3f  %6.3f"
+        command_ratios.append(command / their_time)
+        print("%-18s %5d %4d  %14.3f %7.3f  %14.3f %7.3f  %8s  %+7.3f  %6.3f%s"
               % (name, len(table), X.shape[1], ours, our_time, theirs, their_time,
-                 "" if classes else "%.3f" % linear, ours - baseline, our_time / their_time))
+                 "" if classes else "%.3f" % linear, ours - baseline, our_time / their_time,
+                 "  %7.3f" % (command / their_time) if args.trainer else ""))
     for classes, words in ((True, "accuracy (points)"), (False, "r2 against the better of MLP and linear")):
         if differences[classes]:
             scale = 100 if classes else 1
@@ -168,6 +183,9 @@ def main():
                   % (words, scale * statistics.mean(differences[classes]), scale * min(differences[classes])))
     if ratios:
         print("fit time, brelvik / pipeline: median %.3f, worst %.3f" % (statistics.median(ratios), max(ratios)))
+    if args.trainer and command_ratios:
+        print("the whole brelvik-trainer fit command / pipeline: median %.3f, worst %.3f"
+              % (statistics.median(command_ratios), max(command_ratios)))
 
 
 if __name__ == "__main__":

@@ -14,7 +14,10 @@
 namespace brelvik::fitting {
 namespace {
 
-// Bytes asked of the input at a time.
+// Bytes asked of the input at a time: the first block small, so that a
+// small file does not pay for a large buffer, then twice as many each time
+// up to kBlock.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 std::string_view Trimmed(std::string_view text)
@@ -242,7 +245,8 @@ private:
             buffer_.erase(0, pos_);
             pos_ = 0;
         }
-        ended_ = input_.Read(buffer_, kBlock) == 0;
+        ended_ = input_.Read(buffer_, block_) == 0;
+        block_ = std::min(2 * block_, kBlock);
     }
 
     // Finds the end of the record at pos_: its length and the line breaks
@@ -325,6 +329,7 @@ private:
     const std::string& source_;
     std::string buffer_;
     std::size_t pos_ = 0;
+    std::size_t block_ = kFirstBlock;
     bool ended_ = false;
     std::int64_t line_ = 1;
 };
