@@ -17,14 +17,33 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A table as the network sees it: scaled inputs and the outputs to learn.
+// A class target's outputs (1 for the row's class, 0 for the others) are made
+// when they are needed, not stored: a row of a few cells would take many
+// times its size in them.
 struct Prepared {
     std::size_t inputs = 0;
     std::size_t outputs = 0;
     std::vector<double> x;           // rows x inputs
-    std::vector<double> y;           // rows x outputs
+    std::vector<double> y;           // rows x outputs, for numeric targets
     std::vector<std::size_t> label;  // class index of each row; empty for numeric targets
     std::vector<std::size_t> training;
     std::vector<std::size_t> validation;
+
+    // `row`'s value to learn for output k.
+    double Wanted(std::size_t row, std::size_t k) const noexcept
+    {
+        return label.empty() ? y[row * outputs + k] : k == label[row] ? 1.0 : 0.0;
+    }
+    // `row`'s values to learn, made in `scratch` for classes.
+    std::span<const double> Wanted(std::size_t row, std::vector<double>& scratch) const
+    {
+        if (label.empty()) {
+            return std::span(y).subspan(row * outputs, outputs);
+        }
+        scratch.assign(outputs, 0.0);
+        scratch[label[row]] = 1.0;
+        return scratch;
+    }
 };
 
 // Puts `rows` in an order drawn from `source` (Fisher and Yates).
@@ -78,10 +97,9 @@ void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t ro
     net.SetInputs(std::span(data.x).subspan(row * data.inputs, data.inputs));
     net.Propagate();
     const auto outputs = net.Outputs();
-    const double* y = data.y.data() + row * data.outputs;
     double rowError = 0.0;
     for (std::size_t k = 0; k < data.outputs; ++k) {
-        const double difference = outputs[k] - y[k];
+        const double difference = outputs[k] - data.Wanted(row, k);
         rowError += difference * difference;
     }
     error += rowError;
@@ -129,6 +147,7 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
         accuracy = rows == 0 || data.label.empty() ? kNaN : double(correct) / double(rows);
     };
     std::vector<std::size_t> order;
+    std::vector<double> wanted;
     while (epoch < last) {
         ++epoch;
         order = data.training;
@@ -136,8 +155,7 @@ void Train(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data, st
         double error = 0.0;
         std::size_t correct = 0;
         for (const std::size_t row : order) {
-            error += net.Train(std::span(data.x).subspan(row * data.inputs, data.inputs),
-                               std::span(data.y).subspan(row * data.outputs, data.outputs));
+            error += net.Train(std::span(data.x).subspan(row * data.inputs, data.inputs), data.Wanted(row, wanted));
             correct += RightClass(net, data, row);
         }
         EpochReport report;
@@ -202,7 +220,7 @@ void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary)
     std::vector<double> mean(data.outputs, 0.0);
     for (const std::size_t row : data.validation) {
         for (std::size_t k = 0; k < data.outputs; ++k) {
-            mean[k] += data.y[row * data.outputs + k] / double(data.validation.size());
+            mean[k] += data.Wanted(row, k) / double(data.validation.size());
         }
     }
     double residual = 0.0;
@@ -214,7 +232,7 @@ void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary)
                 Forward(net, data, row, ignored, correct);
                 const auto outputs = net.Outputs();
                 for (std::size_t k = 0; k < data.outputs; ++k) {
-                    const double y = data.y[row * data.outputs + k];
+                    const double y = data.Wanted(row, k);
                     residual += (outputs[k] - y) * (outputs[k] - y);
                     total += (y - mean[k]) * (y - mean[k]);
                 }
@@ -560,14 +578,14 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
     data.inputs = model.InputCount();
     data.outputs = model.OutputCount();
     data.x.resize(usable.size() * data.inputs);
-    data.y.assign(usable.size() * data.outputs, 0.0);
+    if (!model.IsClassifier()) {
+        data.y.resize(usable.size() * data.outputs);
+    }
     const std::vector<std::size_t> targets = model.TargetColumns();
     Unseen unseen;
     for (std::size_t n = 0; n < usable.size(); ++n) {
         EncodeRow(model, table, map, usable[n], data.x.data() + n * data.inputs, unseen);
-        if (model.IsClassifier()) {
-            data.y[n * data.outputs + data.label[n]] = 1.0;
-        } else {
+        if (!model.IsClassifier()) {
             for (std::size_t k = 0; k < targets.size(); ++k) {
                 data.y[n * data.outputs + k] =
                     InReach(model.columns[targets[k]].scales[0].ToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
