@@ -1,4 +1,5 @@
-"""Training lets go of Python's interpreter lock: other threads run meanwhile.
+"""Training lets go of Python's interpreter lock: other threads run meanwhile,
+and may use the model being trained.
 
 A ticker thread notes the time over and over, sleeping between notes (which
 lets go of the lock). While the main thread trains, the longest stretch
@@ -13,7 +14,10 @@ go of the lock by itself. A call known to hold the lock (sum over a range,
 which runs in C without a break) shows that the ticker then stops.
 """
 
+import os
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -129,6 +133,55 @@ class InterpreterLock(unittest.TestCase):
         wait, length = self.longest_wait(sum_range)
         self.assertGreater(wait, length / 2, "sum took %.3f s, the other thread waited %.3f s at most"
                            % (length, wait))
+
+
+# A model resumed in the main thread; when the epoch ends the observer (which
+# the binding calls holding the model and the interpreter lock) has another
+# thread use the model, and lets go of the interpreter lock for a moment. The
+# other thread must wait for the model without holding the interpreter lock,
+# or neither thread can go on.
+USE_WHILE_AN_EPOCH_ENDS = """
+import sys
+import threading
+import numpy as np
+from brelvik import _brelvik
+
+rng = np.random.RandomState(0)
+X = rng.uniform(size=(200, 2))
+columns = [X[:, 0].copy(), X[:, 1].copy(), (X[:, 0] > 0.5).astype(float)]
+names = ["1", "2", "3"]
+model = _brelvik.fit(columns, names, False, 1, True, hidden=4, rate=0.5, epochs=1, seed=1,
+                     variant="double", validation=0.0, patience=20, tolerance=1e-4)
+path = sys.argv[1]
+answers = []
+users = []
+
+def observe(*report):
+    user = threading.Thread(target=lambda: answers.append(%s))
+    user.start()
+    users.append(user)
+    user.join(0.5)
+    return True
+
+model.resume(columns, names, False, 1, observe)
+users[0].join()
+print(len(answers), model.trained)
+"""
+
+
+class ModelInTwoThreads(unittest.TestCase):
+    def test_the_model_is_used_while_an_epoch_ends(self):
+        for use in ("model.text()", "model.save(path)", "model.network_fingerprint()"):
+            with self.subTest(use), tempfile.TemporaryDirectory() as directory:
+                try:
+                    result = subprocess.run([sys.executable, "-c", USE_WHILE_AN_EPOCH_ENDS % use,
+                                             os.path.join(directory, "model")],
+                                            capture_output=True, text=True, timeout=30)
+                except subprocess.TimeoutExpired:
+                    result = None
+                self.assertIsNotNone(result, "%s in another thread while the model trained: neither went on" % use)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "1 2\n")
 
 
 if __name__ == "__main__":
