@@ -142,8 +142,23 @@ private:
     std::unique_ptr<py::error_already_set> raised_;
 };
 
+// The mutex of a model, taken with the interpreter lock let go of (and the
+// interpreter lock taken again once the mutex is let go of). Training holds
+// the mutex while it takes the interpreter lock to call the observer after an
+// epoch, so a thread that waited for the mutex holding the interpreter lock
+// would wait for ever, and so would training.
+class ModelLock {
+public:
+    explicit ModelLock(std::mutex& mutex) : lock_(mutex) {}
+
+private:
+    py::gil_scoped_release released_;  // first made, last undone
+    std::lock_guard<std::mutex> lock_;
+};
+
 // A fitted model shared with Python; the mutex guards it as the network's
 // does (network_binding.cpp): prediction changes the network's activations.
+// Every call that uses the model takes the mutex through a ModelLock.
 class Model {
 public:
     explicit Model(fitting::Model model) : model_(std::move(model)) {}
@@ -154,8 +169,7 @@ public:
         const fitting::Table table = MakeTable(columns, names, header);
         Observer observer(callback);
         {
-            py::gil_scoped_release released;
-            std::lock_guard lock(mutex_);
+            const ModelLock lock(mutex_);
             fitting::Resume(model_, table, epochs, observer.Function());
         }
         observer.RaiseIfStopped();
@@ -174,8 +188,7 @@ public:
         double* out = result.mutable_data();
         fitting::Unseen unseen;
         {
-            py::gil_scoped_release released;
-            std::lock_guard lock(mutex_);
+            const ModelLock lock(mutex_);
             const fitting::ColumnMap map = fitting::MapColumns(model_, table);
             std::vector<double> inputs(model_.InputCount());
             fitting::Prediction prediction;
@@ -208,7 +221,7 @@ public:
 
     std::string Text() const
     {
-        std::lock_guard lock(mutex_);
+        const ModelLock lock(mutex_);
         std::ostringstream out;
         fitting::SaveModel(out, model_);
         return std::move(out).str();
@@ -217,7 +230,7 @@ public:
     // Writes the model file as brelvik-trainer fit --save does: whole or not at all.
     void Save(const std::string& path) const
     {
-        std::lock_guard lock(mutex_);
+        const ModelLock lock(mutex_);
         AtomicFile file(path);
         fitting::SaveModel(file.Stream(), model_);
         file.Finish();
@@ -226,7 +239,7 @@ public:
 
     std::uint64_t NetworkFingerprint() const
     {
-        std::lock_guard lock(mutex_);
+        const ModelLock lock(mutex_);
         return std::visit([](const auto& net) { return Fingerprint(net); }, model_.network);
     }
 
