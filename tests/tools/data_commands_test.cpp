@@ -334,6 +334,8 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         {"fit " + data + " --save m --rate 1e999", "--rate: must be a number above 0, not '1e999'\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save m --validation nan", "--validation: must be a number from 0 to 0.5, not 'nan'\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save m --validation 0x0.1p0", "--validation: must be a number from 0 to 0.5, not '0x0.1p0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --patience 0", "--patience: must be a whole number from 1 to 1000000000, not '0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --tolerance 1", "--tolerance: must be a number from 0 to below 1, not '1'\nTry 'brelvik-trainer fit --help'"},
         {"fit '' --save m", "DATA: the file name is empty\nTry 'brelvik-trainer fit --help'"},
         {"predict '' " + data, "MODEL: the file name is empty\nTry 'brelvik-trainer predict --help'"},
         {"--steps 0x10", "--steps: must be a whole number from 1 to 2147483647, not '0x10'\nTry 'brelvik-trainer --help'"},
