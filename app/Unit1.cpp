@@ -65,14 +65,12 @@ TForm1::TForm1(brelvik::RandomSource& random, QWidget* parent)
         brelvik::app::FindBox(components_, k + kFirstOutputBox).setAccessibleName(QStringLiteral("Output %1").arg(k));
     }
     for (int n = kFirstInputBox; n < kFirstInputBox + kInputs; ++n) {
-        connect(&brelvik::app::FindBox(components_, n), &QCheckBox::stateChanged, this,
-                brelvik::app::Guarded([this] {
-                    CheckBox1Click();
-                    emit recallShown();
-                }));
+        connect(&brelvik::app::FindBox(components_, n), &QCheckBox::stateChanged, this, brelvik::app::Guarded([this] {
+            CheckBox1Click();
+            emit recallShown();
+        }));
     }
-    connect(ui.ButtonTraining, &QPushButton::clicked, this,
-            brelvik::app::Guarded([this] { ButtonTrainingClick(); }));
+    connect(ui.ButtonTraining, &QPushButton::clicked, this, brelvik::app::Guarded([this] { ButtonTrainingClick(); }));
     connect(ui.ButtonClose, &QPushButton::clicked, this, brelvik::app::Guarded([this] { ButtonCloseClick(); }));
     // The inside view opens from a context menu and a shortcut, which leave the layout as it is.
     insideViewAction_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));

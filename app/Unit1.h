@@ -31,8 +31,7 @@ class TForm1 : public QWidget {
 public:
     // Builds the window from its layout, then runs FormCreate. The network's
     // weights and the training run's patterns are drawn from `random`.
-    explicit TForm1(brelvik::RandomSource& random = brelvik::RandomSource::Global(),
-                    QWidget* parent = nullptr);
+    explicit TForm1(brelvik::RandomSource& random = brelvik::RandomSource::Global(), QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TForm1() override;
 

@@ -22,10 +22,25 @@ constexpr int kSpeeds[] = {1000, 100, 10, 1};
 
 // Qt's own options, which QApplication reads and takes away (with a value,
 // then without one); known here so that they are not refused.
-constexpr const char* kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                               "qwindowgeometry", "geometry", "qwindowtitle", "title",
-                                               "qwindowicon", "icon", "display", "name", "style", "stylesheet",
-                                               "session", "qmljsdebugger", "visual", "ncols", "cmap"};
+constexpr const char* kQtOptionsWithValue[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "qwindowgeometry",
+                                               "geometry",
+                                               "qwindowtitle",
+                                               "title",
+                                               "qwindowicon",
+                                               "icon",
+                                               "display",
+                                               "name",
+                                               "style",
+                                               "stylesheet",
+                                               "session",
+                                               "qmljsdebugger",
+                                               "visual",
+                                               "ncols",
+                                               "cmap"};
 constexpr const char* kQtOptionsWithoutValue[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 int Refuse(const QString& message)

@@ -15,9 +15,10 @@ TCountView::TCountView(QWidget* parent) : QWidget(parent)
 
 QString TCountView::Caption()
 {
-    return QStringLiteral("Counts 0, 1, 9 and 10 stay unlearnt: only 22 of the 1,024 patterns have them (a step "
-                          "in 47 trains on one), and the network folds them onto their neighbours: after 220,000 "
-                          "steps it ticks 2 for one box, 8 for nine or ten, and both 1 and 2 for none.");
+    return QStringLiteral(
+        "Counts 0, 1, 9 and 10 stay unlearnt: only 22 of the 1,024 patterns have them (a step "
+        "in 47 trains on one), and the network folds them onto their neighbours: after 220,000 "
+        "steps it ticks 2 for one box, 8 for nine or ten, and both 1 and 2 for none.");
 }
 
 bool TCountView::event(QEvent* event)
@@ -32,8 +33,9 @@ bool TCountView::event(QEvent* event)
                                  return QString();
                              }
                              const counting::CountScore& score = scores_[count];
-                             return QStringLiteral("Count %1: %2 %5, %3 shown correctly, %4 with the "
-                                                   "largest output correct")
+                             return QStringLiteral(
+                                        "Count %1: %2 %5, %3 shown correctly, %4 with the "
+                                        "largest output correct")
                                  .arg(count)
                                  .arg(score.patterns)
                                  .arg(score.shown)
@@ -48,10 +50,10 @@ void TCountView::SetScores(const std::vector<counting::CountScore>& scores)
     scores_ = scores;
     QStringList figures;
     for (std::size_t count = 0; count < scores_.size(); ++count) {
-        figures << QStringLiteral("count %1: %2 of %3").arg(count).arg(scores_[count].shown).arg(scores_[count].patterns);
+        figures
+            << QStringLiteral("count %1: %2 of %3").arg(count).arg(scores_[count].shown).arg(scores_[count].patterns);
     }
-    setAccessibleDescription(QStringLiteral("Patterns shown correctly, ") + figures.join(QStringLiteral(", ")) +
-                             u'.');
+    setAccessibleDescription(QStringLiteral("Patterns shown correctly, ") + figures.join(QStringLiteral(", ")) + u'.');
     update();
 }
 

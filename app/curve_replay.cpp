@@ -34,7 +34,8 @@ std::int64_t ReplaySpacing(std::int64_t to)
 }
 
 ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,
-                         const counting::RunSettings& settings, std::stop_token stop, std::chrono::steady_clock::time_point deadline)
+                         const counting::RunSettings& settings, std::stop_token stop,
+                         std::chrono::steady_clock::time_point deadline)
 {
     ReplayedPoints replayed;
     counting::TrainingRun<long double> run(settings);

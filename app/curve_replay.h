@@ -38,7 +38,8 @@ std::int64_t ReplaySpacing(std::int64_t to);
 // weights and thresholds then equal `window`'s bit for bit; a stop asked for
 // or `deadline` passed ends the replay without points.
 ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,
-                         const counting::RunSettings& settings, std::stop_token stop, std::chrono::steady_clock::time_point deadline);
+                         const counting::RunSettings& settings, std::stop_token stop,
+                         std::chrono::steady_clock::time_point deadline);
 
 // Runs ReplayRun on a thread of its own, one replay at a time, and hands its
 // result to `done` on `receiver`'s thread; a result of a replay that was

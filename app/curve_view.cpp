@@ -32,7 +32,8 @@ QString Figure(double value)
 }  // namespace
 
 TCurveView::TCurveView(int patterns, QWidget* parent)
-    : QWidget(parent), patterns_(patterns),
+    : QWidget(parent),
+      patterns_(patterns),
       replay_(*this, [this](std::int64_t after, std::int64_t to, ReplayedPoints replayed) {
           Replayed(after, to, std::move(replayed));
       })
@@ -44,9 +45,10 @@ TCurveView::TCurveView(int patterns, QWidget* parent)
 
 QString TCurveView::Caption()
 {
-    return QStringLiteral("Of all 1,024 patterns: shown correctly, the window ticks the count's output box (above "
-                          "0.9) and clears every other (below 0.1); largest correct, the count's output is the "
-                          "largest. Hover for a point's figures.");
+    return QStringLiteral(
+        "Of all 1,024 patterns: shown correctly, the window ticks the count's output box (above "
+        "0.9) and clears every other (below 0.1); largest correct, the count's output is the "
+        "largest. Hover for a point's figures.");
 }
 
 void TCurveView::AddPoint(const counting::CurvePoint& point)
@@ -73,9 +75,8 @@ void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window, const counti
     }
     replay_.Start(after, step, window, settings);
     gaps_.emplace_back(after, step);
-    note_ = QStringLiteral("Replaying steps %1 to %2 for the curve\u2026")
-                .arg(std::max<std::int64_t>(after, 0))
-                .arg(step);
+    note_ =
+        QStringLiteral("Replaying steps %1 to %2 for the curve\u2026").arg(std::max<std::int64_t>(after, 0)).arg(step);
     Describe();
     update();
 }
@@ -88,9 +89,8 @@ void TCurveView::Replayed(std::int64_t after, std::int64_t to, ReplayedPoints re
         note_.clear();
         break;
     case ReplayEnd::Different:
-        note_ = QStringLiteral("Steps %1 to %2 are not drawn: this network's run cannot be replayed.")
-                    .arg(from)
-                    .arg(to);
+        note_ =
+            QStringLiteral("Steps %1 to %2 are not drawn: this network's run cannot be replayed.").arg(from).arg(to);
         break;
     case ReplayEnd::TooLong:
         note_ = QStringLiteral("Steps %1 to %2 are not drawn: replaying them took over %3 s.")
@@ -133,8 +133,9 @@ void TCurveView::Clear()
 
 QString TCurveView::PointText(const counting::CurvePoint& point) const
 {
-    return QStringLiteral("At step %1: shown correctly %2 of %3, largest output correct %4 of %3, mean squared "
-                          "error %5.")
+    return QStringLiteral(
+               "At step %1: shown correctly %2 of %3, largest output correct %4 of %3, mean squared "
+               "error %5.")
         .arg(point.step)
         .arg(point.shown)
         .arg(patterns_)
@@ -144,9 +145,9 @@ QString TCurveView::PointText(const counting::CurvePoint& point) const
 
 void TCurveView::Describe()
 {
-    QString description = points_.empty() ? QStringLiteral("No points yet.")
-                                           : QStringLiteral("%1 points. ").arg(points_.size()) +
-                                                 PointText(points_.back());
+    QString description = points_.empty()
+                              ? QStringLiteral("No points yet.")
+                              : QStringLiteral("%1 points. ").arg(points_.size()) + PointText(points_.back());
     if (!note_.isEmpty()) {
         description += u' ' + note_;
     }
@@ -156,13 +157,14 @@ void TCurveView::Describe()
 int TCurveView::Scaled(int pixels) const
 {
     // Margins hold labels, so they grow with the font.
-    return int(std::lround(pixels * std::max(1.0, double(fontMetrics().height()) /
-                                                           QFontMetrics(QApplication::font(this)).height())));
+    return int(std::lround(
+        pixels * std::max(1.0, double(fontMetrics().height()) / QFontMetrics(QApplication::font(this)).height())));
 }
 
 QRectF TCurveView::Plot() const
 {
-    return QRectF(rect()).adjusted(Scaled(kLeftMargin), Scaled(kTopMargin), -Scaled(kRightMargin), -Scaled(kBottomMargin));
+    return QRectF(rect()).adjusted(Scaled(kLeftMargin), Scaled(kTopMargin), -Scaled(kRightMargin),
+                                   -Scaled(kBottomMargin));
 }
 
 std::pair<int, int> TCurveView::ErrorDecades() const
@@ -190,27 +192,25 @@ double TCurveView::StepSpan() const
 
 bool TCurveView::event(QEvent* event)
 {
-    return ShowHoverText(*this, *event,
-                         [this](QPoint at) {
-                             const QRectF plot = Plot();
-                             if (points_.empty() || at.x() < plot.left() - kHoverReach ||
-                                 at.x() > plot.right() + kHoverReach || at.y() < plot.top() ||
-                                 at.y() > plot.bottom()) {
-                                 return QString();
-                             }
-                             // The point whose step lies nearest the pointer's.
-                             const double step = (at.x() - plot.left()) / plot.width() * StepSpan();
-                             auto next = std::ranges::lower_bound(points_, step, {}, [](const auto& point) {
-                                 return double(point.step);
-                             });
-                             if (next == points_.end() ||
-                                 (next != points_.begin() && step - double(std::prev(next)->step) <
-                                                                 double(next->step) - step)) {
-                                 --next;
-                             }
-                             const double pixels = std::abs(double(next->step) - step) / StepSpan() * plot.width();
-                             return pixels <= kHoverReach ? PointText(*next) : QString();
-                         }) ||
+    return ShowHoverText(
+               *this, *event,
+               [this](QPoint at) {
+                   const QRectF plot = Plot();
+                   if (points_.empty() || at.x() < plot.left() - kHoverReach || at.x() > plot.right() + kHoverReach ||
+                       at.y() < plot.top() || at.y() > plot.bottom()) {
+                       return QString();
+                   }
+                   // The point whose step lies nearest the pointer's.
+                   const double step = (at.x() - plot.left()) / plot.width() * StepSpan();
+                   auto next = std::ranges::lower_bound(points_, step, {},
+                                                        [](const auto& point) { return double(point.step); });
+                   if (next == points_.end() ||
+                       (next != points_.begin() && step - double(std::prev(next)->step) < double(next->step) - step)) {
+                       --next;
+                   }
+                   const double pixels = std::abs(double(next->step) - step) / StepSpan() * plot.width();
+                   return pixels <= kHoverReach ? PointText(*next) : QString();
+               }) ||
            QWidget::event(event);
 }
 
@@ -257,8 +257,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     const double stepTick = plotting::NiceCeiling(lastStep / intervals);
     for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
         painter.drawLine(QPointF(x(step), plot.bottom()), QPointF(x(step), plot.bottom() + 4));
-        painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter,
-                         Figure(step));
+        painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter, Figure(step));
     }
     painter.drawText(QRectF(plot.left(), height() - textHeight - 2, plot.width(), textHeight), Qt::AlignHCenter,
                      QStringLiteral("training steps"));
@@ -301,8 +300,7 @@ void TCurveView::paintEvent(QPaintEvent*)
         const counting::CurvePoint& point = points_[n];
         const double px = x(double(point.step));
         const bool broken = n + 1 < points_.size() && across(point.step, points_[n + 1].step);
-        if (!broken && n + 1 < points_.size() &&
-            std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
+        if (!broken && n + 1 < points_.size() && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
             continue;
         }
         lines.back() << QPointF(px, y(point.shown, patterns_)) << QPointF(px, y(point.largest, patterns_))
@@ -315,8 +313,8 @@ void TCurveView::paintEvent(QPaintEvent*)
     // some forty times slower.
     painter.setRenderHint(QPainter::Antialiasing);
     for (const QPolygonF& triples : lines) {
-        for (const auto& [offset, colour] : {std::pair{2, mseColour}, std::pair{1, largestColour},
-                                            std::pair{0, shownColour}}) {
+        for (const auto& [offset, colour] :
+             {std::pair{2, mseColour}, std::pair{1, largestColour}, std::pair{0, shownColour}}) {
             QPolygonF line;
             for (qsizetype n = offset; n < triples.size(); n += 3) {
                 line << triples[n];

@@ -70,22 +70,27 @@ QString StageFormula(TNetworkView::Stage stage)
     case TNetworkView::Stage::Whole:
         break;
     case TNetworkView::Stage::Forward:
-        return QStringLiteral("Forward pass: each hidden, then each output unit forms the weighted sum of the layer "
-                              "before it, and its activation y = sigmoid(sum \u2212 threshold) (labelled y).");
+        return QStringLiteral(
+            "Forward pass: each hidden, then each output unit forms the weighted sum of the layer "
+            "before it, and its activation y = sigmoid(sum \u2212 threshold) (labelled y).");
     case TNetworkView::Stage::OutputErrors:
-        return QStringLiteral("Output error terms: \u03b4 = (y \u2212 t) \u00d7 y \u00d7 (1 \u2212 y), t the "
-                              "target (1 for the count's output, else 0).");
+        return QStringLiteral(
+            "Output error terms: \u03b4 = (y \u2212 t) \u00d7 y \u00d7 (1 \u2212 y), t the "
+            "target (1 for the count's output, else 0).");
     case TNetworkView::Stage::HiddenErrors:
-        return QStringLiteral("Hidden error terms: \u03b4 = (sum of output \u03b4 \u00d7 weight) \u00d7 h "
-                              "\u00d7 (1 \u2212 h). The class first moves the hidden-to-output weights and sums "
-                              "over the new ones; the textbook uses the old ones (both in a hidden unit's numbers).");
+        return QStringLiteral(
+            "Hidden error terms: \u03b4 = (sum of output \u03b4 \u00d7 weight) \u00d7 h "
+            "\u00d7 (1 \u2212 h). The class first moves the hidden-to-output weights and sums "
+            "over the new ones; the textbook uses the old ones (both in a hidden unit's numbers).");
     case TNetworkView::Stage::Changes:
-        return QStringLiteral("Changes: each weight moves by \u2212rate \u00d7 \u03b4 \u00d7 activation of its "
-                              "sending unit, each threshold by + rate \u00d7 \u03b4; blue a rise, red a fall, wider "
-                              "a larger change.");
+        return QStringLiteral(
+            "Changes: each weight moves by \u2212rate \u00d7 \u03b4 \u00d7 activation of its "
+            "sending unit, each threshold by + rate \u00d7 \u03b4; blue a rise, red a fall, wider "
+            "a larger change.");
     }
-    return QStringLiteral("The whole step: activations of its forward pass, error terms (\u03b4) and the weights "
-                          "after it. Next (\u2192) walks through it stage by stage.");
+    return QStringLiteral(
+        "The whole step: activations of its forward pass, error terms (\u03b4) and the weights "
+        "after it. Next (\u2192) walks through it stage by stage.");
 }
 
 // Shortest time between two refreshes during a run: scoring all patterns
@@ -122,10 +127,7 @@ QLabel* NewCaption(QWidget& parent, const QString& name, const QString& text)
 class TPanelLabel : public QLabel {
 public:
     explicit TPanelLabel(QWidget& parent) : QLabel(&parent) {}
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 7};
-    }
+    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 40, fontMetrics().lineSpacing() * 7}; }
     QSize minimumSizeHint() const override
     {
         return {fontMetrics().averageCharWidth() * 10, fontMetrics().lineSpacing()};
@@ -220,10 +222,13 @@ private:
 
 TInsideView::TInsideView(TForm1& form)
     : form_(form), nativeWindowWatch_(*this, [this] {
-          QMetaObject::invokeMethod(this, [this] {
-              hide();
-              destroy();
-          }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                  hide();
+                  destroy();
+              },
+              Qt::QueuedConnection);
       })
 {
     setWindowTitle(QStringLiteral("Inside TBrelvik"));
@@ -243,23 +248,27 @@ TInsideView::TInsideView(TForm1& form)
     figures_->setAccessibleName(QStringLiteral("Scores on all 1024 patterns"));
     startOver_ = new QPushButton(QStringLiteral("Start over"), this);
     startOver_->setObjectName(QStringLiteral("StartOver"));
-    startOver_->setToolTip(QStringLiteral("A new network with the learning rate, hidden units and random state set "
-                                          "here, and the patterns from the start; with 0.2, 10 and 0 it is the "
-                                          "network of a freshly started program"));
+    startOver_->setToolTip(
+        QStringLiteral("A new network with the learning rate, hidden units and random state set "
+                       "here, and the patterns from the start; with 0.2, 10 and 0 it is the "
+                       "network of a freshly started program"));
     stepButton_ = new QPushButton(QStringLiteral("Step"), this);
     stepButton_->setObjectName(QStringLiteral("StepButton"));
-    stepButton_->setToolTip(QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
-                                           "pattern on the boxes, then one step of back-propagation"));
+    stepButton_->setToolTip(
+        QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
+                       "pattern on the boxes, then one step of back-propagation"));
     speed_ = new QComboBox(this);
     speed_->setObjectName(QStringLiteral("Speed"));
     speed_->setAccessibleName(QStringLiteral("Speed of training runs"));
-    speed_->setToolTip(QStringLiteral("How fast a training run goes: at full speed, or slowly enough to watch "
-                                      "the patterns and the weights change; at 10 steps a second or slower the "
-                                      "diagram shows every step's numbers"));
+    speed_->setToolTip(
+        QStringLiteral("How fast a training run goes: at full speed, or slowly enough to watch "
+                       "the patterns and the weights change; at 10 steps a second or slower the "
+                       "diagram shows every step's numbers"));
     speed_->addItem(QStringLiteral("Full speed"), 0);
     for (const int stepsPerSecond : {1000, 100, 10, 1}) {
-        speed_->addItem(stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
-                        stepsPerSecond);
+        speed_->addItem(
+            stepsPerSecond == 1 ? QStringLiteral("1 step/s") : QStringLiteral("%1 steps/s").arg(stepsPerSecond),
+            stepsPerSecond);
     }
     speed_->setCurrentIndex(std::max(0, speed_->findData(form.stepsPerSecond())));
     // The settings the window's network was started from (the command line's, or a Start over's).
@@ -267,8 +276,9 @@ TInsideView::TInsideView(TForm1& form)
     learningRate_ = new QDoubleSpinBox(this);
     learningRate_->setObjectName(QStringLiteral("LearningRate"));
     learningRate_->setAccessibleName(QStringLiteral("Learning rate"));
-    learningRate_->setToolTip(QStringLiteral("The learning rate of the network that Start over makes (0.2 at "
-                                             "start-up): how far each step moves the weights"));
+    learningRate_->setToolTip(
+        QStringLiteral("The learning rate of the network that Start over makes (0.2 at "
+                       "start-up): how far each step moves the weights"));
     learningRate_->setDecimals(3);
     learningRate_->setRange(0.001, 10.0);
     learningRate_->setSingleStep(0.05);
@@ -276,16 +286,18 @@ TInsideView::TInsideView(TForm1& form)
     hidden_ = new QSpinBox(this);
     hidden_->setObjectName(QStringLiteral("HiddenUnits"));
     hidden_->setAccessibleName(QStringLiteral("Hidden units"));
-    hidden_->setToolTip(QStringLiteral("The number of hidden units of the network that Start over makes, 1 to 64 "
-                                       "(10 at start-up)"));
+    hidden_->setToolTip(
+        QStringLiteral("The number of hidden units of the network that Start over makes, 1 to 64 "
+                       "(10 at start-up)"));
     hidden_->setRange(1, 64);
     hidden_->setValue(defaults.hidden);
     randomState_ = new QLineEdit(QString::number(defaults.randomState), this);
     randomState_->setObjectName(QStringLiteral("RandomState"));
     randomState_->setAccessibleName(QStringLiteral("Random source's starting state"));
-    randomState_->setToolTip(QStringLiteral("The state the random source starts from for Start over, a whole "
-                                            "number from 0 to 4294967295 (0 at start-up): it draws the initial "
-                                            "weights and the patterns"));
+    randomState_->setToolTip(
+        QStringLiteral("The state the random source starts from for Start over, a whole "
+                       "number from 0 to 4294967295 (0 at start-up): it draws the initial "
+                       "weights and the patterns"));
     // Digits only; a number beyond the range is refused by Start over, not cut.
     randomState_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), randomState_));
@@ -312,17 +324,19 @@ TInsideView::TInsideView(TForm1& form)
     panelArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     legend_ = NewLabel(*this, QStringLiteral("Legend"));
     legend_->setWordWrap(true);
-    legend_->setText(QStringLiteral("Units shaded by activation (white 0, black 1); connections blue for a positive "
-                                    "weight, red for a negative one, wider for a larger one; \u03b4 an error term. "
-                                    "Hover for exact values."));
+    legend_->setText(
+        QStringLiteral("Units shaded by activation (white 0, black 1); connections blue for a positive "
+                       "weight, red for a negative one, wider for a larger one; \u03b4 an error term. "
+                       "Hover for exact values."));
     network_->OnSelection([this] { ShowPanel(); });
     stageBack_ = new QPushButton(QStringLiteral("\u25c0 Back"), this);
     stageBack_->setObjectName(QStringLiteral("StageBack"));
     stageBack_->setToolTip(QStringLiteral("The step's stage before this one (Left or Page Up)"));
     stageNext_ = new QPushButton(QStringLiteral("Next \u25b6"), this);
     stageNext_->setObjectName(QStringLiteral("StageNext"));
-    stageNext_->setToolTip(QStringLiteral("The step's next stage: forward pass, output error terms, hidden error "
-                                          "terms, weight and threshold changes (Right or Page Down)"));
+    stageNext_->setToolTip(
+        QStringLiteral("The step's next stage: forward pass, output error terms, hidden error "
+                       "terms, weight and threshold changes (Right or Page Down)"));
     stage_ = NewLabel(*this, QStringLiteral("Stage"));
 
     auto* state = new QHBoxLayout;
@@ -339,16 +353,18 @@ TInsideView::TInsideView(TForm1& form)
     controls->addStretch();
     copyCommand_ = new QPushButton(QStringLiteral("Copy command"), this);
     copyCommand_->setObjectName(QStringLiteral("CopyCommand"));
-    copyCommand_->setToolTip(QStringLiteral("Copies the command that starts brelvik-demo with the learning rate, "
-                                            "hidden units and random state set here, this speed and this view "
-                                            "open, for a class to start the same experiment"));
+    copyCommand_->setToolTip(
+        QStringLiteral("Copies the command that starts brelvik-demo with the learning rate, "
+                       "hidden units and random state set here, this speed and this view "
+                       "open, for a class to start the same experiment"));
     controls->addWidget(copyCommand_);
     // Each setting's name above its control, so that the row fits a narrow view.
     auto* experiment = new QGridLayout;
     experiment->setVerticalSpacing(0);
     auto* experimentCaption = new QLabel(QStringLiteral("Start over with"), this);
-    experimentCaption->setToolTip(QStringLiteral("The network that Start over makes; 0.2, 10 and 0 give the one "
-                                                 "of a freshly started program"));
+    experimentCaption->setToolTip(
+        QStringLiteral("The network that Start over makes; 0.2, 10 and 0 give the one "
+                       "of a freshly started program"));
     experiment->addWidget(experimentCaption, 1, 0);
     int column = 1;
     for (const auto& [caption, control] : {std::pair<QString, QWidget*>{QStringLiteral("learning rate"), learningRate_},
@@ -414,7 +430,8 @@ TInsideView::TInsideView(TForm1& form)
     connect(copyCommand_, &QPushButton::clicked, this, Guarded([this] {
                 QGuiApplication::clipboard()->setText(Command());
                 copyCommand_->setText(QStringLiteral("Copied"));
-                QTimer::singleShot(1500, copyCommand_, [this] { copyCommand_->setText(QStringLiteral("Copy command")); });
+                QTimer::singleShot(1500, copyCommand_,
+                                   [this] { copyCommand_->setText(QStringLiteral("Copy command")); });
             }));
     connect(&form_, &TForm1::runStarted, this, Guarded([this] { RunStarted(); }));
     connect(&form_, &TForm1::messagePass, this, Guarded([this] { MessagePass(); }));
@@ -460,8 +477,7 @@ void TInsideView::Open()
         const QRect client = form_.geometry();
         const QSize decoration(frame.width() - client.width(), frame.height() - client.height());
         const QRect area = form_.screen()->availableGeometry();
-        const ViewPlacement placement =
-            PlaceViewBeside(frame, minimumSize() + decoration, size() + decoration, area);
+        const ViewPlacement placement = PlaceViewBeside(frame, minimumSize() + decoration, size() + decoration, area);
         if (placement.window != frame.topLeft()) {
             form_.move(placement.window);
         }
@@ -482,8 +498,8 @@ void TInsideView::resizeEvent(QResizeEvent* event)
         Arrange(narrow);
     }
     // Fonts grow with the view, from the size it opens at, in half points.
-    const double grown = std::clamp(std::min(double(width()) / kWanted.width(), double(height()) / kWanted.height()),
-                                    1.0, 1.75);
+    const double grown =
+        std::clamp(std::min(double(width()) / kWanted.width(), double(height()) / kWanted.height()), 1.0, 1.75);
     const double points = std::round(QApplication::font(this).pointSizeF() * grown * 2.0) / 2.0;
     if (points > 0.0 && points != font().pointSizeF()) {
         QFont grownFont = font();
@@ -652,8 +668,9 @@ void TInsideView::ShowPanel()
     const QString selected = network_->Selected(Digits::Rounded);
     QStringList lines;
     if (selected.isEmpty()) {
-        lines << QStringLiteral("Click a unit for its numbers of this step and its connections; hover over a "
-                                "connection for how its weight changed.");
+        lines << QStringLiteral(
+            "Click a unit for its numbers of this step and its connections; hover over a "
+            "connection for how its weight changed.");
     } else {
         lines << selected;
     }
@@ -692,8 +709,9 @@ QString TInsideView::OutputBoxesShow() const
         return QStringLiteral("The output boxes show the network's answer.");
     }
     if (target) {
-        return QStringLiteral("The output boxes show the target of the last step, not the network's answer "
-                              "(output %1 now reads %2).")
+        return QStringLiteral(
+                   "The output boxes show the target of the last step, not the network's answer "
+                   "(output %1 now reads %2).")
             .arg(count)
             .arg(WrittenActivation(copy.Outputs()[std::size_t(count)], Digits::Rounded));
     }

@@ -369,10 +369,10 @@ void TNetworkView::paintEvent(QPaintEvent*)
             if (step_ && layer != Layer::Input && labelled && staged) {
                 const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[std::size_t(n)]
                                                             : step_->after().OutputDeltas()[std::size_t(n)];
-                const QString text = stage == Stage::Forward
-                                         ? QStringLiteral("y ") + WrittenActivation(activations[std::size_t(n)],
-                                                                                    Digits::Rounded)
-                                         : QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
+                const QString text =
+                    stage == Stage::Forward
+                        ? QStringLiteral("y ") + WrittenActivation(activations[std::size_t(n)], Digits::Rounded)
+                        : QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
                 const double width = fontMetrics().horizontalAdvance(text) + 2;
                 // Left of the unit, the side of the connections that its error term changed.
                 const double left = centre.x() - radius - 2 - width;

@@ -64,8 +64,8 @@ template <typename T>
 double TStepNumbersOf<T>::HiddenErrorSum(int j) const
 {
     const std::size_t outputs = std::size_t(after_.NumOutputs());
-    return NetworkSum<T>(after_.OutputDeltas().data(), 1, after_.HiddenOutputWeights().data() + std::size_t(j) * outputs,
-                         1, outputs);
+    return NetworkSum<T>(after_.OutputDeltas().data(), 1,
+                         after_.HiddenOutputWeights().data() + std::size_t(j) * outputs, 1, outputs);
 }
 
 template <typename T>
@@ -114,21 +114,21 @@ QString TStepNumbersOf<T>::Hidden(int j, Digits digits) const
     const double delta = after_.HiddenDeltas()[n];
     const double textbook = TextbookHiddenDelta(j);
     const QString y = WrittenActivation(after_.Hidden()[n], digits);
-    QString text =
-        QStringLiteral("weighted sum of inputs %1, threshold %2, activation %3 = sigmoid(sum \u2212 threshold); "
+    QString text = QStringLiteral(
+                       "weighted sum of inputs %1, threshold %2, activation %3 = sigmoid(sum \u2212 threshold); "
                        "error term %4 = %5 (output error terms \u00d7 weights after the step, summed) \u00d7 %3 "
                        "\u00d7 (1 \u2212 %3); textbook error term %6 = %7 (with the weights before the step) "
                        "\u00d7 %3 \u00d7 (1 \u2212 %3); threshold %2 \u2192 %8 (+ rate \u00d7 error term)")
-            .arg(Written(HiddenSum(j), digits), Written(before_.HiddenThresholds()[n], digits), y,
-                 Written(delta, digits), Written(HiddenErrorSum(j), digits), Written(textbook, digits),
-                 Written(TextbookErrorSum(j), digits), Written(after_.HiddenThresholds()[n], digits));
-    text += QStringLiteral(". The class moves the hidden-to-output weights before it forms the hidden error terms, "
-                           "so its error term uses the new weights; the usual rule uses the old ones");
+                       .arg(Written(HiddenSum(j), digits), Written(before_.HiddenThresholds()[n], digits), y,
+                            Written(delta, digits), Written(HiddenErrorSum(j), digits), Written(textbook, digits),
+                            Written(TextbookErrorSum(j), digits), Written(after_.HiddenThresholds()[n], digits));
+    text += QStringLiteral(
+        ". The class moves the hidden-to-output weights before it forms the hidden error terms, "
+        "so its error term uses the new weights; the usual rule uses the old ones");
     if (delta != 0.0 && textbook != 0.0) {
         text += QStringLiteral(" (here %1% %2)")
                     .arg(QString::number(std::fabs(textbook / delta - 1.0) * 100.0, 'f', 1),
-                         std::fabs(textbook) > std::fabs(delta) ? QStringLiteral("larger")
-                                                                : QStringLiteral("smaller"));
+                         std::fabs(textbook) > std::fabs(delta) ? QStringLiteral("larger") : QStringLiteral("smaller"));
     }
     return text + u'.';
 }
@@ -138,9 +138,10 @@ QString TStepNumbersOf<T>::Output(int k, Digits digits) const
 {
     const auto n = std::size_t(k);
     const QString y = WrittenActivation(after_.Outputs()[n], digits);
-    return QStringLiteral("weighted sum of hidden activations %1, threshold %2, activation %3 = sigmoid(sum "
-                          "\u2212 threshold); target %4; error term %5 = (%3 \u2212 %4) \u00d7 %3 \u00d7 (1 \u2212 "
-                          "%3); threshold %2 \u2192 %6 (+ rate \u00d7 error term)")
+    return QStringLiteral(
+               "weighted sum of hidden activations %1, threshold %2, activation %3 = sigmoid(sum "
+               "\u2212 threshold); target %4; error term %5 = (%3 \u2212 %4) \u00d7 %3 \u00d7 (1 \u2212 "
+               "%3); threshold %2 \u2192 %6 (+ rate \u00d7 error term)")
         .arg(Written(OutputSum(k), digits), Written(before_.OutputThresholds()[n], digits), y,
              Written(after_.Targets()[n], digits), Written(after_.OutputDeltas()[n], digits),
              Written(after_.OutputThresholds()[n], digits));
@@ -212,8 +213,9 @@ QString TStepNumbersOf<T>::ChangeText(double before, double after, double errorT
                                       Digits digits) const
 {
     const double rate = after_.LearningRate();
-    return QStringLiteral("weight %1 \u2192 %2, changed by \u2212rate \u00d7 error term \u00d7 activation = "
-                          "\u2212%3 \u00d7 %4 \u00d7 %5 = %6")
+    return QStringLiteral(
+               "weight %1 \u2192 %2, changed by \u2212rate \u00d7 error term \u00d7 activation = "
+               "\u2212%3 \u00d7 %4 \u00d7 %5 = %6")
         .arg(Written(before, digits), Written(after, digits), Written(rate, digits), Written(errorTerm, digits),
              Written(activation, digits), Written(Change(errorTerm, activation), digits));
 }

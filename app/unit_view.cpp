@@ -23,10 +23,11 @@ TUnitView::TUnitView(QWidget* parent) : QWidget(parent)
 
 QString TUnitView::Caption()
 {
-    return QStringLiteral("What each hidden unit responds to: its mean activation over the patterns of each "
-                          "count 0 .. 10 (a bar per count, 0 to 1). Untrained, the units answer every count "
-                          "alike; as the network learns they specialise, some rising with the count, others "
-                          "falling.");
+    return QStringLiteral(
+        "What each hidden unit responds to: its mean activation over the patterns of each "
+        "count 0 .. 10 (a bar per count, 0 to 1). Untrained, the units answer every count "
+        "alike; as the network learns they specialise, some rising with the count, others "
+        "falling.");
 }
 
 std::vector<TUnitView::ByCount> TUnitView::MeanActivations(const TBrelvik& net)
@@ -143,8 +144,8 @@ void TUnitView::paintEvent(QPaintEvent*)
         const double bar = plot.width() / double(unit.size());
         for (std::size_t c = 0; c < unit.size(); ++c) {
             const double h = plot.height() * std::clamp(unit[c], 0.0, 1.0);
-            painter.fillRect(QRectF(plot.left() + bar * double(c) + 0.5, plot.bottom() - h, std::max(1.0, bar - 1.0), h),
-                             kBar);
+            painter.fillRect(
+                QRectF(plot.left() + bar * double(c) + 0.5, plot.bottom() - h, std::max(1.0, bar - 1.0), h), kBar);
         }
     }
 }

@@ -6,8 +6,7 @@
 
 namespace brelvik::counting {
 
-void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns,
-                        std::string_view title)
+void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns, std::string_view title)
 {
     std::vector<double> steps;
     plotting::PlotSeries shown{"shown correctly", kShownColour, false, {}};
@@ -21,8 +20,8 @@ void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, i
     }
     const plotting::PlotSeries series[] = {std::move(shown), std::move(largest), std::move(mse)};
     plotting::WritePlot(out, steps, series,
-              {std::string(title), "training steps", "patterns (of " + std::to_string(patterns) + ")",
-               double(patterns), "mean squared error"});
+                        {std::string(title), "training steps", "patterns (of " + std::to_string(patterns) + ")",
+                         double(patterns), "mean squared error"});
 }
 
 }  // namespace brelvik::counting

@@ -26,7 +26,6 @@ inline constexpr const char* kMseColour = plotting::kPalette[2];
 // largest-correct (left axis, 0 .. `patterns`) and the mean squared error
 // (right axis, 0 .. its largest value rounded up) against the step (linear,
 // 0 .. the last step).
-void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns,
-                        std::string_view title);
+void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns, std::string_view title);
 
 }  // namespace brelvik::counting

@@ -12,9 +12,7 @@ namespace {
 // or near one of the two.
 class SaturationTally {
 public:
-    explicit SaturationTally(std::size_t units) : low_(units, true), high_(units, true), either_(units, true)
-    {
-    }
+    explicit SaturationTally(std::size_t units) : low_(units, true), high_(units, true), either_(units, true) {}
 
     void Add(std::span<const double> activations)
     {
@@ -129,8 +127,8 @@ template Score ScoreNetwork(const TBrelvikDouble&);
 std::string ReportLine(std::int64_t step, const Score& score)
 {
     char line[160];
-    std::snprintf(line, sizeof line, "step %lld shown %d/%d largest %d/%d mse %.10f", (long long)step,
-                  score.shown, score.patterns, score.largest, score.patterns, score.mse);
+    std::snprintf(line, sizeof line, "step %lld shown %d/%d largest %d/%d mse %.10f", (long long)step, score.shown,
+                  score.patterns, score.largest, score.patterns, score.mse);
     return line;
 }
 
@@ -140,15 +138,14 @@ void WriteSummary(std::ostream& out, const Score& score)
     out << "count  patterns  shown  largest\n";
     for (std::size_t count = 0; count < score.perCount.size(); ++count) {
         const CountScore& tally = score.perCount[count];
-        std::snprintf(row, sizeof row, "%5zu  %8d  %5d  %7d\n", count, tally.patterns, tally.shown,
-                      tally.largest);
+        std::snprintf(row, sizeof row, "%5zu  %8d  %5d  %7d\n", count, tally.patterns, tally.shown, tally.largest);
         out << row;
     }
     std::snprintf(row, sizeof row, "total  %8d  %5d  %7d\n", score.patterns, score.shown, score.largest);
     out << row;
     std::snprintf(row, sizeof row, "saturated hidden %d/%d (constant %d) output %d/%d (constant %d)\n",
-                  score.hidden.saturated, score.hidden.units, score.hidden.constant,
-                  score.outputs.saturated, score.outputs.units, score.outputs.constant);
+                  score.hidden.saturated, score.hidden.units, score.hidden.constant, score.outputs.saturated,
+                  score.outputs.units, score.outputs.constant);
     out << row;
 }
 

@@ -97,15 +97,30 @@ void AllocationCounter::FailAllocation(std::int64_t n) noexcept
 
 }  // namespace brelvik::test
 
-void* operator new(std::size_t size) { return ObtainOrThrow(size, kDefault); }
-void* operator new[](std::size_t size) { return ObtainOrThrow(size, kDefault); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return ObtainOrThrow(size, std::size_t(alignment)); }
+void* operator new(std::size_t size)
+{
+    return ObtainOrThrow(size, kDefault);
+}
+void* operator new[](std::size_t size)
+{
+    return ObtainOrThrow(size, kDefault);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return ObtainOrThrow(size, std::size_t(alignment));
+}
 void* operator new[](std::size_t size, std::align_val_t alignment)
 {
     return ObtainOrThrow(size, std::size_t(alignment));
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Obtain(size, kDefault); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Obtain(size, kDefault); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Obtain(size, kDefault);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return Obtain(size, kDefault);
+}
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return Obtain(size, std::size_t(alignment));
@@ -115,15 +130,51 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return Obtain(size, std::size_t(alignment));
 }
 
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, std::size_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { Release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { Release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { Release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete(void* block) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    Release(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Release(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Release(block);
+}

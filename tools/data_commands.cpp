@@ -18,12 +18,14 @@ namespace {
 
 void AddDataFormat(CLI::App& command, DataCommands& commands)
 {
-    command.add_option("--delimiter", commands.delimiter,
-                       "The character between cells (\"tab\" for a tab; default: the one of comma, semicolon "
-                       "and tab that splits the first lines alike, or the model's)")
+    command
+        .add_option("--delimiter", commands.delimiter,
+                    "The character between cells (\"tab\" for a tab; default: the one of comma, semicolon "
+                    "and tab that splits the first lines alike, or the model's)")
         ->type_name("CHAR");
-    command.add_option("--decimal", commands.decimal,
-                       "The decimal mark, . or , (default: a comma or a point with semicolons, else a point)")
+    command
+        .add_option("--decimal", commands.decimal,
+                    "The decimal mark, . or , (default: a comma or a point with semicolons, else a point)")
         ->type_name("CHAR");
     auto* header = command.add_flag("--header", commands.header, "The first row holds the column names");
     auto* noHeader = command.add_flag("--no-header", commands.noHeader,
@@ -73,8 +75,8 @@ std::string Percent(std::size_t part, std::size_t whole)
 fitting::Model Loaded(const DataCommands& commands, fitting::Table& table)
 {
     fitting::Model model = fitting::LoadModel(commands.model);
-    table = fitting::ReadTable(commands.data,
-                               fitting::ReadOptionsFor(model, Delimiter(commands), Decimal(commands), Header(commands)));
+    table = fitting::ReadTable(
+        commands.data, fitting::ReadOptionsFor(model, Delimiter(commands), Decimal(commands), Header(commands)));
     return model;
 }
 
@@ -83,13 +85,15 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
 {
     if (unseen.categories != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.categories
-            << (unseen.categories == 1 ? " cell holds a category the model never met in training; it entered as all zeros\n"
-                                          : " cells hold a category the model never met in training; they entered as all zeros\n");
+            << (unseen.categories == 1
+                    ? " cell holds a category the model never met in training; it entered as all zeros\n"
+                    : " cells hold a category the model never met in training; they entered as all zeros\n");
     }
     if (unseen.missing != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.missing
-            << (unseen.missing == 1 ? " missing cell in a column that had none in training; it entered as the training mean\n"
-                                       : " missing cells in columns that had none in training; they entered as the training mean\n");
+            << (unseen.missing == 1
+                    ? " missing cell in a column that had none in training; it entered as the training mean\n"
+                    : " missing cells in columns that had none in training; they entered as the training mean\n");
     }
 }
 
@@ -109,9 +113,9 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
     } else {
         const std::vector<std::size_t> targets = model.TargetColumns();
         const bool one = targets.size() == 1;
-        for (const auto& [name, figures] : {std::pair{"r2", &evaluation.r2},
-                                            std::pair{"rmse", &evaluation.rootMeanSquaredError},
-                                            std::pair{"mae", &evaluation.meanAbsoluteError}}) {
+        for (const auto& [name, figures] :
+             {std::pair{"r2", &evaluation.r2}, std::pair{"rmse", &evaluation.rootMeanSquaredError},
+              std::pair{"mae", &evaluation.meanAbsoluteError}}) {
             for (std::size_t k = 0; k < targets.size(); ++k) {
                 out << name << ' ' << (one ? "" : model.columns[targets[k]].name + " ") << Figure((*figures)[k])
                     << '\n';
@@ -129,7 +133,9 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
     for (const std::string& name : classes) {
         width = std::max(width, name.size());
     }
-    auto padded = [width](const std::string& text) { return std::string(width - std::min(width, text.size()), ' ') + text; };
+    auto padded = [width](const std::string& text) {
+        return std::string(width - std::min(width, text.size()), ' ') + text;
+    };
     out << "confusion (rows: the class in the data, columns: the class predicted)\n" << std::string(width, ' ');
     for (const std::string& name : classes) {
         out << ' ' << padded(name);
@@ -160,8 +166,8 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     }
     if (commands.outputs) {
         for (std::size_t k = 0; k < model.OutputCount(); ++k) {
-            names.push_back("output " + (model.IsClassifier() ? model.Classes()[k]
-                                                              : model.columns[model.TargetColumns()[k]].name));
+            names.push_back("output " +
+                            (model.IsClassifier() ? model.Classes()[k] : model.columns[model.TargetColumns()[k]].name));
         }
     }
     // Every row is predicted before anything is written, so that an error writes nothing.
@@ -236,8 +242,9 @@ char Decimal(const DataCommands& commands)
 
 fitting::HeaderMode Header(const DataCommands& commands)
 {
-    return commands.header ? fitting::HeaderMode::Present
-                           : commands.noHeader ? fitting::HeaderMode::Absent : fitting::HeaderMode::Detect;
+    return commands.header     ? fitting::HeaderMode::Present
+           : commands.noHeader ? fitting::HeaderMode::Absent
+                               : fitting::HeaderMode::Detect;
 }
 
 void AddDataCommands(CLI::App& app, DataCommands& commands)
@@ -261,8 +268,8 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
 
     commands.predict = app.add_subcommand("predict", "Writes the model's predictions as CSV to standard output");
     commands.predict->add_option("MODEL", commands.model, "The model (or a network saved by --save)")->required();
-    commands.predict->add_option("DATA", commands.data,
-                                 "The data: the model's input columns, with or without its target columns")
+    commands.predict
+        ->add_option("DATA", commands.data, "The data: the model's input columns, with or without its target columns")
         ->required();
     commands.predict->add_flag("--outputs", commands.outputs, "Add the network's outputs, one column per unit");
     AddDataFormat(*commands.predict, commands);

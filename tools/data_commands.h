@@ -17,7 +17,7 @@
 namespace CLI {
 class App;
 class Formatter;
-}
+}  // namespace CLI
 
 namespace brelvik::commands {
 
@@ -28,7 +28,7 @@ struct DataCommands {
     CLI::App* predict = nullptr;
 
     std::string data;
-    std::string model;  // fit: --save; evaluate and predict: the model read
+    std::string model;      // fit: --save; evaluate and predict: the model read
     std::string delimiter;  // empty: detected
     std::string decimal;    // empty: from the delimiter
     bool header = false;

@@ -59,8 +59,8 @@ std::string Figure(const char* format, double value)
 
 std::string EpochLine(const fitting::EpochReport& report)
 {
-    std::string line = "epoch " + std::to_string(report.epoch) + " training error " +
-                       Figure("%.5f", report.trainingError);
+    std::string line =
+        "epoch " + std::to_string(report.epoch) + " training error " + Figure("%.5f", report.trainingError);
     if (report.trainingAccuracy == report.trainingAccuracy) {
         line += " accuracy " + Figure("%.1f%%", 100.0 * report.trainingAccuracy);
     }
@@ -81,7 +81,9 @@ std::string DataLine(const fitting::Table& table)
     if (table.fann) {
         return line + "FANN's format, " + std::to_string(table.fannInputs) + " inputs)";
     }
-    line += table.delimiter == ';' ? "semicolon-separated" : table.delimiter == '\t' ? "tab-separated" : "comma-separated";
+    line += table.delimiter == ';'    ? "semicolon-separated"
+            : table.delimiter == '\t' ? "tab-separated"
+                                      : "comma-separated";
     if (table.decimal == ',') {
         line += ", decimal comma";
     }
@@ -105,8 +107,8 @@ void SayColumns(const std::vector<fitting::ModelColumn>& columns, std::ostream& 
     std::string ignored;
     for (const fitting::ModelColumn& column : columns) {
         plain = plain && (column.kind == fitting::ColumnKind::Number ? !column.indicator
-                                                                      : column.kind == fitting::ColumnKind::Class ||
-                                                                            column.kind == fitting::ColumnKind::Target);
+                                                                     : column.kind == fitting::ColumnKind::Class ||
+                                                                           column.kind == fitting::ColumnKind::Target);
         if (column.kind == fitting::ColumnKind::Ignored) {
             ignored += (ignored.empty() ? "" : ", ") + Shown(column.name);
         }
@@ -123,12 +125,24 @@ void SayColumns(const std::vector<fitting::ModelColumn>& columns, std::ostream& 
         std::string name = Shown(column.name).substr(0, 24);
         std::string what;
         switch (column.kind) {
-        case fitting::ColumnKind::Number: what = column.indicator ? "the number, and 1 where missing" : "the number"; break;
-        case fitting::ColumnKind::Date: what = "years, day of the year as sine and cosine"; break;
-        case fitting::ColumnKind::Category: what = "one per value"; break;
-        case fitting::ColumnKind::Ignored: what = "left out"; break;
-        case fitting::ColumnKind::Class: what = "the target: " + std::to_string(column.values.size()) + " classes"; break;
-        case fitting::ColumnKind::Target: what = "the target"; break;
+        case fitting::ColumnKind::Number:
+            what = column.indicator ? "the number, and 1 where missing" : "the number";
+            break;
+        case fitting::ColumnKind::Date:
+            what = "years, day of the year as sine and cosine";
+            break;
+        case fitting::ColumnKind::Category:
+            what = "one per value";
+            break;
+        case fitting::ColumnKind::Ignored:
+            what = "left out";
+            break;
+        case fitting::ColumnKind::Class:
+            what = "the target: " + std::to_string(column.values.size()) + " classes";
+            break;
+        case fitting::ColumnKind::Target:
+            what = "the target";
+            break;
         }
         if (column.kind == fitting::ColumnKind::Date && column.indicator) {
             what += ", and 1 where missing";
@@ -178,7 +192,8 @@ struct Curve {
     void Write(std::ostream& out, const std::string& title) const
     {
         std::vector<plotting::PlotSeries> series;
-        for (const plotting::PlotSeries* line : {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
+        for (const plotting::PlotSeries* line :
+             {&trainingAccuracy, &validationAccuracy, &trainingError, &validationError}) {
             if (!line->values.empty() && line->values.front() == line->values.front()) {
                 series.push_back(*line);
             }
@@ -209,8 +224,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                                    "The target column, by name (in any case) or number from 1 (default: the last "
                                    "column)")
                        ->type_name("COLUMN");
-    auto* targets = fit->add_option("--targets", commands.targets,
-                                    "Numeric targets: the last K columns")
+    auto* targets = fit->add_option("--targets", commands.targets, "Numeric targets: the last K columns")
                         ->type_name("K")
                         ->transform(tools::WholeNumber(1, MaxLayerSize));
     target->excludes(targets);
@@ -231,12 +245,11 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
                        ->transform(tools::WholeNumber(1, MaxLayerSize));
-    auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
-                     ->transform(tools::DecimalNumber(0.0, std::numeric_limits<double>::max(), true,
-                                                      "a number above 0"))
-                     ->capture_default_str();
-    fit->add_option("--epochs", options.epochs,
-                    "The most epochs to train (with --resume: the epochs to add)")
+    auto* rate =
+        fit->add_option("--rate", options.rate, "Learning rate")
+            ->transform(tools::DecimalNumber(0.0, std::numeric_limits<double>::max(), true, "a number above 0"))
+            ->capture_default_str();
+    fit->add_option("--epochs", options.epochs, "The most epochs to train (with --resume: the epochs to add)")
         ->transform(tools::WholeNumber(1, 1'000'000'000))
         ->capture_default_str();
     auto* seed = fit->add_option("--seed", options.seed,
@@ -254,20 +267,21 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                                      "--tolerance")
                          ->transform(tools::WholeNumber(1, 1'000'000'000))
                          ->capture_default_str();
-    auto* tolerance = fit->add_option("--tolerance", options.tolerance,
-                                      "The least fall of the held-out error (mean squared, per output) that "
-                                      "counts as progress for --patience")
-                          ->transform(tools::DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
-                          ->capture_default_str();
+    auto* tolerance =
+        fit->add_option("--tolerance", options.tolerance,
+                        "The least fall of the held-out error (mean squared, per output) that "
+                        "counts as progress for --patience")
+            ->transform(tools::DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
+            ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
                                   "Train TBrelvik (long double intermediates) instead of the default "
                                   "TBrelvikDouble, which is faster and the same model bit for bit on every "
                                   "platform");
-    auto* resume = fit->add_option("--resume", commands.resume,
-                                   "Go on training the model in FILE (its options and columns hold)")
-                       ->type_name("FILE");
-    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation, patience,
-                                  tolerance, variant}) {
+    auto* resume =
+        fit->add_option("--resume", commands.resume, "Go on training the model in FILE (its options and columns hold)")
+            ->type_name("FILE");
+    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation,
+                               patience, tolerance, variant}) {
         resume->excludes(fixed);
     }
     fit->add_option("--svg", commands.svg,
@@ -354,18 +368,17 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
         read.header = Header(commands);
         options.target = commands.target;
         options.targetCount = std::max<std::size_t>(commands.targets, 1);
-        options.targetChoice = commands.classes   ? fitting::TargetChoice::Classes
+        options.targetChoice = commands.classes                            ? fitting::TargetChoice::Classes
                                : commands.numeric || commands.targets != 0 ? fitting::TargetChoice::Numbers
                                                                            : fitting::TargetChoice::Detect;
         options.ignore = commands.ignore;
         for (const std::string& kind : commands.kinds) {
             const std::size_t equals = kind.rfind('=');
             const std::string name = kind.substr(equals + 1);
-            options.kinds.emplace_back(kind.substr(0, equals),
-                                       name == "number"     ? fitting::ColumnKind::Number
-                                       : name == "date"     ? fitting::ColumnKind::Date
-                                       : name == "category" ? fitting::ColumnKind::Category
-                                                            : fitting::ColumnKind::Ignored);
+            options.kinds.emplace_back(kind.substr(0, equals), name == "number"     ? fitting::ColumnKind::Number
+                                                               : name == "date"     ? fitting::ColumnKind::Date
+                                                               : name == "category" ? fitting::ColumnKind::Category
+                                                                                    : fitting::ColumnKind::Ignored);
         }
     }
     read.interrupted = Interrupted;
@@ -428,13 +441,13 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     bar.reset();
 
     const std::int16_t hidden = std::visit([](const auto& net) { return net.NumHidden(); }, model.network);
-    const std::string shape = std::to_string(model.InputCount()) + "-" + std::to_string(hidden) + "-" +
-                              std::to_string(model.OutputCount());
+    const std::string shape =
+        std::to_string(model.InputCount()) + "-" + std::to_string(hidden) + "-" + std::to_string(model.OutputCount());
     out << "model " << shape << ", " << tools::VariantName(model.options.useDouble) << ", rate " << model.options.rate
         << ", trained " << last << " epochs, kept epoch " << model.trained << '\n';
     if (summary.heldOutAccuracy == summary.heldOutAccuracy) {
-        out << "held-out accuracy " << Figure("%.1f%%", 100.0 * summary.heldOutAccuracy) << " ("
-            << summary.heldOutRows << " rows) of the network kept\n";
+        out << "held-out accuracy " << Figure("%.1f%%", 100.0 * summary.heldOutAccuracy) << " (" << summary.heldOutRows
+            << " rows) of the network kept\n";
     } else if (summary.heldOutR2 == summary.heldOutR2) {
         out << "held-out r2 " << Figure("%.4g", summary.heldOutR2) << " (" << summary.heldOutRows
             << " rows) of the network kept\n";
@@ -453,8 +466,8 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     }
     files.Replace(out);
     if (interrupted != 0) {
-        err << "brelvik-trainer: interrupted after epoch " << last << ": saved the model of epoch "
-            << model.trained << " in " << commands.model << '\n';
+        err << "brelvik-trainer: interrupted after epoch " << last << ": saved the model of epoch " << model.trained
+            << " in " << commands.model << '\n';
         return 130;
     }
     return 0;

@@ -44,8 +44,7 @@ std::string OutputFileProblem(const CLI::App& app, const brelvik::tools::Trainer
             return std::string(option) + ": the file name is empty";
         }
     }
-    if (!options.svgPath.empty() && !options.savePath.empty() &&
-        brelvik::SameFile(options.svgPath, options.savePath)) {
+    if (!options.svgPath.empty() && !options.savePath.empty() && brelvik::SameFile(options.svgPath, options.savePath)) {
         return "--svg and --save name the same file: " + options.savePath;
     }
     return {};
@@ -67,7 +66,8 @@ std::string Suggestion(const CLI::App& command, int argc, char** argv)
         for (const CLI::Option* option : command.get_options()) {
             for (const std::string& name : option->get_lnames()) {
                 known = known || "--" + name == word;
-                if (const std::size_t distance = brelvik::fitting::EditDistance(word, "--" + name); distance < bestDistance) {
+                if (const std::size_t distance = brelvik::fitting::EditDistance(word, "--" + name);
+                    distance < bestDistance) {
                     best = "--" + name;
                     bestDistance = distance;
                 }
@@ -150,15 +150,16 @@ int main(int argc, char** argv)
         return 1;
     }
     brelvik::tools::TrainerOptions options;
-    CLI::App app{"Trains a three-layer network on your own table and uses it:\n"
-                 "  brelvik-trainer fit DATA --save MODEL     train on a CSV or FANN file as it is\n"
-                 "  brelvik-trainer evaluate MODEL DATA       how well it does on rows with known targets\n"
-                 "  brelvik-trainer predict MODEL DATA        its predictions, as CSV on standard output\n"
-                 "(brelvik-trainer fit --help for each). Without a subcommand, replays the demonstration\n"
-                 "window's training run (10-10-11 network, rate 0.2, the same weights and patterns as every\n"
-                 "run of the window) and reports after every interval how many of the 1024 input patterns\n"
-                 "the network counts correctly.",
-                 "brelvik-trainer"};
+    CLI::App app{
+        "Trains a three-layer network on your own table and uses it:\n"
+        "  brelvik-trainer fit DATA --save MODEL     train on a CSV or FANN file as it is\n"
+        "  brelvik-trainer evaluate MODEL DATA       how well it does on rows with known targets\n"
+        "  brelvik-trainer predict MODEL DATA        its predictions, as CSV on standard output\n"
+        "(brelvik-trainer fit --help for each). Without a subcommand, replays the demonstration\n"
+        "window's training run (10-10-11 network, rate 0.2, the same weights and patterns as every\n"
+        "run of the window) and reports after every interval how many of the 1024 input patterns\n"
+        "the network counts correctly.",
+        "brelvik-trainer"};
     app.footer(
         "The first line names the variant trained: TBrelvik (long double intermediates) or, with\n"
         "--double, TBrelvikDouble (double intermediates). Each progress line reads\n"
@@ -181,9 +182,10 @@ int main(int argc, char** argv)
     app.add_option("--every", options.every, "Steps between two progress lines")
         ->transform(kStepCount)
         ->capture_default_str();
-    app.add_option("--svg", options.svgPath, "Write the learning curve as an SVG plot to FILE")
+    app.add_option("--svg", options.svgPath, "Write the learning curve as an SVG plot to FILE")->type_name("FILE");
+    app.add_option("--save", options.savePath,
+                   "Write the trained network to FILE as text (brelvik::LoadNetwork reads it)")
         ->type_name("FILE");
-    app.add_option("--save", options.savePath, "Write the trained network to FILE as text (brelvik::LoadNetwork reads it)")->type_name("FILE");
     app.add_flag("--double", options.useDouble, "Train the network with double intermediates");
     app.add_flag("--fingerprint", options.fingerprint,
                  "End with a hash of every value of the trained network, to compare builds and machines");
@@ -218,9 +220,8 @@ int main(int argc, char** argv)
     const bool terminal = isatty(STDERR_FILENO) == 1;
     options.progress = terminal;
     try {
-        return Flushed(chosen != nullptr
-                           ? brelvik::commands::RunDataCommand(commands, terminal, std::cout, std::cerr)
-                           : brelvik::tools::RunTrainer(options, std::cout, std::cerr));
+        return Flushed(chosen != nullptr ? brelvik::commands::RunDataCommand(commands, terminal, std::cout, std::cerr)
+                                         : brelvik::tools::RunTrainer(options, std::cout, std::cerr));
     } catch (const brelvik::Error& error) {
         // The user's message, and where it arose.
         std::cerr << "brelvik-trainer: " << OneLine(error.what()) << " (" << OneLine(error.Detail()) << ")\n";

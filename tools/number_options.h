@@ -24,9 +24,8 @@ inline CLI::Validator WholeNumber(std::uint64_t low, std::uint64_t high)
     return CLI::Validator(
         [low, high, range](std::string& text) -> std::string {
             std::uint64_t value = 0;
-            const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            });
+            const bool digits =
+                !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
             const char* const end = text.data() + text.size();
             if (!digits || std::from_chars(text.data(), end, value).ptr != end || value < low || value > high) {
                 return "must be a whole number from " + range + ", not '" + text + "'";

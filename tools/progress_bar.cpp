@@ -30,9 +30,9 @@ void ProgressBar::Update(std::int64_t done, const std::string& note)
     percent_ = percent;
     note_ = note;
     const int filled = percent * kBarWidth / 100;
-    out_ << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kBarWidth - filled), ' ')
-         << "] " << percent << "% " << unit_ << ' ' << done << "/" << total_ << (note.empty() ? "" : " ")
-         << note << "\033[K" << std::flush;
+    out_ << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kBarWidth - filled), ' ') << "] "
+         << percent << "% " << unit_ << ' ' << done << "/" << total_ << (note.empty() ? "" : " ") << note << "\033[K"
+         << std::flush;
 }
 
 void ProgressBar::Clear()

@@ -23,7 +23,7 @@ struct TrainerOptions {
     std::string savePath;  // trained network; empty for none, never the svg's file
     bool useDouble = false;
     bool fingerprint = false;  // end with the network's Fingerprint (brelvik/fingerprint.h)
-    bool progress = false;  // draw a progress bar on `err`
+    bool progress = false;     // draw a progress bar on `err`
 };
 
 // Writes a first line naming the variant ("variant TBrelvik (long double

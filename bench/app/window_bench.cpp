@@ -82,8 +82,7 @@ public:
     void Report(benchmark::State& state, double windowSeconds, std::int64_t windowSteps) const
     {
         state.SetItemsProcessed(windowSteps);
-        state.counters["headless_steps_per_step"] =
-            (windowSeconds / double(windowSteps)) / (seconds_ / double(steps_));
+        state.counters["headless_steps_per_step"] = (windowSeconds / double(windowSteps)) / (seconds_ / double(steps_));
     }
 
 private:

@@ -165,8 +165,8 @@ const ReadFiles& Files()
         for (int row = 0; row < kReadRows; ++row) {
             const auto r = unsigned(engine());
             std::fprintf(messy, "%d,20%02u-%02u-%02u,%s,bird %u,%.1f,%s,%u,%s\n", row + 1, 7 + r % 10, 1 + r % 12,
-                         1 + r % 28, islands[r % 4], r % 100000, uniform(engine) / 20.0,
-                         r % 9 == 0 ? "NA" : "17.5", 3000 + r % 2000, r % 3 == 0 ? "Adelie" : "Gentoo");
+                         1 + r % 28, islands[r % 4], r % 100000, uniform(engine) / 20.0, r % 9 == 0 ? "NA" : "17.5",
+                         3000 + r % 2000, r % 3 == 0 ? "Adelie" : "Gentoo");
         }
         std::fclose(messy);
         made.shortCsv = (made.folder / "short.csv").string();

@@ -266,9 +266,7 @@ BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvik)->Name("Propagate/Extended")->Ap
 BENCHMARK_TEMPLATE(Propagate, brelvik::TBrelvikDouble)->Name("Propagate/Double")->Apply(AllSizes);
 BENCHMARK(PropagateFann)->Name("Propagate/FANN")->Apply(AllSizes);
 BENCHMARK(ReadWeights)->Name("ReadWeights/Stream")->Apply(AllSizes);
-BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kElements)
-    ->Name("TrainingStep/Extended")
-    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kElements)->Name("TrainingStep/Extended")->Apply(AllSizes);
 BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble, Calls::kElements)
     ->Name("TrainingStep/Double")
     ->Apply(AllSizes);
@@ -278,9 +276,7 @@ BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kVectors)
 BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble, Calls::kVectors)
     ->Name("TrainingStep/DoubleVectors")
     ->Apply(AllSizes);
-BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kTrain)
-    ->Name("TrainingStep/ExtendedTrain")
-    ->Apply(AllSizes);
+BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvik, Calls::kTrain)->Name("TrainingStep/ExtendedTrain")->Apply(AllSizes);
 BENCHMARK_TEMPLATE(TrainingStep, brelvik::TBrelvikDouble, Calls::kTrain)
     ->Name("TrainingStep/DoubleTrain")
     ->Apply(AllSizes);

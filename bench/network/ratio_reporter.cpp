@@ -21,7 +21,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports)
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
         const bool wanted = run.repetitions > 1 ? run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
-                                     : run.run_type == Run::RT_Iteration;
+                                                : run.run_type == Run::RT_Iteration;
         if (!wanted || run.error_occurred) {
             continue;
         }
@@ -29,8 +29,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports)
         const std::size_t slash = name.find('/');
         const std::string operation = name.substr(0, slash) + " " + run.run_name.args;
         const std::string variant = slash == std::string::npos ? "" : name.substr(slash + 1);
-        auto row = std::find_if(table_.begin(), table_.end(),
-                                [&](const auto& entry) { return entry.first == operation; });
+        auto row =
+            std::find_if(table_.begin(), table_.end(), [&](const auto& entry) { return entry.first == operation; });
         if (row == table_.end()) {
             row = table_.insert(table_.end(), {operation, {}});
         }
@@ -46,15 +46,15 @@ void RatioReporter::Finalize()
     std::snprintf(line, sizeof line, "%-32s %-10s %14s %10s\n", "Operation sizes", "Variant", "CPU (ns)", "x FANN");
     out << line;
     for (const auto& [operation, entries] : table_) {
-        const auto fann = std::find_if(entries.begin(), entries.end(),
-                                       [](const Entry& entry) { return entry.variant == "FANN"; });
+        const auto fann =
+            std::find_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.variant == "FANN"; });
         for (const Entry& entry : entries) {
             if (fann != entries.end()) {
                 std::snprintf(line, sizeof line, "%-32s %-10s %14.1f %10.3f\n", operation.c_str(),
                               entry.variant.c_str(), entry.nanoseconds, entry.nanoseconds / fann->nanoseconds);
             } else {
-                std::snprintf(line, sizeof line, "%-32s %-10s %14.1f %10s\n", operation.c_str(),
-                              entry.variant.c_str(), entry.nanoseconds, "-");
+                std::snprintf(line, sizeof line, "%-32s %-10s %14.1f %10s\n", operation.c_str(), entry.variant.c_str(),
+                              entry.nanoseconds, "-");
             }
             out << line;
         }

@@ -18,10 +18,7 @@ namespace brelvik::bench {
 // arguments; the comparison variant is named "FANN".
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(bool colour)
-        : ConsoleReporter(colour ? OO_Color : OO_None)
-    {
-    }
+    explicit RatioReporter(bool colour) : ConsoleReporter(colour ? OO_Color : OO_None) {}
 
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;

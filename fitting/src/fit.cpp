@@ -91,8 +91,7 @@ bool RightClass(const TBrelvikOf<Intermediate>& net, const Prepared& data, std::
 // Runs `row` through the network and adds its squared error to `error` and,
 // when its largest output is its class, one to `correct`.
 template <typename Intermediate>
-void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row, double& error,
-             std::size_t& correct)
+void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row, double& error, std::size_t& correct)
 {
     net.SetInputs(std::span(data.x).subspan(row * data.inputs, data.inputs));
     net.Propagate();
@@ -275,7 +274,8 @@ std::vector<std::string> ClassNames(const Column& column, const std::vector<std:
     }
     std::vector<std::pair<std::string, double>> classes(seen.begin(), seen.end());
     if (numbers) {
-        std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::stable_sort(classes.begin(), classes.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     }
     std::vector<std::string> names;
     for (const auto& entry : classes) {
@@ -443,8 +443,7 @@ void DecideInput(const Table& table, std::size_t index, const std::vector<std::s
 
 // The rows with every target present, and the summary's target line; sets
 // the target columns' kinds and classes.
-std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model,
-                                       FitSummary& summary)
+std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model, FitSummary& summary)
 {
     std::vector<std::size_t> targets;
     const std::size_t columns = table.ColumnCount();
@@ -525,14 +524,14 @@ std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& opt
                             ColumnName(table, targets.front()));
         }
         if (names.size() > std::size_t(MaxLayerSize)) {
-            throw DataError(table.source + ": more classes than a network has outputs (" + std::to_string(MaxLayerSize) +
-                            ")");
+            throw DataError(table.source + ": more classes than a network has outputs (" +
+                            std::to_string(MaxLayerSize) + ")");
         }
         ModelColumn& column = model.columns[targets.front()];
         column.kind = ColumnKind::Class;
         column.values = std::move(names);
-        summary.target = ColumnName(table, targets.front()) + " is the target: " +
-                         std::to_string(column.values.size()) + " classes (" + why + ")";
+        summary.target = ColumnName(table, targets.front()) +
+                         " is the target: " + std::to_string(column.values.size()) + " classes (" + why + ")";
     } else {
         for (const std::size_t target : targets) {
             const Column& cells = table.columns[target];
@@ -587,9 +586,9 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
         EncodeRow(model, table, map, usable[n], data.x.data() + n * data.inputs, unseen);
         if (!model.IsClassifier()) {
             for (std::size_t k = 0; k < targets.size(); ++k) {
-                data.y[n * data.outputs + k] =
-                    InReach(model.columns[targets[k]].scales[0].ToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
-                            table, usable[n], map.of[targets[k]]);
+                data.y[n * data.outputs + k] = InReach(
+                    model.columns[targets[k]].scales[0].ToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
+                    table, usable[n], map.of[targets[k]]);
             }
         }
     }
@@ -600,9 +599,11 @@ void CheckOptions(const FitOptions& options)
     if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
         !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1 ||
         options.patience < 1 || !(options.tolerance >= 0.0) || !(options.tolerance < 1.0)) {
-        throw RangeError("Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
-                         "hidden units from 0 to " + std::to_string(MaxLayerSize) +
-                         ", the epochs and the patience at least 1 and the tolerance from 0 to below 1");
+        throw RangeError(
+            "Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
+            "hidden units from 0 to " +
+            std::to_string(MaxLayerSize) +
+            ", the epochs and the patience at least 1 and the tolerance from 0 to below 1");
     }
 }
 

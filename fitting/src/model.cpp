@@ -30,10 +30,17 @@ std::string Escaped(const std::string& name)
     std::string text;
     for (const char c : name) {
         switch (c) {
-        case '\\': text += "\\\\"; break;
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        default: text += c;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        default:
+            text += c;
         }
     }
     return text;
@@ -228,12 +235,18 @@ long long DaysFromCivil(long long year, int month, int day)
 const char* KindName(ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Number: return "number";
-    case ColumnKind::Date: return "date";
-    case ColumnKind::Category: return "category";
-    case ColumnKind::Ignored: return "ignored";
-    case ColumnKind::Class: return "class";
-    case ColumnKind::Target: return "target";
+    case ColumnKind::Number:
+        return "number";
+    case ColumnKind::Date:
+        return "date";
+    case ColumnKind::Category:
+        return "category";
+    case ColumnKind::Ignored:
+        return "ignored";
+    case ColumnKind::Class:
+        return "class";
+    case ColumnKind::Target:
+        return "target";
     }
     return "?";
 }
@@ -241,10 +254,14 @@ const char* KindName(ColumnKind kind)
 std::size_t ModelColumn::Inputs() const noexcept
 {
     switch (kind) {
-    case ColumnKind::Number: return 1 + std::size_t(indicator);
-    case ColumnKind::Date: return 3 + std::size_t(indicator);
-    case ColumnKind::Category: return values.size();
-    default: return 0;
+    case ColumnKind::Number:
+        return 1 + std::size_t(indicator);
+    case ColumnKind::Date:
+        return 3 + std::size_t(indicator);
+    case ColumnKind::Category:
+        return values.size();
+    default:
+        return 0;
     }
 }
 
@@ -480,7 +497,8 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
             unseen.categories += !found;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -520,7 +538,8 @@ std::optional<std::size_t> TargetReader::Read(std::size_t row) const
 
 void SaveModel(std::ostream& out, const Model& model)
 {
-    out << "brelvik-model 2\n" << "variant " << (model.options.useDouble ? "double" : "extended") << '\n'
+    out << "brelvik-model 2\n"
+        << "variant " << (model.options.useDouble ? "double" : "extended") << '\n'
         << "read " << int(static_cast<unsigned char>(model.delimiter)) << ' '
         << int(static_cast<unsigned char>(model.decimal)) << ' ' << int(model.header) << '\n';
     for (const ModelColumn& column : model.columns) {
@@ -536,9 +555,15 @@ void SaveModel(std::ostream& out, const Model& model)
             }
             out << ' ' << int(column.indicator);
             break;
-        case ColumnKind::Category: out << "category " << column.values.size(); break;
-        case ColumnKind::Ignored: out << "ignored"; break;
-        case ColumnKind::Class: out << "class " << column.values.size(); break;
+        case ColumnKind::Category:
+            out << "category " << column.values.size();
+            break;
+        case ColumnKind::Ignored:
+            out << "ignored";
+            break;
+        case ColumnKind::Class:
+            out << "class " << column.values.size();
+            break;
         case ColumnKind::Target:
             out << "target " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread);
             break;
@@ -621,8 +646,8 @@ Model LoadModel(std::istream& in, const std::string& source)
     while (lines.Next(keyword, rest)) {
         if (version == 1 && (keyword == "input" || keyword == "target")) {
             const Scale scale = lines.TakeScale(rest);
-            columns.push_back(NumberColumn(lines.Name(rest), scale,
-                                           keyword == "input" ? ColumnKind::Number : ColumnKind::Target));
+            columns.push_back(
+                NumberColumn(lines.Name(rest), scale, keyword == "input" ? ColumnKind::Number : ColumnKind::Target));
         } else if (version == 1 && keyword == "class") {
             classes.push_back(lines.Name(rest));
         } else if (version == 1 && keyword == "class-column") {
@@ -734,10 +759,16 @@ Model LoadModel(std::istream& in, const std::string& source)
         model.last = read(lastText, lastBefore);
         model.lastState = lastState;
         const auto shape = [](const Network& network) {
-            return std::visit([](const auto& net) { return std::tuple(net.NumInputs(), net.NumHidden(), net.NumOutputs(), net.LearningRate()); }, network);
+            return std::visit(
+                [](const auto& net) {
+                    return std::tuple(net.NumInputs(), net.NumHidden(), net.NumOutputs(), net.LearningRate());
+                },
+                network);
         };
         if (shape(*model.last) != shape(model.network) || sinceBest == 0) {
-            throw DataError(source + ": the last epoch's network differs from the kept one in its sizes or rate, or follows no epoch");
+            throw DataError(
+                source +
+                ": the last epoch's network differs from the kept one in its sizes or rate, or follows no epoch");
         }
     }
     model.sinceBest = sinceBest;
@@ -768,13 +799,12 @@ Model LoadModel(std::istream& in, const std::string& source)
     model.randomState = randomState;
     // A version 1 model does not know its class column's name: columns are matched by position.
     model.named = version == 2;
-    const std::size_t networkInputs = std::visit([](const auto& net) { return std::size_t(net.NumInputs()); },
-                                                 model.network);
-    const std::size_t networkOutputs = std::visit([](const auto& net) { return std::size_t(net.NumOutputs()); },
-                                                  model.network);
-    const std::size_t classColumns = std::size_t(std::count_if(model.columns.begin(), model.columns.end(), [](const auto& c) {
-        return c.kind == ColumnKind::Class;
-    }));
+    const std::size_t networkInputs =
+        std::visit([](const auto& net) { return std::size_t(net.NumInputs()); }, model.network);
+    const std::size_t networkOutputs =
+        std::visit([](const auto& net) { return std::size_t(net.NumOutputs()); }, model.network);
+    const std::size_t classColumns = std::size_t(std::count_if(
+        model.columns.begin(), model.columns.end(), [](const auto& c) { return c.kind == ColumnKind::Class; }));
     if (model.InputCount() != networkInputs || model.OutputCount() != networkOutputs || classColumns > 1 ||
         (classColumns == 1 && !model.TargetColumns().empty())) {
         throw DataError(source + ": the model's columns do not match its network (" + std::to_string(networkInputs) +

@@ -98,8 +98,8 @@ Parsed ParseCell(std::string_view text, char decimal)
     }
     // Only digits, a point or a sign may start a number: "inf" and "nan" are
     // text, "1e5" is a number.
-    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.' ||
-                            digits.front() == '-')) {
+    if (digits.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.' || digits.front() == '-')) {
         return parsed;
     }
     if (digits.front() == '-' && digits.size() > 1 && !std::isdigit(static_cast<unsigned char>(digits[1])) &&
@@ -118,8 +118,8 @@ Parsed ParseCell(std::string_view text, char decimal)
         const std::size_t exponent = digits.find_first_of("eE");
         const bool small = exponent != std::string_view::npos
                                ? digits.substr(exponent + 1).starts_with('-')
-                               : Trimmed(digits).starts_with("0") || digits.starts_with("-0") || digits.starts_with(".") ||
-                                     digits.starts_with("-.");
+                               : Trimmed(digits).starts_with("0") || digits.starts_with("-0") ||
+                                     digits.starts_with(".") || digits.starts_with("-.");
         if (small) {
             parsed.value = digits.front() == '-' ? -0.0 : 0.0;
         } else {
@@ -470,9 +470,15 @@ void AddRow(Table& table, const std::vector<std::string_view>& cells, std::int64
                             parsed.problem);
         }
         switch (parsed.kind) {
-        case CellKind::Number: target.AddNumber(parsed.value); break;
-        case CellKind::Missing: target.AddMissing(); break;
-        case CellKind::Text: target.AddText(cells[column]); break;
+        case CellKind::Number:
+            target.AddNumber(parsed.value);
+            break;
+        case CellKind::Missing:
+            target.AddMissing();
+            break;
+        case CellKind::Text:
+            target.AddText(cells[column]);
+            break;
         }
     }
     table.lines.push_back(line);
@@ -506,9 +512,12 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
               std::int64_t line, const ReadOptions& options)
 {
     switch (options.header) {
-    case HeaderMode::Present: return true;
-    case HeaderMode::Absent: return false;
-    case HeaderMode::Detect: break;
+    case HeaderMode::Present:
+        return true;
+    case HeaderMode::Absent:
+        return false;
+    case HeaderMode::Detect:
+        break;
     }
     if (!options.expectedNames.empty() && first == options.expectedNames) {
         table.headerReason = "its names are the model's columns";
@@ -699,9 +708,8 @@ void ReadFann(Records& records, Table& table, const std::array<std::size_t, 3>& 
             for (std::size_t n = 0; n < count; ++n) {
                 const Parsed parsed = ParseCell(words[n], '.');
                 if (parsed.kind != CellKind::Number || parsed.problem != nullptr) {
-                    throw DataError(CellAt(table.source, line, n + 1, std::to_string(n + 1)) + ": " +
-                                    Quoted(words[n]) + " " +
-                                    (parsed.problem != nullptr ? parsed.problem : "is not a number"));
+                    throw DataError(CellAt(table.source, line, n + 1, std::to_string(n + 1)) + ": " + Quoted(words[n]) +
+                                    " " + (parsed.problem != nullptr ? parsed.problem : "is not a number"));
                 }
                 values.push_back(parsed.value);
             }

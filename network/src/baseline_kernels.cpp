@@ -27,7 +27,6 @@ constexpr std::size_t kPairWidth = 2;
 template <typename T>
 constexpr bool kInPairs = std::is_same_v<T, double>;
 
-
 // For Rows rows of weights: sums[c] := start + weights[b * cols + c] * x[b]
 // for b ascending, rounded after every addition, where start is 0.0 for the
 // first block of a layer and sums[c] otherwise.
@@ -294,12 +293,11 @@ template double FormOutputDeltas<long double>(const double*, const double*, std:
 template double FormOutputDeltas<double>(const double*, const double*, std::size_t, double*);
 template void UpdateHiddenOutputWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
                                                      const double*, double*);
-template void UpdateHiddenOutputWeights<double>(double*, std::size_t, std::size_t, const double*, double,
-                                                const double*, double*);
+template void UpdateHiddenOutputWeights<double>(double*, std::size_t, std::size_t, const double*, double, const double*,
+                                                double*);
 template void UpdateInputHiddenWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
                                                     const double*);
-template void UpdateInputHiddenWeights<double>(double*, std::size_t, std::size_t, const double*, double,
-                                               const double*);
+template void UpdateInputHiddenWeights<double>(double*, std::size_t, std::size_t, const double*, double, const double*);
 template void UpdateThresholds<long double>(double*, const double*, std::size_t, long double);
 template void UpdateThresholds<double>(double*, const double*, std::size_t, double);
 

@@ -40,8 +40,8 @@ void TBrelvikOf<T>::BlockRelease::operator()(double* block) const noexcept
 }
 
 template <typename T>
-TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
-                          double LearningRate, Unfilled)
+TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs, double LearningRate,
+                          Unfilled)
     : numInputs_(NumInputs),
       numHidden_(NumHidden),
       numOutputs_(NumOutputs),
@@ -64,8 +64,8 @@ TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::i
 }
 
 template <typename T>
-TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
-                          double LearningRate, RandomSource& source)
+TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs, double LearningRate,
+                          RandomSource& source)
     : TBrelvikOf(NumInputs, NumHidden, NumOutputs, LearningRate, Unfilled{})
 {
     Reset(source);
@@ -258,8 +258,7 @@ template <typename T>
                                 const double* thresholds, double* sums, double* values)
 {
     static const LayerKernel kernel = ChooseLayerKernel<T>();
-    return kernel(x, weights, rows, cols, thresholds, sums, values) ||
-           UnitByUnit<T>(sums, thresholds, cols, values);
+    return kernel(x, weights, rows, cols, thresholds, sums, values) || UnitByUnit<T>(sums, thresholds, cols, values);
 }
 
 }  // namespace
@@ -327,9 +326,8 @@ bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, cons
     const double deltaSum = FormOutputDeltas<T>(y, t, outputs, outputDeltas);
 
     // Nothing is stored before the step is known to stay finite (step_bound.h).
-    const StepArrays arrays{{x, inputs},           {h, hidden},          HiddenThresholds(),
-                            OutputThresholds(),    InputHiddenWeights(), HiddenOutputWeights(),
-                            learningRate_};
+    const StepArrays arrays{{x, inputs},          {h, hidden},           HiddenThresholds(), OutputThresholds(),
+                            InputHiddenWeights(), HiddenOutputWeights(), learningRate_};
     const StepBound bound = BoundStep<T>(arrays, weightBound_, outputDeltas, deltaSum, Spare(kHidden));
     if (!bound.finite) [[unlikely]] {
         return false;

@@ -12,7 +12,8 @@
 #include <cfloat>
 
 #if FLT_EVAL_METHOD != 0
-#error "brelvik: double arithmetic is evaluated in excess precision here (FLT_EVAL_METHOD != 0); compile the library with -msse2 -mfpmath=sse"
+#error \
+    "brelvik: double arithmetic is evaluated in excess precision here (FLT_EVAL_METHOD != 0); compile the library with -msse2 -mfpmath=sse"
 #endif
 
 #ifdef __FAST_MATH__

@@ -23,8 +23,7 @@ template <typename I>
 TBrelvikOf<I> LoadNetworkFile(const std::string& path)
 {
     const auto cannotOpen = [&path](int error) {
-        return LoadError("LoadNetworkFile",
-                         "cannot open " + path + ": " + std::generic_category().message(error));
+        return LoadError("LoadNetworkFile", "cannot open " + path + ": " + std::generic_category().message(error));
     };
     std::error_code status;
     if (std::filesystem::is_directory(path, status)) {

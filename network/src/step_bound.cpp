@@ -32,8 +32,8 @@ std::uint64_t LargestMagnitudeBits(std::span<const double> values) noexcept
 double LargestWeight(const StepArrays& net) noexcept
 {
     std::uint64_t largest = 0;
-    for (const auto values : {net.hiddenThresholds, net.outputThresholds, net.inputHiddenWeights,
-                              net.hiddenOutputWeights}) {
+    for (const auto values :
+         {net.hiddenThresholds, net.outputThresholds, net.inputHiddenWeights, net.hiddenOutputWeights}) {
         largest = std::max(largest, LargestMagnitudeBits(values));
     }
     return std::bit_cast<double>(largest);

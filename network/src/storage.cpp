@@ -328,14 +328,14 @@ std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_
     std::string_view rest = reader.Next("field " + name, count);
     const std::string_view found = NextWord(rest);
     if (found != name) {
-        const auto known = std::find_if(kArrays.begin(), kArrays.end(),
-                                        [found](const auto& array) { return array.name == found; });
+        const auto known =
+            std::find_if(kArrays.begin(), kArrays.end(), [found](const auto& array) { return array.name == found; });
         if (known == kArrays.end()) {
             reader.Fail("unknown field " + Quoted(found) + " where field " + name + " belongs");
         }
         reader.Fail("field " + std::string(found) +
-                    (std::size_t(known - kArrays.begin()) < field ? " repeated" : " out of order") +
-                    " where field " + name + " belongs");
+                    (std::size_t(known - kArrays.begin()) < field ? " repeated" : " out of order") + " where field " +
+                    name + " belongs");
     }
     const auto present = std::int64_t(CountWords(rest));
     if (present != count) {

@@ -184,9 +184,9 @@ private:
         const __mmask8 bit4 = _mm512_test_epi64_mask(i, _mm512_set1_epi64(16));
         const __mmask8 bit5 = _mm512_test_epi64_mask(i, _mm512_set1_epi64(32));
         const Register low = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[0], i, parts[1]),
-                                               _mm512_permutex2var_pd(parts[2], i, parts[3]));
+                                                  _mm512_permutex2var_pd(parts[2], i, parts[3]));
         const Register high = _mm512_mask_blend_pd(bit4, _mm512_permutex2var_pd(parts[4], i, parts[5]),
-                                                _mm512_permutex2var_pd(parts[6], i, parts[7]));
+                                                   _mm512_permutex2var_pd(parts[6], i, parts[7]));
         return _mm512_mask_blend_pd(bit5, low, high);
     }
 
@@ -267,8 +267,8 @@ __mmask8 LeadingLanes(std::size_t count)
     return count >= kRegisterWidth ? __mmask8(0xFF) : __mmask8((1U << count) - 1);
 }
 
-bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                const double* thresholds, double* sums, double* values)
+bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
+                double* sums, double* values)
 {
     assert(cols <= 2 * kRegisterWidth);  // Units past the second register would be left unsummed.
     if (cols == 0) {

@@ -41,15 +41,21 @@ double Y(double value, double top)
 void Text(std::ostream& out, double x, double y, const char* anchor, const std::string& text,
           std::string_view extra = {})
 {
-    out << "<text x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" text-anchor=\"" << anchor << "\""
-        << extra << ">";
+    out << "<text x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" text-anchor=\"" << anchor << "\"" << extra << ">";
     // Names from the user's data may hold the characters that XML reserves.
     for (const char c : text) {
         switch (c) {
-        case '&': out << "&amp;"; break;
-        case '<': out << "&lt;"; break;
-        case '>': out << "&gt;"; break;
-        default: out << c;
+        case '&':
+            out << "&amp;";
+            break;
+        case '<':
+            out << "&lt;";
+            break;
+        case '>':
+            out << "&gt;";
+            break;
+        default:
+            out << c;
         }
     }
     out << "</text>\n";
@@ -58,8 +64,8 @@ void Text(std::ostream& out, double x, double y, const char* anchor, const std::
 void Line(std::ostream& out, double x1, double y1, double x2, double y2, const char* stroke,
           std::string_view extra = {})
 {
-    out << "<line x1=\"" << Number(x1) << "\" y1=\"" << Number(y1) << "\" x2=\"" << Number(x2)
-        << "\" y2=\"" << Number(y2) << "\" stroke=\"" << stroke << "\"" << extra << "/>\n";
+    out << "<line x1=\"" << Number(x1) << "\" y1=\"" << Number(y1) << "\" x2=\"" << Number(x2) << "\" y2=\""
+        << Number(y2) << "\" stroke=\"" << stroke << "\"" << extra << "/>\n";
 }
 
 void Polyline(std::ostream& out, std::span<const double> x, const PlotSeries& series, double lastX, double top)
@@ -87,8 +93,8 @@ double NiceCeiling(double value)
     return 10.0 * power;
 }
 
-void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series,
-               const PlotAxes& axes, std::span<const PlotMark> marks)
+void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series, const PlotAxes& axes,
+               std::span<const PlotMark> marks)
 {
     const double lastX = x.empty() ? 1.0 : std::max(x.back(), 1.0);
     double largestRight = 0.0;

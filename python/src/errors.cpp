@@ -98,10 +98,10 @@ void BindErrors(py::module_& module)
             Raise(made.dataError, error.what(), py::none());
         } catch (const std::system_error& error) {
             // Saving: "cannot write PATH: Permission denied", with its errno.
-            const int number = error.code().category() == std::generic_category() ||
-                                       error.code().category() == std::system_category()
-                                   ? error.code().value()
-                                   : EIO;
+            const int number =
+                error.code().category() == std::generic_category() || error.code().category() == std::system_category()
+                    ? error.code().value()
+                    : EIO;
             py::object osErrorClass = py::reinterpret_borrow<py::object>(PyExc_OSError);
             py::object raisedError = osErrorClass(number, std::string(error.what()));
             PyErr_SetObject(PyExc_OSError, raisedError.ptr());

@@ -179,8 +179,8 @@ public:
     // what the rows held that training had not met (categories, missing
     // cells), as the trainer's predict counts them.
     std::pair<py::array_t<double>, std::pair<std::size_t, std::size_t>> Outputs(const py::list& columns,
-                                                                               const std::vector<std::string>& names,
-                                                                               bool header)
+                                                                                const std::vector<std::string>& names,
+                                                                                bool header)
     {
         const fitting::Table table = MakeTable(columns, names, header);
         const std::size_t outputs = model_.OutputCount();
@@ -284,9 +284,8 @@ private:
     mutable std::mutex mutex_;
 };
 
-fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::int64_t seed,
-                            const std::string& variant, double validation, std::int64_t patience,
-                            double tolerance)
+fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::int64_t seed, const std::string& variant,
+                            double validation, std::int64_t patience, double tolerance)
 {
     if (seed < 0 || seed > std::numeric_limits<std::uint32_t>::max()) {
         throw RangeError("fit: seed " + std::to_string(seed) + " outside 0..4294967295");
@@ -391,8 +390,9 @@ void BindFitting(py::module_& module)
                py::arg("classes"), py::arg("hidden"), py::arg("rate"), py::arg("epochs"), py::arg("seed"),
                py::arg("variant"), py::arg("validation"), py::arg("patience"), py::arg("tolerance"),
                py::arg("observer") = py::none());
-    module.def("load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
-               py::arg("path"));
+    module.def(
+        "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
+        py::arg("path"));
     module.def("number_text", &NumberText, py::arg("value"));
     module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
 }

@@ -137,8 +137,7 @@ private:
     static std::vector<double> Copy(const Vector& values)
     {
         if (values.ndim() != 1) {
-            throw RangeError("expected a vector (one dimension), got " + std::to_string(values.ndim()) +
-                             " dimensions");
+            throw RangeError("expected a vector (one dimension), got " + std::to_string(values.ndim()) + " dimensions");
         }
         return {values.data(), values.data() + values.size()};
     }
@@ -151,8 +150,8 @@ private:
         return std::int16_t(size);
     }
 
-    static Variant Make(long long inputs, long long hidden, long long outputs, double rate,
-                        const std::string& variant, const py::object& randomState)
+    static Variant Make(long long inputs, long long hidden, long long outputs, double rate, const std::string& variant,
+                        const py::object& randomState)
     {
         const std::int16_t numInputs = Size16(inputs, "NumInputs");
         const std::int16_t numHidden = Size16(hidden, "NumHidden");

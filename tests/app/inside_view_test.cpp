@@ -265,7 +265,8 @@ TEST_F(InsideViewTest, HoverShowsTheNetworksExactValues)
         {network.UnitCentre(Layer::Hidden, 4), "Hidden 5: activation ", {net.Hidden()[4], net.HiddenThresholds()[4]}},
         {network.UnitCentre(Layer::Output, 7), "Output 7: activation ", {net.Outputs()[7], net.OutputThresholds()[7]}},
         {mid(Layer::Input, 0, Layer::Hidden, 0), "Input 1 \u2192 Hidden 1: weight ", {net.InputHiddenWeights()[0]}},
-        {mid(Layer::Hidden, 9, Layer::Output, 10), "Hidden 10 \u2192 Output 10: weight ",
+        {mid(Layer::Hidden, 9, Layer::Output, 10),
+         "Hidden 10 \u2192 Output 10: weight ",
          {net.HiddenOutputWeights()[9 * 11 + 10]}},
     };
     for (const Hover& hover : hovers) {
@@ -386,17 +387,18 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
 
     // The output of the target: its numbers exactly on hover, rounded in the panel once clicked.
     const QString output = HoverText(network, network.UnitCentre(Layer::Output, count));
-    for (const QString& part : {QStringLiteral("activation ") + ExactText(after.Outputs()[c]),
-                                QStringLiteral("target 1;"),
-                                QStringLiteral("error term ") + ExactText(after.OutputDeltas()[c]),
-                                QStringLiteral("threshold ") + ExactText(before.OutputThresholds()[c]) +
-                                    QStringLiteral(" \u2192 ") + ExactText(after.OutputThresholds()[c])}) {
+    for (const QString& part :
+         {QStringLiteral("activation ") + ExactText(after.Outputs()[c]), QStringLiteral("target 1;"),
+          QStringLiteral("error term ") + ExactText(after.OutputDeltas()[c]),
+          QStringLiteral("threshold ") + ExactText(before.OutputThresholds()[c]) + QStringLiteral(" \u2192 ") +
+              ExactText(after.OutputThresholds()[c])}) {
         EXPECT_TRUE(output.contains(part)) << output.toStdString() << " lacks " << part.toStdString();
     }
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Output, count).toPoint());
     EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Output %1: ").arg(count)));
-    EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("error term ") +
-                                            QString::number(after.OutputDeltas()[c], 'g', 3).replace(u'-', u'\u2212')));
+    EXPECT_TRUE(Label("StepPanel")
+                    .contains(QStringLiteral("error term ") +
+                              QString::number(after.OutputDeltas()[c], 'g', 3).replace(u'-', u'\u2212')));
     // A hidden unit: its error term and threshold change.
     const QString hidden = HoverText(network, network.UnitCentre(Layer::Hidden, 3));
     EXPECT_TRUE(hidden.contains(QStringLiteral("error term ") + ExactText(after.HiddenDeltas()[3])))
@@ -476,9 +478,9 @@ TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndLis
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(TNetworkView::Layer::Hidden, 1).toPoint());
     const QString panel = Label("StepPanel");
     EXPECT_TRUE(panel.startsWith(QStringLiteral("Hidden 2: weighted sum of inputs "))) << panel.toStdString();
-    EXPECT_TRUE(panel.contains(QStringLiteral("textbook error term ") +
-                               brelvik::app::Written(network.step()->TextbookHiddenDelta(1),
-                                                     brelvik::app::Digits::Rounded)));
+    EXPECT_TRUE(
+        panel.contains(QStringLiteral("textbook error term ") +
+                       brelvik::app::Written(network.step()->TextbookHiddenDelta(1), brelvik::app::Digits::Rounded)));
     EXPECT_EQ(21, panel.count(QStringLiteral(" (change ")));
     EXPECT_TRUE(panel.contains(QStringLiteral("Input 1 \u2192 Hidden 2: ") +
                                brelvik::app::Written(before.InputHiddenWeights()[1], brelvik::app::Digits::Rounded) +
@@ -553,7 +555,8 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
     EXPECT_EQ(20, view.hiddenUnits().value());
     EXPECT_EQ(QStringLiteral("7"), view.randomState().text());
     EXPECT_EQ(10, view.speed().currentData().toInt());
-    const QString command = QStringLiteral("brelvik-demo --rate 0.3 --hidden 20 --random-state 7 --speed 10 --inside-view");
+    const QString command =
+        QStringLiteral("brelvik-demo --rate 0.3 --hidden 20 --random-state 7 --speed 10 --inside-view");
     EXPECT_EQ(command, view.Command());
     Click(view.copyCommandButton());
     EXPECT_EQ(command, QGuiApplication::clipboard()->text());
@@ -692,9 +695,10 @@ TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
     }
     EXPECT_GT(copy.Hidden()[0], 0.6);
     // All boxes clear: neither an answer (the untrained outputs would be grey) nor a target.
-    EXPECT_EQ("The network after step 0, on the pattern no input box ticked (count 0). The output boxes show "
-              "nothing yet.",
-              Label("Diagram"));
+    EXPECT_EQ(
+        "The network after step 0, on the pattern no input box ticked (count 0). The output boxes show "
+        "nothing yet.",
+        Label("Diagram"));
 
     // After a run: the pattern on the boxes, which the last step trained on.
     RunFor(0);
@@ -722,7 +726,8 @@ TEST_F(InsideViewTest, TheWindowsTipNamesTheShortcutOverEveryBoxAndButton)
 {
     for (QWidget* widget : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&Box(1)),
                             static_cast<QWidget*>(&Box(15)), static_cast<QWidget*>(&TrainingButton())}) {
-        EXPECT_TRUE(HoverText(*widget, QPointF(3, 3)).contains(QStringLiteral("Ctrl+I"))) << widget->objectName().toStdString();
+        EXPECT_TRUE(HoverText(*widget, QPointF(3, 3)).contains(QStringLiteral("Ctrl+I")))
+            << widget->objectName().toStdString();
     }
     EXPECT_EQ(QSize(316, 336), form.size());
 }
@@ -746,8 +751,8 @@ std::vector<brelvik::counting::CurvePoint> TrainersPoints([[maybe_unused]] std::
 {
     std::vector<brelvik::counting::CurvePoint> points;
 #ifdef BRELVIK_TRAINER
-    const std::string command = std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) +
-                                " --every " + std::to_string(every);
+    const std::string command =
+        std::string("'") + BRELVIK_TRAINER + "' --steps " + std::to_string(steps) + " --every " + std::to_string(every);
     FILE* trainer = popen(command.c_str(), "r");
     EXPECT_NE(nullptr, trainer);
     std::array<char, 256> line{};
@@ -960,9 +965,10 @@ TEST_F(InsideViewTest, CaptionsSayWhatIsSeenAndHoverGivesTheFigures)
     // The unlearnt counts' patterns, as the bars count them.
     const auto& scores = view.counts().scores();
     const int unlearnt = scores[0].patterns + scores[1].patterns + scores[9].patterns + scores[10].patterns;
-    EXPECT_TRUE(Label("CountCaption")
-                    .startsWith(QStringLiteral("Counts 0, 1, 9 and 10 stay unlearnt: only %1 of the 1,024 patterns")
-                                    .arg(unlearnt)))
+    EXPECT_TRUE(
+        Label("CountCaption")
+            .startsWith(
+                QStringLiteral("Counts 0, 1, 9 and 10 stay unlearnt: only %1 of the 1,024 patterns").arg(unlearnt)))
         << Label("CountCaption").toStdString();
 
     // Over the curve's last point, its figures; away from the plot, nothing.

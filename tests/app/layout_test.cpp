@@ -29,12 +29,20 @@ std::vector<Component> LayoutTable()
     const int inputTops[] = {24, 50, 76, 101, 127, 153, 179, 204, 230, 256};
     for (int n = 1; n <= 10; ++n) {
         const std::string name = "CheckBox" + std::to_string(n);
-        table.push_back({name, "QCheckBox", "GroupBoxInput", {16, inputTops[n - 1], 17, 17},
-                         n == 1 ? QString() : QString::fromStdString(name), true});
+        table.push_back({name,
+                         "QCheckBox",
+                         "GroupBoxInput",
+                         {16, inputTops[n - 1], 17, 17},
+                         n == 1 ? QString() : QString::fromStdString(name),
+                         true});
     }
     for (int k = 0; k <= 10; ++k) {
-        table.push_back({"CheckBox" + std::to_string(k + 11), "QCheckBox", "GroupBoxOutput",
-                         {16, 24 + 24 * k, 40, 17}, QString::number(k), false});
+        table.push_back({"CheckBox" + std::to_string(k + 11),
+                         "QCheckBox",
+                         "GroupBoxOutput",
+                         {16, 24 + 24 * k, 40, 17},
+                         QString::number(k),
+                         false});
     }
     return table;
 }
@@ -111,8 +119,8 @@ TEST_F(WindowTest, TabVisitsInputsThenButtonsAndSkipsDisabledOutputs)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
-    const std::vector<std::string> expected = {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
-                                               "CheckBox6", "CheckBox7", "CheckBox8", "CheckBox9",
+    const std::vector<std::string> expected = {"CheckBox2",  "CheckBox3",      "CheckBox4",   "CheckBox5",
+                                               "CheckBox6",  "CheckBox7",      "CheckBox8",   "CheckBox9",
                                                "CheckBox10", "ButtonTraining", "ButtonClose", "CheckBox1"};
     EXPECT_EQ(expected, visited);
 }

@@ -79,14 +79,22 @@ TEST(PlaceViewBeside, CoversNoneOfTheWindowOnAClassroomsScreens)
     const ViewCase cases[] = {
         {"1280 x 1024: wanted size on the right", {0, 0, 1280, 1024}, window, {200, 108}, {524, 108, 720, 560}},
         {"1024 x 768: the room on the right", {0, 0, 1024, 768}, window, {200, 108}, {524, 108, 500, 560}},
-        {"1024 x 768 with a frame and a panel", {0, 32, 1024, 736}, {200, 108, 326, 366}, {200, 108},
+        {"1024 x 768 with a frame and a panel",
+         {0, 32, 1024, 736},
+         {200, 108, 326, 366},
+         {200, 108},
          {534, 108, 490, 560}},
-        {"1280 x 1024 at scale 1.5: the window moves left", {0, 0, 853, 683}, window, {69, 108},
-         {393, 108, 460, 560}},
-        {"1024 x 768 at scale 1.5: no room even so, the least cover", {0, 0, 683, 512}, window, {0, 108},
+        {"1280 x 1024 at scale 1.5: the window moves left", {0, 0, 853, 683}, window, {69, 108}, {393, 108, 460, 560}},
+        {"1024 x 768 at scale 1.5: no room even so, the least cover",
+         {0, 0, 683, 512},
+         window,
+         {0, 108},
          {223, 0, 460, 520}},
-        {"a window on the right of a wide screen: the view on its left", {0, 0, 1920, 1080}, {1500, 108, 316, 336},
-         {1500, 108}, {772, 108, 720, 560}},
+        {"a window on the right of a wide screen: the view on its left",
+         {0, 0, 1920, 1080},
+         {1500, 108, 316, 336},
+         {1500, 108},
+         {772, 108, 720, 560}},
     };
     for (const ViewCase& c : cases) {
         const brelvik::app::ViewPlacement placement = brelvik::app::PlaceViewBeside(c.window, minimum, wanted, c.area);

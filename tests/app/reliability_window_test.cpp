@@ -160,7 +160,8 @@ private:
             count += brelvik::app::FindBox(form_->components(), n).checkState() == Qt::Checked ? 1 : 0;
         }
         for (int k = 0; k <= 10; ++k) {
-            EXPECT_EQ(k == count ? Qt::Checked : Qt::Unchecked, brelvik::app::FindBox(form_->components(), k + 11).checkState())
+            EXPECT_EQ(k == count ? Qt::Checked : Qt::Unchecked,
+                      brelvik::app::FindBox(form_->components(), k + 11).checkState())
                 << "step " << steps_ << ", output " << k;
         }
     }
@@ -172,7 +173,8 @@ private:
         ++events_;
         const auto& net = form_->network();
         for (std::int16_t k = 0; k <= 10; ++k) {
-            EXPECT_EQ(TForm1::RecallState(net.GetOutput(k)), brelvik::app::FindBox(form_->components(), k + 11).checkState())
+            EXPECT_EQ(TForm1::RecallState(net.GetOutput(k)),
+                      brelvik::app::FindBox(form_->components(), k + 11).checkState())
                 << "step " << steps_ << ", output " << k;
         }
     }
@@ -275,11 +277,12 @@ TEST(WindowSoak, RandomEventsAtEveryMessagePassKeepTheStateMachineAndMemoryStead
     WindowSoak soak(steps);
     soak.Run();
     EXPECT_GE(soak.Steps(), steps);
-    std::printf("steps %lld, message passes %lld, injected events %lld, windows %lld, deepest nesting %lld, "
-                "VmRSS growth %lld kB\n",
-                static_cast<long long>(soak.Steps()), static_cast<long long>(soak.Passes()),
-                static_cast<long long>(soak.Events()), static_cast<long long>(soak.Windows()),
-                static_cast<long long>(soak.MaxNesting()), static_cast<long long>(soak.GrowthKilobytes()));
+    std::printf(
+        "steps %lld, message passes %lld, injected events %lld, windows %lld, deepest nesting %lld, "
+        "VmRSS growth %lld kB\n",
+        static_cast<long long>(soak.Steps()), static_cast<long long>(soak.Passes()),
+        static_cast<long long>(soak.Events()), static_cast<long long>(soak.Windows()),
+        static_cast<long long>(soak.MaxNesting()), static_cast<long long>(soak.GrowthKilobytes()));
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer holds freed blocks back, so its builds cannot show this.
     EXPECT_LT(soak.GrowthKilobytes(), 2048);

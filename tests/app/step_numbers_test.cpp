@@ -32,7 +32,8 @@ double ReadBack(const QString& text)
 }
 
 template <typename Net>
-class StepNumbers : public testing::Test {};
+class StepNumbers : public testing::Test {
+};
 TYPED_TEST_SUITE(StepNumbers, brelvik::test::Variants);
 
 TYPED_TEST(StepNumbers, ShownSumsGiveTheNetworksActivationsAndErrorTermsBitForBit)
@@ -54,9 +55,8 @@ TYPED_TEST(StepNumbers, ShownSumsGiveTheNetworksActivationsAndErrorTermsBitForBi
                 const double argument = double(T(numbers.HiddenSum(j)) - T(before.HiddenThresholds()[n]));
                 const double h = net.Hidden()[n];
                 mismatches += Net::Sigmoid(argument) == h ? 0 : 1;
-                mismatches += double(T(numbers.HiddenErrorSum(j)) * T(h) * (T(1.0) - T(h))) == net.HiddenDeltas()[n]
-                                  ? 0
-                                  : 1;
+                mismatches +=
+                    double(T(numbers.HiddenErrorSum(j)) * T(h) * (T(1.0) - T(h))) == net.HiddenDeltas()[n] ? 0 : 1;
             }
             for (int k = 0; k < 11; ++k) {
                 const auto n = std::size_t(k);
@@ -69,7 +69,8 @@ TYPED_TEST(StepNumbers, ShownSumsGiveTheNetworksActivationsAndErrorTermsBitForBi
                 EXPECT_TRUE(text.contains(QStringLiteral("weighted sum of inputs ") +
                                           Written(numbers.HiddenSum(hidden - 1), Digits::Exact)))
                     << text.toStdString();
-                EXPECT_EQ(numbers.HiddenSum(hidden - 1), ReadBack(Written(numbers.HiddenSum(hidden - 1), Digits::Exact)));
+                EXPECT_EQ(numbers.HiddenSum(hidden - 1),
+                          ReadBack(Written(numbers.HiddenSum(hidden - 1), Digits::Exact)));
                 EXPECT_EQ(numbers.OutputSum(0), ReadBack(Written(numbers.OutputSum(0), Digits::Exact)));
             }
         }
@@ -111,11 +112,7 @@ TEST(Written, OneMinusSignNoNegativeZeroAndEnoughDigitsForASaturatedUnit)
         double value;
         const char16_t* rounded;
     } cases[] = {
-        {-0.0, u"0"},
-        {0.0, u"0"},
-        {-0.25, u"\u22120.25"},
-        {2.78e-09, u"2.78e\u221209"},
-        {0.123456, u"0.123"},
+        {-0.0, u"0"}, {0.0, u"0"}, {-0.25, u"\u22120.25"}, {2.78e-09, u"2.78e\u221209"}, {0.123456, u"0.123"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QString::fromUtf16(c.rounded), Written(c.value, Digits::Rounded)) << c.value;

@@ -70,11 +70,11 @@ TEST_P(PatternRecallTest, ChangedInputBoxRunsTheRecallDisplayUnchangedDoesNot)
     EXPECT_TRUE(std::ranges::equal(GetParam().inputs, form.network().Inputs()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FirstPattern, PatternRecallTest,
-    ::testing::Values(RecallCase{"BoxesChange", {}, {0, 0, 1, 1, 1, 0, 1, 1, 1, 0}},
-                      RecallCase{"BoxesShowItAlready", {3, 4, 5, 7, 8, 9}, std::vector<double>(10, 0.0)}),
-    [](const ::testing::TestParamInfo<RecallCase>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(FirstPattern, PatternRecallTest,
+                         ::testing::Values(RecallCase{"BoxesChange", {}, {0, 0, 1, 1, 1, 0, 1, 1, 1, 0}},
+                                           RecallCase{
+                                               "BoxesShowItAlready", {3, 4, 5, 7, 8, 9}, std::vector<double>(10, 0.0)}),
+                         [](const ::testing::TestParamInfo<RecallCase>& c) { return c.param.name; });
 
 TEST_F(TrainingRunTest, EveryStepShowsItsCountOnExactlyOneOutputBox)
 {
@@ -200,11 +200,11 @@ TEST_P(DestroyReportDuringRunTest, OnlyTheWindowsOwnDestructionClosesIt)
     EXPECT_EQ(100, StepsDone());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NativeWindow, DestroyReportDuringRunTest,
-    ::testing::Values(DestroyReport{"Own", false, false, true}, DestroyReport{"Other", true, false, false},
-                      DestroyReport{"SentByAClient", false, true, false}),
-    [](const ::testing::TestParamInfo<DestroyReport>& report) { return report.param.name; });
+INSTANTIATE_TEST_SUITE_P(NativeWindow, DestroyReportDuringRunTest,
+                         ::testing::Values(DestroyReport{"Own", false, false, true},
+                                           DestroyReport{"Other", true, false, false},
+                                           DestroyReport{"SentByAClient", false, true, false}),
+                         [](const ::testing::TestParamInfo<DestroyReport>& report) { return report.param.name; });
 
 struct CloseRequest {
     const char* name;
@@ -232,11 +232,10 @@ TEST_P(CloseDuringRunTest, RunEndsAndWindowCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOfClosing, CloseDuringRunTest,
-    ::testing::Values(
-        CloseRequest{"CloseButton",
-                     [](TForm1& form) { Click(*form.findChild<QPushButton*>("ButtonClose")); }},
-        CloseRequest{"AltC", [](TForm1& form) { QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier); }},
-        CloseRequest{"WindowClose", [](TForm1& form) { form.close(); }}),
+    ::testing::Values(CloseRequest{"CloseButton",
+                                   [](TForm1& form) { Click(*form.findChild<QPushButton*>("ButtonClose")); }},
+                      CloseRequest{"AltC", [](TForm1& form) { QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier); }},
+                      CloseRequest{"WindowClose", [](TForm1& form) { form.close(); }}),
     [](const ::testing::TestParamInfo<CloseRequest>& request) { return request.param.name; });
 
 }  // namespace

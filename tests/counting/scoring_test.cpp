@@ -84,19 +84,20 @@ TEST(ScoreNetwork, RejectsNetworksThatDoNotCount)
 // are the constants a, b and 0.5.
 TEST(ScoreNetwork, HandMadeNetworkScoresAsWorkedOut)
 {
-    std::istringstream text("brelvik-network 1\n"
-                            "sizes 2 1 3\n"
-                            "rate 0.2\n"
-                            "Inputs 0 0\n"
-                            "Hidden 0\n"
-                            "Outputs 0 0 0\n"
-                            "HiddenThresholds 8\n"
-                            "OutputThresholds -8 8 0\n"
-                            "InputHiddenWeights 16 0\n"
-                            "HiddenOutputWeights 0 0 0\n"
-                            "Targets 0 0 0\n"
-                            "HiddenDeltas 0\n"
-                            "OutputDeltas 0 0 0\n");
+    std::istringstream text(
+        "brelvik-network 1\n"
+        "sizes 2 1 3\n"
+        "rate 0.2\n"
+        "Inputs 0 0\n"
+        "Hidden 0\n"
+        "Outputs 0 0 0\n"
+        "HiddenThresholds 8\n"
+        "OutputThresholds -8 8 0\n"
+        "InputHiddenWeights 16 0\n"
+        "HiddenOutputWeights 0 0 0\n"
+        "Targets 0 0 0\n"
+        "HiddenDeltas 0\n"
+        "OutputDeltas 0 0 0\n");
     const auto net = brelvik::LoadNetwork<long double>(text);
     const Score score = ScoreNetwork(net);
 

@@ -68,7 +68,8 @@ TEST(DrawPattern, ConsumesExactlyTenValues)
 }
 
 template <typename Intermediate>
-class TrainingRunTest : public testing::Test {};
+class TrainingRunTest : public testing::Test {
+};
 
 using Variants = testing::Types<long double, double>;
 TYPED_TEST_SUITE(TrainingRunTest, Variants);

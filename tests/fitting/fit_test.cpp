@@ -89,9 +89,10 @@ TEST_P(Variants, NumericTargetsComeBackInTheDataUnits)
     FitSummary summary;
     Model model = Fit(table, Options(), {}, &summary);
     EXPECT_FALSE(model.IsClassifier());
-    EXPECT_EQ("column 3 (price) is the target: numbers, predicted in the data's units (numbers with fractions; "
-              "--classes for classes)",
-              summary.target);
+    EXPECT_EQ(
+        "column 3 (price) is the target: numbers, predicted in the data's units (numbers with fractions; "
+        "--classes for classes)",
+        summary.target);
     const Evaluation evaluation = Evaluate(model, table);
     ASSERT_EQ(1u, evaluation.meanAbsoluteError.size());
     EXPECT_LT(evaluation.meanAbsoluteError[0], 25.0);  // 5% of the range
@@ -171,8 +172,8 @@ TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
         const auto tail = errors.end() - patience;
         EXPECT_GE(*std::min_element(tail, errors.end()), *std::min_element(errors.begin(), tail) - tolerance);
         EXPECT_LT(*(tail - 1), *std::min_element(errors.begin(), tail - 1) - tolerance);
-        for (const std::int64_t stop : {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1,
-                                        reached - patience, reached - 1}) {
+        for (const std::int64_t stop :
+             {std::int64_t{1}, whole.trained - 1, whole.trained, whole.trained + 1, reached - patience, reached - 1}) {
             SCOPED_TRACE(stop);
             options.epochs = stop;
             const Model first = Fit(table, options);
@@ -188,13 +189,15 @@ TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
             EXPECT_EQ(whole.trained, resumed.trained);
             EXPECT_EQ(whole.randomState, resumed.randomState);
             EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
-            EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")), Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+            EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")),
+                      Saved(resumed).substr(Saved(resumed).find("\nseed ")));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fit, Variants, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& variant) { return variant.param ? "Double" : "Extended"; });
+INSTANTIATE_TEST_SUITE_P(Fit, Variants, testing::Values(true, false), [](const testing::TestParamInfo<bool>& variant) {
+    return variant.param ? "Double" : "Extended";
+});
 
 TEST(Model, NetworkAloneIsAModelWithoutScaling)
 {
@@ -227,9 +230,12 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 1\nvariant quad\n", "m.txt line 2: expected \"variant double\" or \"variant extended\""},
         {"brelvik-model 1\nvariant double\ninput x 1 a\n", "m.txt line 3: 'x' is not a number"},
         {"brelvik-model 1\nvariant double\nfoo 1\n", "m.txt line 3: unknown line 'foo'"},
-        {"brelvik-model 1\nvariant double\ninput 1 0 a\n", "m.txt line 3: a scale must be finite and its spread above zero"},
-        {"brelvik-model 1\nvariant double\ntarget nan 1 a\n", "m.txt line 3: a scale must be finite and its spread above zero"},
-        {"brelvik-model 1\nvariant double\nclass a\\b\n", "m.txt line 3: a name holds a backslash that stands for nothing"},
+        {"brelvik-model 1\nvariant double\ninput 1 0 a\n",
+         "m.txt line 3: a scale must be finite and its spread above zero"},
+        {"brelvik-model 1\nvariant double\ntarget nan 1 a\n",
+         "m.txt line 3: a scale must be finite and its spread above zero"},
+        {"brelvik-model 1\nvariant double\nclass a\\b\n",
+         "m.txt line 3: a name holds a backslash that stands for nothing"},
         {"brelvik-model 1\nvariant double\n", "m.txt line 3: the file ends before the network"},
         {"brelvik-model 2\nvariant double\ninput 0 1 a\n", "m.txt line 3: unknown line 'input'"},
         {"brelvik-model 2\nvariant double\ncategory 2 c\nvalue a\nnumber 0 1 0 x\n",
@@ -273,14 +279,17 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
     } cases[] = {
         {edited("\ntrained 2\n", "\ntrained 9223372036854775807\n"),
          "m.txt line 14: '9223372036854775807' is not a whole number from 0 to 1000000000000000"},
-        {edited("\ntrained 2\n", "\ntrained -1\n"), "m.txt line 14: '-1' is not a whole number from 0 to 1000000000000000"},
+        {edited("\ntrained 2\n", "\ntrained -1\n"),
+         "m.txt line 14: '-1' is not a whole number from 0 to 1000000000000000"},
         {edited("\nepochs 2\n", "\nepochs 0\n"), "m.txt line 9: '0' is not a whole number from 1 to 1000000000"},
-        {edited("\nvalidation 0\n", "\nvalidation nan\n"), "m.txt line 11: the held-out fraction must be from 0 to 0.5"},
+        {edited("\nvalidation 0\n", "\nvalidation nan\n"),
+         "m.txt line 11: the held-out fraction must be from 0 to 0.5"},
         {edited("\npatience 20\n", "\npatience 0\n"), "m.txt line 12: '0' is not a whole number from 1 to 1000000000"},
         {edited("\ntolerance 1e-04\n", "\ntolerance 1\n"), "m.txt line 13: the tolerance must be from 0 to below 1"},
         {edited("\nnumber 2.75 ", "\nnumber 2.75 -"), "m.txt line 4: a scale must be finite and its spread above zero"},
         {edited("\nclass 2 kind", "\nclass 40000 kind"), "m.txt line 6: '40000' is not a whole number from 1 to 32767"},
-        {edited("\nepochs 2\n", "\nhidden 9\nepochs 2\n"), "m.txt line 9: hidden 9, where the network has 8 hidden units"},
+        {edited("\nepochs 2\n", "\nhidden 9\nepochs 2\n"),
+         "m.txt line 9: hidden 9, where the network has 8 hidden units"},
         {edited("\nepochs 2\n", "\nrate 5\nepochs 2\n"), "m.txt line 9: rate 5, where the network's rate is 0.5"},
         {edited("\nsizes 2 8 2\n", "\nsizes 2 8 x\n"), ""},
     };
@@ -330,8 +339,8 @@ TEST(Fit, ColumnKindsAreDecidedSavedAndAppliedAgain)
     for (const ModelColumn& column : model.columns) {
         kinds.push_back(column.kind);
     }
-    EXPECT_EQ((std::vector<ColumnKind>{ColumnKind::Ignored, ColumnKind::Date, ColumnKind::Category,
-                                       ColumnKind::Number, ColumnKind::Ignored, ColumnKind::Class}),
+    EXPECT_EQ((std::vector<ColumnKind>{ColumnKind::Ignored, ColumnKind::Date, ColumnKind::Category, ColumnKind::Number,
+                                       ColumnKind::Ignored, ColumnKind::Class}),
               kinds);
     EXPECT_EQ((std::vector<std::string>{"", "blue", "green", "red"}), model.columns[2].values);
     EXPECT_TRUE(model.columns[3].indicator);
@@ -414,16 +423,19 @@ TEST(Fit, ColumnProblemsAreErrorsThatSayWhatToDo)
         {numbers, "",
          "t.csv line 19, column 2 (height): '+-3' is not a number, where 39 of the column's 40 cells are; mend the "
          "cell, mark it missing (NA), or use --kind 'height=category'"},
-        {numbers, "hieght", "t.csv: --target: no column 'hieght' (the columns: width, height, kind); did you mean 'height'?"},
-        {ids, "", "t.csv: the target column 2 (label) has 40 different values in 40 rows: name the target with "
-                  "--target COLUMN, or --numeric for numbers"},
+        {numbers, "hieght",
+         "t.csv: --target: no column 'hieght' (the columns: width, height, kind); did you mean 'height'?"},
+        {ids, "",
+         "t.csv: the target column 2 (label) has 40 different values in 40 rows: name the target with "
+         "--target COLUMN, or --numeric for numbers"},
         {"a,b\n1,x\n2,x\n", "", "t.csv: only one class ('x') in column 2 (b)"},
     };
     for (const auto& c : cases) {
         FitOptions options;
         options.target = c.target;
         options.epochs = 1;
-        test::ExpectError({c.message, [&] { Fit(ParseTable(c.text, "t.csv"), options); }, typeid(DataError), c.message});
+        test::ExpectError(
+            {c.message, [&] { Fit(ParseTable(c.text, "t.csv"), options); }, typeid(DataError), c.message});
     }
 }
 
@@ -476,7 +488,7 @@ TEST(TargetReader, ReadsEachRowsClassOrNumbersAndNamesTheCellsItCannotTake)
         std::size_t row;
         std::optional<std::size_t> label;
     } cases[] = {
-        {classReader, 0, 1}, {classReader, 1, std::nullopt}, {classReader, 2, 0},
+        {classReader, 0, 1},  {classReader, 1, std::nullopt},  {classReader, 2, 0},
         {numberReader, 0, 0}, {numberReader, 1, std::nullopt}, {numberReader, 2, std::nullopt},
     };
     for (const auto& c : cases) {

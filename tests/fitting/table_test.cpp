@@ -71,9 +71,9 @@ TEST(Table, DelimiterAndDecimalMarkAreDetectedOrTold)
 {
     const struct {
         const char* text;
-        char delimiter;   // told, or 0
-        char found;       // the delimiter read
-        char decimal;     // the decimal mark read
+        char delimiter;                  // told, or 0
+        char found;                      // the delimiter read
+        char decimal;                    // the decimal mark read
         std::vector<std::string> first;  // the first column
     } cases[] = {
         {"a;b;c\n1,5;2;x\n3,25;4;y\n", 0, ';', ',', {"1.5", "3.25"}},
@@ -107,11 +107,11 @@ TEST(Table, HeaderIsDetectedOrTold)
     } cases[] = {
         {"a,b,c\n1,2,x\n", HeaderMode::Detect, true, 1},
         {"1,2,x\n3,4,y\n", HeaderMode::Detect, false, 2},
-        {"0,1,2\n5,6,7\n", HeaderMode::Detect, true, 1},        // pandas' numbered columns
+        {"0,1,2\n5,6,7\n", HeaderMode::Detect, true, 1},  // pandas' numbered columns
         {"1,2,3\n5,6,7\n", HeaderMode::Detect, true, 1},
         {",0,1\n0,6,7\n1,6,8\n", HeaderMode::Detect, true, 2},  // and its index
         {"1,3,2\n5,6,7\n", HeaderMode::Detect, false, 2},
-        {"a,b\nx,NA\n", HeaderMode::Detect, true, 1},           // text above a missing cell
+        {"a,b\nx,NA\n", HeaderMode::Detect, true, 1},  // text above a missing cell
         {"1,2,z\n", HeaderMode::Absent, false, 1},
         {"7,8,9\n1,2,3\n", HeaderMode::Present, true, 1},
         {"1,2x,3\n4,5,6\n", HeaderMode::Present, true, 1},
@@ -133,7 +133,8 @@ TEST(Table, NumbersReadTheSameInAnyLocale)
     const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     const Table table = ParseTable("x,y\n0.5,a\n1e-3,b\n", "t.csv");
     std::setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ((std::vector<std::string>{"0.5", "0.001"}), Cells(table.columns[0])) << (german ? "de_DE" : "C locale only");
+    EXPECT_EQ((std::vector<std::string>{"0.5", "0.001"}), Cells(table.columns[0]))
+        << (german ? "de_DE" : "C locale only");
 }
 
 TEST(Table, FannTrainingFilesAreRecognisedByTheirFirstLine)
@@ -161,8 +162,11 @@ TEST(Table, CellsFromMemoryReadAsCsvCells)
     EXPECT_TRUE(table.header);
     EXPECT_EQ((std::vector<std::string>{"2020-01-02", "<NA>"}), Cells(table.columns[0]));
     EXPECT_EQ((std::vector<std::string>{"1.5", "2"}), Cells(table.columns[1]));
-    test::ExpectError({"ragged", [] { TableFromCells({"a", "b"}, {{"1"}, {}}, "frame"); }, typeid(DataError),
-                       "frame: column 2 (b) has 0 cells, the first has 1"});
+    test::ExpectError({"ragged",
+                       [] {
+                           TableFromCells({"a", "b"}, {{"1"}, {}}, "frame");
+                       },
+                       typeid(DataError), "frame: column 2 (b) has 0 cells, the first has 1"});
 }
 
 TEST(Table, BadDataNamesTheFileLineAndColumn)

@@ -74,12 +74,24 @@ bool SameBits(std::span<const double> a, std::span<const double> b)
 
 double ConsumeValue(FuzzedDataProvider& data)
 {
-    static constexpr std::array kSpecial{
-        0.0, -0.0, 1.0, 0.2, -1.0, 0.5, 0.1, 0.9,
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(),
-        -745.2, -11356.52, 1e300, -1e300};
+    static constexpr std::array kSpecial{0.0,
+                                         -0.0,
+                                         1.0,
+                                         0.2,
+                                         -1.0,
+                                         0.5,
+                                         0.1,
+                                         0.9,
+                                         std::numeric_limits<double>::quiet_NaN(),
+                                         std::numeric_limits<double>::infinity(),
+                                         -std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::max(),
+                                         std::numeric_limits<double>::lowest(),
+                                         std::numeric_limits<double>::denorm_min(),
+                                         -745.2,
+                                         -11356.52,
+                                         1e300,
+                                         -1e300};
     switch (data.ConsumeIntegralInRange(0, 2)) {
     case 0:
         return data.PickValueInArray(kSpecial);
@@ -299,13 +311,16 @@ private:
         const auto index = data_.ConsumeIntegral<std::int16_t>();
         const double value = ConsumeValue(data_);
         const auto values = [&] { return input ? net.Inputs() : net.Targets(); };
-        const auto store = [&] { Guarded(net, [&] { input ? net.SetInput(index, value) : net.SetTarget(index, value); }); };
+        const auto store = [&] {
+            Guarded(net, [&] { input ? net.SetInput(index, value) : net.SetTarget(index, value); });
+        };
         if (index >= 0 && std::size_t(index) < values().size() && std::isfinite(value)) {
             store();
             Require(SameBits(value, values()[std::size_t(index)]), "an accessor stores its value");
         } else {
-            RequireThrows<brelvik::RangeError>(store, "an index outside the layer or a value that is not finite "
-                                                      "raises RangeError");
+            RequireThrows<brelvik::RangeError>(store,
+                                               "an index outside the layer or a value that is not finite "
+                                               "raises RangeError");
         }
     }
 

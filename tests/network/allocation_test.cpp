@@ -17,7 +17,8 @@ using brelvik::test::AllocationCounter;
 using Sizes = std::array<std::int16_t, 3>;
 
 template <typename Net>
-class Allocation : public testing::Test {};
+class Allocation : public testing::Test {
+};
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(Allocation, Variants);

@@ -72,7 +72,8 @@ TYPED_TEST(BackPropagate, OutputOfExactlyZeroOrOneHasNoErrorTerm)
     }
     net.BackPropagate();
     net.Propagate();
-    ASSERT_EQ((std::vector<double>{1.0, 0.0, 1.0, 0.0}), std::vector<double>(net.Outputs().begin(), net.Outputs().end()));
+    ASSERT_EQ((std::vector<double>{1.0, 0.0, 1.0, 0.0}),
+              std::vector<double>(net.Outputs().begin(), net.Outputs().end()));
 
     const double targets[] = {0.0, 1.0, 0.5, 0.5};
     for (std::int16_t k = 0; k < 4; ++k) {
@@ -90,9 +91,7 @@ TYPED_TEST(BackPropagate, ZeroInputLeavesItsWeightsWhileHiddenThresholdsMove)
     this->LoadPattern(net);
     const TypeParam before = net;
     net.BackPropagate();
-    const auto row = [](const TypeParam& n, std::size_t i) {
-        return Bits(n.InputHiddenWeights().subspan(i * 10, 10));
-    };
+    const auto row = [](const TypeParam& n, std::size_t i) { return Bits(n.InputHiddenWeights().subspan(i * 10, 10)); };
     for (std::size_t i = 0; i < 10; ++i) {
         if (i == 0 || i == 5) {
             EXPECT_EQ(row(before, i), row(net, i)) << "weights leaving input " << i;

@@ -19,8 +19,8 @@ namespace {
 using brelvik::RandomSource;
 using brelvik::TBrelvik;
 using brelvik::TBrelvikDouble;
-using brelvik::test::ExpectError;
 using brelvik::test::ErrorCase;
+using brelvik::test::ExpectError;
 
 template <typename Net>
 void Make(std::int16_t inputs, std::int16_t hidden, std::int16_t outputs)
@@ -43,8 +43,7 @@ TEST(Errors, CarryTheirTypeAndExactMessage)
          kInteger},
         {"2^28 hidden-to-output weights", [] { Make<TBrelvikDouble>(1, 16384, 16384); },
          typeid(brelvik::IntegerOverflow), kInteger},
-        {"largest sizes",
-         [] { Make<TBrelvik>(brelvik::MaxLayerSize, brelvik::MaxLayerSize, brelvik::MaxLayerSize); },
+        {"largest sizes", [] { Make<TBrelvik>(brelvik::MaxLayerSize, brelvik::MaxLayerSize, brelvik::MaxLayerSize); },
          typeid(brelvik::IntegerOverflow), kInteger},
         {"sigmoid beyond the exponent range", [] { TBrelvik::Sigmoid(-12000.0); }, typeid(brelvik::FloatOverflow),
          kFloat},
@@ -63,8 +62,8 @@ TEST(Errors, AccessorIndexOutsideTheLayerIsARangeErrorAndChangesNothing)
     for (const std::int16_t bad : {std::int16_t(-1), std::int16_t(-32768), std::int16_t(5), std::int16_t(32767)}) {
         ExpectError({"SetTarget(" + std::to_string(bad) + ")", [&] { net.SetTarget(bad, 1.0); },
                      typeid(brelvik::RangeError), kRange});
-        ExpectError({"GetOutput(" + std::to_string(bad) + ")", [&] { net.GetOutput(bad); },
-                     typeid(brelvik::RangeError), kRange});
+        ExpectError({"GetOutput(" + std::to_string(bad) + ")", [&] { net.GetOutput(bad); }, typeid(brelvik::RangeError),
+                     kRange});
     }
     for (const std::int16_t bad : {std::int16_t(-1), std::int16_t(-32768), std::int16_t(3), std::int16_t(32767)}) {
         ExpectError({"SetInput(" + std::to_string(bad) + ")", [&] { net.SetInput(bad, 1.0); },

@@ -15,7 +15,8 @@ namespace {
 using brelvik::RandomSource;
 
 template <typename Net>
-class FingerprintOf : public testing::Test {};
+class FingerprintOf : public testing::Test {
+};
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(FingerprintOf, Variants);
@@ -35,7 +36,7 @@ TYPED_TEST(FingerprintOf, HashesEveryValuesBytesInFieldOrder)
     RandomSource fresh;
     Net net(1, 1, 1, 0.2, fresh);  // thresholds and weights drawn, everything else 0.0
     EXPECT_EQ(0xbcc504faf93e7142u, brelvik::Fingerprint(net));
-    net.SetInput(0, 1.0);  // the first array
+    net.SetInput(0, 1.0);    // the first array
     net.SetTarget(0, 0.25);  // after the weights
     EXPECT_EQ(0x5bc0afa9681c02f2u, brelvik::Fingerprint(net));
 }

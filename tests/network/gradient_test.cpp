@@ -119,8 +119,8 @@ TYPED_TEST(Gradient, OneStepMovesEveryWeightAndThresholdDownTheNumericGradient)
                 const double up = this->Error(this->WithValue(start, name, n, value + kStep), inputs, targets);
                 const double down = this->Error(this->WithValue(start, name, n, value - kStep), inputs, targets);
                 const double gradient = (up - down) / (2.0 * kStep);
-                values.push_back({std::string(name) + "[" + std::to_string(n) + "]",
-                                  after[field].values[n] - value, gradient});
+                values.push_back(
+                    {std::string(name) + "[" + std::to_string(n) + "]", after[field].values[n] - value, gradient});
                 largest = std::max(largest, std::abs(gradient));
             }
         }

@@ -14,7 +14,8 @@ using brelvik::RandomSource;
 using brelvik::test::ArraysOf;
 
 template <typename Net>
-class Lifecycle : public testing::Test {};
+class Lifecycle : public testing::Test {
+};
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(Lifecycle, Variants);
@@ -59,8 +60,10 @@ void ExpectDrawnInOrder(const Net& net, RandomSource& expected)
     const std::size_t hidden = std::size_t(net.NumHidden());
     const std::size_t outputs = std::size_t(net.NumOutputs());
     const std::size_t inputs = std::size_t(net.NumInputs());
-    EXPECT_EQ(Draw(expected, hidden), std::vector<double>(net.HiddenThresholds().begin(), net.HiddenThresholds().end()));
-    EXPECT_EQ(Draw(expected, outputs), std::vector<double>(net.OutputThresholds().begin(), net.OutputThresholds().end()));
+    EXPECT_EQ(Draw(expected, hidden),
+              std::vector<double>(net.HiddenThresholds().begin(), net.HiddenThresholds().end()));
+    EXPECT_EQ(Draw(expected, outputs),
+              std::vector<double>(net.OutputThresholds().begin(), net.OutputThresholds().end()));
     EXPECT_EQ(Draw(expected, inputs * hidden),
               std::vector<double>(net.InputHiddenWeights().begin(), net.InputHiddenWeights().end()));
     EXPECT_EQ(Draw(expected, hidden * outputs),
@@ -139,12 +142,14 @@ TYPED_TEST(Lifecycle, SetTargetStoresAtItsIndexOnly)
     RandomSource source;
     TypeParam net(2, 3, 4, 0.2, source);
     net.SetTarget(2, 0.75);
-    EXPECT_EQ((std::vector<double>{0.0, 0.0, 0.75, 0.0}), std::vector<double>(net.Targets().begin(), net.Targets().end()));
+    EXPECT_EQ((std::vector<double>{0.0, 0.0, 0.75, 0.0}),
+              std::vector<double>(net.Targets().begin(), net.Targets().end()));
 }
 
 TYPED_TEST(Lifecycle, SizeZeroGivesEmptyLayers)
 {
-    for (const auto& [inputs, hidden, outputs] : {std::array<std::int16_t, 3>{0, 4, 3}, {4, 0, 3}, {4, 3, 0}, {0, 0, 0}}) {
+    for (const auto& [inputs, hidden, outputs] :
+         {std::array<std::int16_t, 3>{0, 4, 3}, {4, 0, 3}, {4, 3, 0}, {0, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << inputs << "-" << hidden << "-" << outputs);
         RandomSource source;
         RandomSource expected;

@@ -178,16 +178,29 @@ TEST_F(NetworkFile, SavesLandOnTheFileTheNameLeadsTo)
         {"255-byte name", {}, longName, longName, ""},
         {"255 bytes of two-byte letters", {}, longLetters, longLetters, ""},
         {"link to a file not made yet", {{"link", "new.txt"}}, "link", "new.txt", ""},
-        {"link to a link to a file not made yet", {{"first", "second"}, {"second", "sub/new.txt"}}, "first",
-         "sub/new.txt", ""},
-        {"link with .. through a linked folder", {{"in", "sub/deep"}, {"sub/deep/link", "../up.txt"}}, "in/link",
-         "sub/up.txt", ""},
+        {"link to a link to a file not made yet",
+         {{"first", "second"}, {"second", "sub/new.txt"}},
+         "first",
+         "sub/new.txt",
+         ""},
+        {"link with .. through a linked folder",
+         {{"in", "sub/deep"}, {"sub/deep/link", "../up.txt"}},
+         "in/link",
+         "sub/up.txt",
+         ""},
         {"link to a 255-byte name not made yet", {{"link", longName}}, "link", longName, ""},
-        {"link into a missing folder", {{"link", "missing/net.txt"}}, "link", "",
+        {"link into a missing folder",
+         {{"link", "missing/net.txt"}},
+         "link",
+         "",
          "cannot write FOLDER/link: No such file or directory"},
         {"missing folder", {}, "missing/net.txt", "", "cannot write FOLDER/missing/net.txt: No such file or directory"},
         {"name too long", {}, longName + "n", "", "cannot write FOLDER/" + longName + "n: File name too long"},
-        {"links in a loop", {{"a", "b"}, {"b", "a"}}, "a", "", "cannot write FOLDER/a: Too many levels of symbolic links"},
+        {"links in a loop",
+         {{"a", "b"}, {"b", "a"}},
+         "a",
+         "",
+         "cannot write FOLDER/a: Too many levels of symbolic links"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,11 +326,11 @@ TEST_F(NetworkFile, SignalsEndingTheProgramRemoveItsTemporaryFiles)
         const char* name;
         int signal;
     } cases[] = {
-        {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGTERM", SIGTERM},
-        {"SIGPIPE", SIGPIPE},     {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
-        {"SIGXFSZ", SIGXFSZ},     {"SIGXCPU", SIGXCPU},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
-        {"SIGABRT", SIGABRT},     {"SIGTRAP", SIGTRAP},     {"SIGSYS", SIGSYS},       {"SIGIO", SIGIO},
-        {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX},
+        {"SIGHUP", SIGHUP},     {"SIGINT", SIGINT},     {"SIGQUIT", SIGQUIT},     {"SIGTERM", SIGTERM},
+        {"SIGPIPE", SIGPIPE},   {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+        {"SIGXFSZ", SIGXFSZ},   {"SIGXCPU", SIGXCPU},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGABRT", SIGABRT},   {"SIGTRAP", SIGTRAP},   {"SIGSYS", SIGSYS},       {"SIGIO", SIGIO},
+        {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,8 +104,8 @@ TYPED_TEST(NonFinite, ARateIsRefusedBeforeAnyBlockOrDraw)
         }
         EXPECT_EQ(12345u, given.State());
         EXPECT_EQ(global, RandomSource::Global().State());
-        ExpectError({"the message", [&] { const TypeParam net(10, 10, 11, rate, given); },
-                     typeid(brelvik::RangeError), kRange});
+        ExpectError({"the message", [&] { const TypeParam net(10, 10, 11, rate, given); }, typeid(brelvik::RangeError),
+                     kRange});
     }
 }
 

@@ -84,12 +84,31 @@ TEST(PortableExp, ExactValuesAtTheEdges)
 TEST(PortableExp, WithinBoundAtTheBoundariesOfEachStep)
 {
     const double boundaries[] = {
-        0x1p-53, -0x1p-53, 0x1p-30, -0x1p-30,                       // tiny
-        kLn2 / 128, -kLn2 / 128, 3 * kLn2 / 128, kLn2 / 2, -kLn2 / 2,  // reduction steps
-        kLn2, -kLn2, 1.0, -1.0,                                     // first scalings
-        704.0, -704.0, 709.0, kOverflowEdge - 0x1p-41,              // fast range, top
-        -708.39641853226408, -708.4, -708.3,                        // 2^-1022
-        -720.0, -740.0, -744.5, -745.0, kUnderflowEdge + 1e-13,     // subnormal results
+        0x1p-53,
+        -0x1p-53,
+        0x1p-30,
+        -0x1p-30,  // tiny
+        kLn2 / 128,
+        -kLn2 / 128,
+        3 * kLn2 / 128,
+        kLn2 / 2,
+        -kLn2 / 2,  // reduction steps
+        kLn2,
+        -kLn2,
+        1.0,
+        -1.0,  // first scalings
+        704.0,
+        -704.0,
+        709.0,
+        kOverflowEdge - 0x1p-41,  // fast range, top
+        -708.39641853226408,
+        -708.4,
+        -708.3,  // 2^-1022
+        -720.0,
+        -740.0,
+        -744.5,
+        -745.0,
+        kUnderflowEdge + 1e-13,  // subnormal results
     };
     for (const double boundary : boundaries) {
         double x = boundary;
@@ -130,8 +149,8 @@ TEST(PortableExp, WithinBoundOnMillionsOfSampledArguments)
 
 TEST(PortableExp, LanesGiveTheScalarBits)
 {
-    const double arguments[] = {0.0, -0.3, 1e-20, 12.5, -700.0, 705.0, -740.0, 800.0, -800.0, kInfinity, -kInfinity,
-                                std::numeric_limits<double>::quiet_NaN()};
+    const double arguments[] = {0.0,    -0.3,  1e-20,  12.5,      -700.0,     705.0,
+                                -740.0, 800.0, -800.0, kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN()};
     for (const double a : arguments) {
         for (const double b : arguments) {
             const Pair lanes = PortableExp(Pair{a, b});

@@ -23,7 +23,8 @@ protected:
 };
 
 template <typename Net>
-class Sigmoid : public testing::Test {};
+class Sigmoid : public testing::Test {
+};
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(Propagate, Variants);

@@ -130,7 +130,8 @@ private:
         for (std::size_t j = 0; j < hidden_; ++j) {
             HiddenDeltas[j] = 0.0;
             for (std::size_t k = 0; k < outputs_; ++k) {
-                HiddenDeltas[j] = double(T(OutputDeltas[k]) * T(HiddenOutputWeights[j * outputs_ + k]) + T(HiddenDeltas[j]));
+                HiddenDeltas[j] =
+                    double(T(OutputDeltas[k]) * T(HiddenOutputWeights[j * outputs_ + k]) + T(HiddenDeltas[j]));
             }
             HiddenDeltas[j] = double(T(HiddenDeltas[j]) * T(Hidden[j]) * (T(1.0) - T(Hidden[j])));
         }

@@ -38,7 +38,8 @@ std::string FirstNonFiniteArray(const Net& net)
 }
 
 template <typename Net>
-class Endurance : public testing::Test {};
+class Endurance : public testing::Test {
+};
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(Endurance, Variants);

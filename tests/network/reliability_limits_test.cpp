@@ -49,8 +49,7 @@ constexpr std::int64_t kMaxElements = 20'000'000;
 template <typename Net>
 void ExpectMatrixLimit(const MatrixLimitCase& limit)
 {
-    const std::int64_t elements =
-        limit.inputToHidden ? limit.inputs * limit.hidden : limit.hidden * limit.outputs;
+    const std::int64_t elements = limit.inputToHidden ? limit.inputs * limit.hidden : limit.hidden * limit.outputs;
     RandomSource source;
     const AllocationCounter counter;
     if (elements <= kMaxElements) {

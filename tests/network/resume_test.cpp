@@ -17,7 +17,8 @@ namespace {
 using brelvik::RandomSource;
 
 template <typename Net>
-class ResumedRun : public testing::Test {};
+class ResumedRun : public testing::Test {
+};
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(ResumedRun, Variants);
@@ -28,8 +29,8 @@ TYPED_TEST(ResumedRun, EqualsTheUninterruptedRunBitForBit)
     constexpr int kStepsBefore = 700;
     constexpr int kStepsAfter = 700;
     RandomSource source;
-    TypeParam uninterrupted(brelvik::counting::kInputs, brelvik::counting::kHidden,
-                            brelvik::counting::kOutputs, brelvik::counting::kLearningRate, source);
+    TypeParam uninterrupted(brelvik::counting::kInputs, brelvik::counting::kHidden, brelvik::counting::kOutputs,
+                            brelvik::counting::kLearningRate, source);
     brelvik::counting::Train(uninterrupted, source, kStepsBefore);
 
     // What a resumed run keeps: the saved network and the source's state.

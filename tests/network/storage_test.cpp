@@ -380,9 +380,8 @@ TYPED_TEST(Storage, StreamThatThrowsOrCannotBeReadIsALoadErrorSayingSo)
         {"buffer fails in the fourth line",
          [&] { throwing([] { throw std::runtime_error("device gone"); }, std::ios_base::goodbit); },
          typeid(brelvik::LoadError), "line 4: the input cannot be read: device gone"},
-        {"buffer fails, stream throwing",
-         [&] { throwing([] { throw std::ios_base::failure("device gone"); }, all); }, typeid(brelvik::LoadError),
-         "line 4: the input cannot be read: device gone"},
+        {"buffer fails, stream throwing", [&] { throwing([] { throw std::ios_base::failure("device gone"); }, all); },
+         typeid(brelvik::LoadError), "line 4: the input cannot be read: device gone"},
         {"buffer runs out of memory", [&] { throwing([] { throw std::bad_alloc(); }, all); },
          typeid(brelvik::OutOfMemory), "Speicher reicht nicht aus"},
         {"text ends early, stream throwing", [&] { throwing([] {}, all); }, typeid(brelvik::LoadError),
@@ -433,9 +432,9 @@ protected:
         }
         const std::size_t count = std::min(buffer_.size(), total_ - next_);
         for (std::size_t n = 0; n < count; ++n, ++next_) {
-            buffer_[n] = next_ < head_.size()  ? head_[next_]
+            buffer_[n] = next_ < head_.size() ? head_[next_]
                          : next_ + 1 < total_ ? filler_[(next_ - head_.size()) % filler_.size()]
-                                               : '\n';
+                                              : '\n';
         }
         setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
         return traits_type::to_int_type(buffer_[0]);

@@ -23,7 +23,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 template <typename Net>
-class WholeVectors : public testing::Test {};
+class WholeVectors : public testing::Test {
+};
 TYPED_TEST_SUITE(WholeVectors, Variants);
 
 // Inputs in [-1, 1) and a one-hot target, drawn from `values`.
@@ -138,8 +139,7 @@ void ExpectEveryBadVectorRefused(Net& net)
             badTargets[at] = bad;
             const std::string where = std::to_string(bad) + " at " + std::to_string(at);
             cases.push_back({"SetTargets, " + where, [&net, badTargets] { net.SetTargets(badTargets); }});
-            cases.push_back(
-                {"Train, target " + where, [&net, inputs, badTargets] { net.Train(inputs, badTargets); }});
+            cases.push_back({"Train, target " + where, [&net, inputs, badTargets] { net.Train(inputs, badTargets); }});
         }
     }
     for (const auto& [name, action] : cases) {
@@ -183,13 +183,13 @@ TYPED_TEST(WholeVectors, AnOverflowingTrainChangesNothing)
     const TypeParam beforeStep = step;
     EXPECT_THROW(step.Train(std::vector<double>{1.0, 1.0}, std::vector<double>{1.0, 0.0}), brelvik::FloatOverflow);
     ExpectSameNetwork(beforeStep, step);
-    EXPECT_THROW(step.Train(std::vector<double>{1.0, 1.0}, std::vector<double>{1.0, -kInfinity}),
-                 brelvik::RangeError);
+    EXPECT_THROW(step.Train(std::vector<double>{1.0, 1.0}, std::vector<double>{1.0, -kInfinity}), brelvik::RangeError);
     ExpectSameNetwork(beforeStep, step);
 }
 
 template <typename Net>
-class Indices : public testing::Test {};
+class Indices : public testing::Test {
+};
 TYPED_TEST_SUITE(Indices, Variants);
 
 // Every call that takes an index, with indices of several integer types

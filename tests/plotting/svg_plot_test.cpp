@@ -23,10 +23,10 @@ TEST(NiceCeiling, RoundsUpToOneTwoOrFiveTimesAPowerOfTen)
         double value;
         double top;
     } cases[] = {
-        {0.0, 1.0},   {-2.0, 1.0},     {std::numeric_limits<double>::quiet_NaN(), 1.0},
-        {1.0, 1.0},   {1.5, 2.0},      {2.0, 2.0},
-        {2.5, 5.0},   {7.0, 10.0},     {0.03, 0.05},
-        {0.1, 0.1},   {0.25, 0.5},     {4000.0, 5000.0},
+        {0.0, 1.0}, {-2.0, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {1.0, 1.0}, {1.5, 2.0},  {2.0, 2.0},
+        {2.5, 5.0}, {7.0, 10.0}, {0.03, 0.05},
+        {0.1, 0.1}, {0.25, 0.5}, {4000.0, 5000.0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(c.top, NiceCeiling(c.value)) << c.value;
@@ -45,9 +45,9 @@ TEST(WritePlot, MapsEachAxisOntoThePlotArea)
 {
     // Left from 0 to its top, right from 0 to its largest value rounded up
     // (0.3 to 0.5), x from 0 to the last x: the plot area is 80..710 by 50..420.
-    const std::string svg = Plot({0.0, 10.0},
-                                 {{"left", kPalette[0], false, {0.0, 100.0}}, {"right", kPalette[2], true, {0.3, 0.1}}},
-                                 {"title", "x", "left axis", 100.0, "right axis"});
+    const std::string svg =
+        Plot({0.0, 10.0}, {{"left", kPalette[0], false, {0.0, 100.0}}, {"right", kPalette[2], true, {0.3, 0.1}}},
+             {"title", "x", "left axis", 100.0, "right axis"});
     EXPECT_NE(std::string::npos, svg.find("stroke=\"#1f77b4\" stroke-width=\"1.5\" points=\"80.0,420.0 710.0,50.0 \""))
         << svg;
     EXPECT_NE(std::string::npos, svg.find("stroke=\"#d62728\" stroke-width=\"1.5\" points=\"80.0,198.0 710.0,346.0 \""))
@@ -58,8 +58,7 @@ TEST(WritePlot, MapsEachAxisOntoThePlotArea)
 
 TEST(WritePlot, EscapesTheCharactersXmlReservesInEveryText)
 {
-    const std::string svg = Plot({1.0}, {{"<a & b>", kPalette[1], false, {1.0}}},
-                                 {"t&t", "<x>", "l&l", 1.0, "r>r"});
+    const std::string svg = Plot({1.0}, {{"<a & b>", kPalette[1], false, {1.0}}}, {"t&t", "<x>", "l&l", 1.0, "r>r"});
     for (const char* text : {">&lt;a &amp; b&gt;<", ">t&amp;t<", ">&lt;x&gt;<", ">l&amp;l<", ">r&gt;r<"}) {
         EXPECT_NE(std::string::npos, svg.find(text)) << text;
     }
@@ -70,9 +69,9 @@ TEST(WritePlot, EscapesTheCharactersXmlReservesInEveryText)
 // 584; each label sits inside the plot, on the side with more room.
 TEST(WritePlot, MarksAreDashedLinesAtTheirXWithTheirLabels)
 {
-    const std::string svg = Plot({0.0, 10.0}, {{"right", kPalette[2], true, {0.3, 0.1}}},
-                                 {"title", "x", "left axis", 1.0, "right axis"},
-                                 {{2.5, "early & <first>"}, {8.0, "late"}});
+    const std::string svg =
+        Plot({0.0, 10.0}, {{"right", kPalette[2], true, {0.3, 0.1}}}, {"title", "x", "left axis", 1.0, "right axis"},
+             {{2.5, "early & <first>"}, {8.0, "late"}});
     for (const char* drawn :
          {"<line x1=\"237.5\" y1=\"50.0\" x2=\"237.5\" y2=\"420.0\" stroke=\"#555555\" stroke-dasharray=\"5 3\"/>",
           "<text x=\"241.5\" y=\"64.0\" text-anchor=\"start\" fill=\"#555555\">early &amp; &lt;first&gt;</text>",
@@ -97,7 +96,8 @@ TEST(WritePlot, TheLeftAxisIsDrawnOnlyForCurvesOnIt)
         const std::string svg = Plot({0.0, 10.0}, c.series, {"title", "x", "left axis", 100.0, "right axis"});
         SCOPED_TRACE(svg);
         EXPECT_EQ(c.leftAxis, svg.find(">left axis</text>") != std::string::npos);
-        EXPECT_EQ(c.leftAxis, svg.find("<text x=\"72.0\" y=\"424.0\" text-anchor=\"end\">0</text>") != std::string::npos);
+        EXPECT_EQ(c.leftAxis,
+                  svg.find("<text x=\"72.0\" y=\"424.0\" text-anchor=\"end\">0</text>") != std::string::npos);
         // The quarters' grid line at 25 (y 327.5), the fifths' at 0.1 (y 346).
         EXPECT_EQ(c.leftAxis,
                   svg.find("<line x1=\"80.0\" y1=\"327.5\" x2=\"710.0\" y2=\"327.5\" stroke=\"#dddddd\"/>") !=

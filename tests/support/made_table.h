@@ -25,7 +25,9 @@ inline std::string MadeTable(int rows, std::uint32_t seed)
         const double sum = length / 10.0 + area / 5000.0;
         char line[96];
         std::snprintf(line, sizeof line, "%.2f,%.1f,%d,%s\n", length, area, count,
-                      sum < 0.75 ? "low" : sum < 1.25 ? "middle" : "high");
+                      sum < 0.75   ? "low"
+                      : sum < 1.25 ? "middle"
+                                   : "high");
         text += line;
     }
     return text;
@@ -39,7 +41,8 @@ inline std::string PriceTable(int rows)
     for (int i = 0; i < rows; ++i) {
         const double x = (i % 20) / 19.0;
         const double y = (i / 20) / 9.0;
-        text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
+        text +=
+            std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(1000.0 + 400.0 * x + 100.0 * y) + "\n";
     }
     return text;
 }

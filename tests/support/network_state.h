@@ -73,7 +73,8 @@ void ExpectSameNetwork(const Net& expected, const Net& actual, Arrays compared =
     EXPECT_EQ(expected.NumInputs(), actual.NumInputs());
     EXPECT_EQ(expected.NumHidden(), actual.NumHidden());
     EXPECT_EQ(expected.NumOutputs(), actual.NumOutputs());
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(expected.LearningRate()), std::bit_cast<std::uint64_t>(actual.LearningRate()));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(expected.LearningRate()),
+              std::bit_cast<std::uint64_t>(actual.LearningRate()));
     const auto expectedArrays = ArraysOf(expected);
     const auto actualArrays = ArraysOf(actual);
     for (std::size_t field = 0; field < expectedArrays.size(); ++field) {

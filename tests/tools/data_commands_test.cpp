@@ -111,7 +111,8 @@ TEST_F(DataCommands, PredictTakesANetworkSavedByTheReplay)
         expected += ",output" + std::to_string(k);
     }
     expected += "\n";
-    for (const std::vector<double>& row : {std::vector<double>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1}, std::vector<double>(10, 0.0)}) {
+    for (const std::vector<double>& row :
+         {std::vector<double>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1}, std::vector<double>(10, 0.0)}) {
         for (int i = 0; i < 10; ++i) {
             net.SetInput(std::int16_t(i), row[std::size_t(i)]);
         }
@@ -154,7 +155,8 @@ TEST_F(DataCommands, SvgPlotsEveryEpochAndMarksTheOneKept)
         SCOPED_TRACE(c.name);
         const std::string data = Write("a&b.csv", c.data);
         const std::string svg = folder_ + "/curve.svg";
-        const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' " + c.options + " --svg '" + svg + "'");
+        const Outcome fit =
+            RunTrainer("fit '" + data + "' --save '" + model_ + "' " + c.options + " --svg '" + svg + "'");
         ASSERT_EQ(0, fit.status) << fit.err;
         std::smatch said;
         ASSERT_TRUE(std::regex_search(fit.out, said, std::regex("kept epoch ([0-9]+)\n"))) << fit.out;
@@ -172,7 +174,8 @@ TEST_F(DataCommands, SvgPlotsEveryEpochAndMarksTheOneKept)
             }
             EXPECT_EQ(std::size_t(c.epochs), points.size()) << (*it)[0];
         }
-        EXPECT_EQ(c.curves, std::distance(std::sregex_iterator(text.begin(), text.end(), curve), std::sregex_iterator()));
+        EXPECT_EQ(c.curves,
+                  std::distance(std::sregex_iterator(text.begin(), text.end(), curve), std::sregex_iterator()));
         // One mark, at the x of the kept epoch's points, labelled with it.
         const auto marks = std::sregex_iterator(text.begin(), text.end(), mark);
         ASSERT_EQ(1, std::distance(marks, std::sregex_iterator())) << text;
@@ -199,7 +202,8 @@ TEST_F(DataCommands, FannTrainingDataIsTakenAsItIs)
         text += std::to_string(a) + " " + std::to_string(b) + "\n" + std::to_string(a ^ b) + "\n";
     }
     const std::string data = Write("xor.data", text);
-    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --validation 0 --epochs 2000 --hidden 4");
+    const Outcome fit =
+        RunTrainer("fit '" + data + "' --save '" + model_ + "' --validation 0 --epochs 2000 --hidden 4");
     ASSERT_EQ(0, fit.status) << fit.err;
     EXPECT_EQ(0u, fit.out.find("fit " + data + ": 40 rows, 3 columns (FANN's format, 2 inputs)\n")) << fit.out;
     const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + data + "'");
@@ -254,9 +258,12 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
         {"typo in a first row", "1,2x,3,high\n4,5,6,low\n", "fit {data} --save {model}",
          "{data} line 1, column 2: '2x' is not a number, while the first row's other cells above numbers are: mend "
          "the cell, or say --header if the first row names the columns"},
-        {"missing cell", "a,b,kind\n1,2,x\n3,y\n", "fit {data} --save {model}", "{data} line 3: 2 cells, the header has 3"},
-        {"extra cell", "a,b,kind\n1,2,x\n3,4,5,y\n", "fit {data} --save {model}", "{data} line 3: 4 cells, the header has 3"},
-        {"too large", "a,b,kind\n1,1e999,x\n", "fit {data} --save {model}", "{data} line 2, column 2 (b): '1e999' is out of range"},
+        {"missing cell", "a,b,kind\n1,2,x\n3,y\n", "fit {data} --save {model}",
+         "{data} line 3: 2 cells, the header has 3"},
+        {"extra cell", "a,b,kind\n1,2,x\n3,4,5,y\n", "fit {data} --save {model}",
+         "{data} line 3: 4 cells, the header has 3"},
+        {"too large", "a,b,kind\n1,1e999,x\n", "fit {data} --save {model}",
+         "{data} line 2, column 2 (b): '1e999' is out of range"},
         {"target of names", names, "fit {data} --save {model} --target 1",
          "{data}: the target column 1 (who) has 30 different values in 30 rows: name the target with --target "
          "COLUMN, or --numeric for numbers"},
@@ -266,7 +273,8 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
          "{data}: only one class ('x') in column 3 (kind)"},
         {"no such column", good, "fit {data} --save {model} --target Areas",
          "{data}: --target: no column 'Areas' (the columns: length, area, kind); did you mean 'area'?"},
-        {"missing file", "", "fit {data}.missing --save {model}", "cannot open {data}.missing: No such file or directory"},
+        {"missing file", "", "fit {data}.missing --save {model}",
+         "cannot open {data}.missing: No such file or directory"},
         {"unknown class", "length,area,kind\n1,2,c\n", "evaluate {trained} {data}",
          "{data} line 2, column 3 (kind): the model knows no class 'c'"},
         {"unknown column", "length,width,kind\n1,2,a\n", "evaluate {trained} {data}",
@@ -276,7 +284,8 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
         {"inputs near 1e160", "a,b,kind\n1e160,2,x\n-1e160,4,y\n5,1,x\n2,2,y\n", "fit {data} --save {model}",
          "{data} line 2, column 1 (a): '1e+160' is too far from the training values for the network: more than 1e9 "
          "times their spread from their mean"},
-        {"targets spanning 1e308", "a,t\n1,1e308\n2,-1e308\n3,5\n", "fit {data} --save {model} --numeric --validation 0",
+        {"targets spanning 1e308", "a,t\n1,1e308\n2,-1e308\n3,5\n",
+         "fit {data} --save {model} --numeric --validation 0",
          "{data} line 2, column 2 (t): '1e+308' is too far from the training values for the network: more than 1e9 "
          "times their spread from their mean"},
         {"1e300 in predict", "length,area,kind\n1,2,a\n1e300,2,a\n", "predict {trained} {data}",
@@ -292,8 +301,8 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
         SCOPED_TRACE(c.name);
         const std::string data = Write("bad.csv", c.text);
         std::string command = c.command;
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{data}", data}, {"{model}", model_},
-                                         {"{trained}", trained}}) {
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{data}", data}, {"{model}", model_}, {"{trained}", trained}}) {
             for (std::size_t at; (at = command.find(key)) != std::string::npos;) {
                 command.replace(at, key.size(), value);
             }
@@ -317,28 +326,46 @@ TEST_F(DataCommands, UsageErrorsAreOneLineAndStatusTwo)
         std::string message;
     } cases[] = {
         {"fit " + data, "--save is required\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --delimiter ab", "--delimiter: one character or \"tab\", not 'ab'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --target 1 --targets 1", "--target excludes --targets\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --kind a=text", "--kind: COLUMN=number, date, category or ignored, not 'a=text'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --delimiter ab",
+         "--delimiter: one character or \"tab\", not 'ab'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --target 1 --targets 1",
+         "--target excludes --targets\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --kind a=text",
+         "--kind: COLUMN=number, date, category or ignored, not 'a=text'\nTry 'brelvik-trainer fit --help'"},
         {"fit " + data + " --save m --decimal ';'", "--decimal: '.' or ',', not ';'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --classes --numeric", "--classes excludes --numeric\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --hiden 3", "unknown option '--hiden'; did you mean '--hidden'?\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save " + data, "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --classes --numeric",
+         "--classes excludes --numeric\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --hiden 3",
+         "unknown option '--hiden'; did you mean '--hidden'?\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save " + data,
+         "--save names the data file: " + data + "\nTry 'brelvik-trainer fit --help'"},
         {"predict m", "DATA is required\nTry 'brelvik-trainer predict --help'"},
-        {"fit " + data + " --save m --svg ./m", "--svg and --save name the same file: m\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --seed 0x10", "--seed: must be a whole number from 0 to 4294967295, not '0x10'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --epochs 1e3", "--epochs: must be a whole number from 1 to 1000000000, not '1e3'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --hidden 32768", "--hidden: must be a whole number from 1 to 32767, not '32768'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --rate nan", "--rate: must be a number above 0, not 'nan'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --rate 0", "--rate: must be a number above 0, not '0'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --rate 1e999", "--rate: must be a number above 0, not '1e999'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --validation nan", "--validation: must be a number from 0 to 0.5, not 'nan'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --validation 0x0.1p0", "--validation: must be a number from 0 to 0.5, not '0x0.1p0'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --patience 0", "--patience: must be a whole number from 1 to 1000000000, not '0'\nTry 'brelvik-trainer fit --help'"},
-        {"fit " + data + " --save m --tolerance 1", "--tolerance: must be a number from 0 to below 1, not '1'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --svg ./m",
+         "--svg and --save name the same file: m\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --seed 0x10",
+         "--seed: must be a whole number from 0 to 4294967295, not '0x10'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --epochs 1e3",
+         "--epochs: must be a whole number from 1 to 1000000000, not '1e3'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --hidden 32768",
+         "--hidden: must be a whole number from 1 to 32767, not '32768'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate nan",
+         "--rate: must be a number above 0, not 'nan'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate 0",
+         "--rate: must be a number above 0, not '0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --rate 1e999",
+         "--rate: must be a number above 0, not '1e999'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --validation nan",
+         "--validation: must be a number from 0 to 0.5, not 'nan'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --validation 0x0.1p0",
+         "--validation: must be a number from 0 to 0.5, not '0x0.1p0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --patience 0",
+         "--patience: must be a whole number from 1 to 1000000000, not '0'\nTry 'brelvik-trainer fit --help'"},
+        {"fit " + data + " --save m --tolerance 1",
+         "--tolerance: must be a number from 0 to below 1, not '1'\nTry 'brelvik-trainer fit --help'"},
         {"fit '' --save m", "DATA: the file name is empty\nTry 'brelvik-trainer fit --help'"},
         {"predict '' " + data, "MODEL: the file name is empty\nTry 'brelvik-trainer predict --help'"},
-        {"--steps 0x10", "--steps: must be a whole number from 1 to 2147483647, not '0x10'\nTry 'brelvik-trainer --help'"},
+        {"--steps 0x10",
+         "--steps: must be a whole number from 1 to 2147483647, not '0x10'\nTry 'brelvik-trainer --help'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -368,26 +395,52 @@ TEST_F(DataCommands, MistakesLoseNoFile)
         int status;
         std::string message;
     } cases[] = {
-        {"--svg names the --resume model", {"fit", data, "--resume", old, "--save", model_, "--svg", old}, false, 2,
+        {"--svg names the --resume model",
+         {"fit", data, "--resume", old, "--save", model_, "--svg", old},
+         false,
+         2,
          "--svg and --resume name the same file: " + old + usage},
         {"--svg names the --resume model through a link",
-         {"fit", data, "--resume", old, "--save", model_, "--svg", link}, false, 2,
+         {"fit", data, "--resume", old, "--save", model_, "--svg", link},
+         false,
+         2,
          "--svg and --resume name the same file: " + old + usage},
-        {"--svg names the --save model through ./", {"fit", data, "--save", old, "--svg", dotted}, false, 2,
+        {"--svg names the --save model through ./",
+         {"fit", data, "--save", old, "--svg", dotted},
+         false,
+         2,
          "--svg and --save name the same file: " + old + usage},
-        {"--svg names the data file", {"fit", data, "--save", model_, "--svg", data}, false, 2,
+        {"--svg names the data file",
+         {"fit", data, "--save", model_, "--svg", data},
+         false,
+         2,
          "--svg names the data file: " + data + usage},
-        {"--resume names the data file", {"fit", data, "--save", model_, "--resume", data}, false, 2,
+        {"--resume names the data file",
+         {"fit", data, "--save", model_, "--resume", data},
+         false,
+         2,
          "--resume names the data file: " + data + usage},
-        {"--save names the data file through a link", {"fit", link, "--save", old}, false, 2,
+        {"--save names the data file through a link",
+         {"fit", link, "--save", old},
+         false,
+         2,
          "--save names the data file: " + old + usage},
         {"empty --svg", {"fit", data, "--save", old, "--svg", ""}, false, 2, "--svg: the file name is empty" + usage},
-        {"empty --resume", {"fit", data, "--save", old, "--resume", ""}, false, 2,
+        {"empty --resume",
+         {"fit", data, "--save", old, "--resume", ""},
+         false,
+         2,
          "--resume: the file name is empty" + usage},
-        {"standard output to a full disk", {"fit", data, "--save", old, "--svg", plot, "--epochs", "3"}, true, 1,
+        {"standard output to a full disk",
+         {"fit", data, "--save", old, "--svg", plot, "--epochs", "3"},
+         true,
+         1,
          "cannot write the standard output: No space left on device\n"},
-        {"resumed, standard output to a full disk", {"fit", data, "--resume", old, "--save", old, "--epochs", "1"},
-         true, 1, "cannot write the standard output: No space left on device\n"},
+        {"resumed, standard output to a full disk",
+         {"fit", data, "--resume", old, "--save", old, "--epochs", "1"},
+         true,
+         1,
+         "cannot write the standard output: No space left on device\n"},
     };
     const std::string errPath = TempPath("err");
     for (const auto& c : cases) {
@@ -410,9 +463,13 @@ TEST_F(DataCommands, MistakesLoseNoFile)
 TEST_F(DataCommands, LeadingZerosAreDecimal)
 {
     const std::string data = Write("d.csv", MadeTable(60, 1));
-    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 010 --hidden 010 --seed 010 --validation 0");
+    const Outcome fit =
+        RunTrainer("fit '" + data + "' --save '" + model_ + "' --epochs 010 --hidden 010 --seed 010 --validation 0");
     ASSERT_EQ(0, fit.status) << fit.err;
-    EXPECT_NE(std::string::npos, fit.out.find("-10-3, TBrelvikDouble (double intermediates), rate 0.5, trained 10 epochs, kept epoch 10\n")) << fit.out;
+    EXPECT_NE(
+        std::string::npos,
+        fit.out.find("-10-3, TBrelvikDouble (double intermediates), rate 0.5, trained 10 epochs, kept epoch 10\n"))
+        << fit.out;
     EXPECT_EQ(10u, fitting::LoadModel(model_).options.seed);
 }
 
@@ -423,7 +480,8 @@ TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
     const std::string outPath = folder_ + "/out.txt";
     const std::string errPath = folder_ + "/err.txt";
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = Start({{"fit", data, "--save", model_, "--epochs", "1000000", "--validation", "0"}, out, errPath});
+    const pid_t pid =
+        Start({{"fit", data, "--save", model_, "--epochs", "1000000", "--validation", "0"}, out, errPath});
     close(out);
     for (int wait = 0; wait < 6000 && ReadFile(outPath).find("\nepoch 10 ") == std::string::npos; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -433,8 +491,9 @@ TEST_F(DataCommands, InterruptedFitSavesWhatWasTrained)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     std::smatch match;
     const std::string err = ReadFile(errPath);
-    ASSERT_TRUE(std::regex_match(err, match, std::regex("brelvik-trainer: interrupted after epoch [0-9]+: saved the "
-                                                         "model of epoch ([0-9]+) in .*m\\.model\n")))
+    ASSERT_TRUE(std::regex_match(err, match,
+                                 std::regex("brelvik-trainer: interrupted after epoch [0-9]+: saved the "
+                                            "model of epoch ([0-9]+) in .*m\\.model\n")))
         << err;
     EXPECT_EQ(std::stoll(match[1].str()), fitting::LoadModel(model_).trained);
     EXPECT_EQ((std::vector<std::string>{"err.txt", "m.model", "out.txt", "training.csv"}), Files());
@@ -465,9 +524,10 @@ TEST_F(DataCommands, SecondInterruptLeavesTheOldFilesAndNoTemporary)
     const std::string outPath = folder_ + "/out.txt";
     const std::string errPath = folder_ + "/err.txt";
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = Start({{"fit", data, "--save", model_, "--svg", plot, "--epochs", "1000000", "--validation",
-                              "0", "--hidden", "64", "--extended"},
-                             out, errPath});
+    const pid_t pid = Start({{"fit", data, "--save", model_, "--svg", plot, "--epochs", "1000000", "--validation", "0",
+                              "--hidden", "64", "--extended"},
+                             out,
+                             errPath});
     close(out);
     for (int wait = 0; wait < 60000 && ReadFile(outPath).find("\nepoch 1 ") == std::string::npos; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -497,9 +557,9 @@ std::string Harvest(int rows, int seed)
         const double rain = (r * 37) % 100;
         char line[160];
         const double yield = 300.0 + 2.0 * rain + 60.0 * field + (r % 11);
-        std::snprintf(line, sizeof line, "%d,20%02d-%02d-%02d,%s,%s,grower %d,%s,%s\n", i + 1, 15 + r % 8,
-                      1 + r % 12, 1 + r % 28, fields[field], r % 17 == 0 ? "NA" : std::to_string(rain).c_str(),
-                      r, r % 23 == 0 ? "" : std::to_string(yield).c_str(), yield > 500 ? "good" : "poor");
+        std::snprintf(line, sizeof line, "%d,20%02d-%02d-%02d,%s,%s,grower %d,%s,%s\n", i + 1, 15 + r % 8, 1 + r % 12,
+                      1 + r % 28, fields[field], r % 17 == 0 ? "NA" : std::to_string(rain).c_str(), r,
+                      r % 23 == 0 ? "" : std::to_string(yield).c_str(), yield > 500 ? "good" : "poor");
         text += line;
     }
     return text;
@@ -520,7 +580,8 @@ TEST_F(DataCommands, MessyTablesTrainWithoutPreparation)
     const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + fresh + "'");
     ASSERT_EQ(0, evaluate.status) << evaluate.err;
     std::smatch r2;
-    ASSERT_TRUE(std::regex_search(evaluate.out, r2, std::regex(R"(^r2 ([0-9.]+)\nrmse [0-9.]+\nmae [0-9.]+\nrows 4[0-9]\n)")))
+    ASSERT_TRUE(
+        std::regex_search(evaluate.out, r2, std::regex(R"(^r2 ([0-9.]+)\nrmse [0-9.]+\nmae [0-9.]+\nrows 4[0-9]\n)")))
         << evaluate.out;
     EXPECT_GT(std::stod(r2[1].str()), 0.8);
     EXPECT_NE(std::string::npos, evaluate.err.find(" rows without a target left out\n")) << evaluate.err;
@@ -531,9 +592,12 @@ TEST_F(DataCommands, MessyTablesTrainWithoutPreparation)
     ASSERT_EQ(0, predict.status) << predict.err;
     EXPECT_EQ(3u, Lines(predict.out).size()) << predict.out;
     EXPECT_EQ("yield_kg", Lines(predict.out)[0]);
-    EXPECT_EQ("brelvik-trainer: " + odd + ": 1 cell holds a category the model never met in training; it entered "
-              "as all zeros\nbrelvik-trainer: " + odd + ": 1 missing cell in a column that had none in training; "
-              "it entered as the training mean\n",
+    EXPECT_EQ("brelvik-trainer: " + odd +
+                  ": 1 cell holds a category the model never met in training; it entered "
+                  "as all zeros\nbrelvik-trainer: " +
+                  odd +
+                  ": 1 missing cell in a column that had none in training; "
+                  "it entered as the training mean\n",
               predict.err);
 }
 
@@ -571,7 +635,9 @@ TEST_F(DataCommands, InterruptWhileReadingEndsAtOnceAndWritesNothing)
     const pid_t pid = Start({{"fit", fifo, "--save", model_}, out, errPath});
     close(out);
     // Once the trainer waits in a read of the pipe it is reading, with SIGINT taken over.
-    auto reading = [pid] { return ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("pipe_read") != std::string::npos; };
+    auto reading = [pid] {
+        return ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("pipe_read") != std::string::npos;
+    };
     for (int wait = 0; wait < 6000 && !reading(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

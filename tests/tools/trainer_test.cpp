@@ -33,8 +33,8 @@ using namespace brelvik::test;
 
 // The first line of a run of each variant.
 template <typename Intermediate>
-constexpr const char* kVariantLine = std::is_same_v<Intermediate, double>
-                                         ? "variant TBrelvikDouble (double intermediates)"
+constexpr const char* kVariantLine =
+    std::is_same_v<Intermediate, double> ? "variant TBrelvikDouble (double intermediates)"
                                          : "variant TBrelvik (long double intermediates)";
 
 TEST(TrainerProgram, ReportLinesFollowTheExactFormat)
@@ -57,23 +57,25 @@ TEST(TrainerProgram, ReportLinesFollowTheExactFormat)
 }
 
 // The summary after three thousand steps, the same in both variants.
-const std::string kSummaryAfter3000Steps = "count  patterns  shown  largest\n"
-                                           "    0         1      0        0\n"
-                                           "    1        10      0        0\n"
-                                           "    2        45      0        0\n"
-                                           "    3       120      0        0\n"
-                                           "    4       210      0      109\n"
-                                           "    5       252      0      222\n"
-                                           "    6       210      0       14\n"
-                                           "    7       120      0        0\n"
-                                           "    8        45      0        0\n"
-                                           "    9        10      0        0\n"
-                                           "   10         1      0        0\n"
-                                           "total      1024      0      345\n"
-                                           "saturated hidden 0/10 (constant 0) output 0/11 (constant 0)\n";
+const std::string kSummaryAfter3000Steps =
+    "count  patterns  shown  largest\n"
+    "    0         1      0        0\n"
+    "    1        10      0        0\n"
+    "    2        45      0        0\n"
+    "    3       120      0        0\n"
+    "    4       210      0      109\n"
+    "    5       252      0      222\n"
+    "    6       210      0       14\n"
+    "    7       120      0        0\n"
+    "    8        45      0        0\n"
+    "    9        10      0        0\n"
+    "   10         1      0        0\n"
+    "total      1024      0      345\n"
+    "saturated hidden 0/10 (constant 0) output 0/11 (constant 0)\n";
 // The end of the summary of a network that answers 4 to every pattern.
-const std::string kSummaryEndAnsweringFour = "total      1024      0      210\n"
-                                             "saturated hidden 0/10 (constant 0) output 0/11 (constant 0)\n";
+const std::string kSummaryEndAnsweringFour =
+    "total      1024      0      210\n"
+    "saturated hidden 0/10 (constant 0) output 0/11 (constant 0)\n";
 
 struct RunCase {
     const char* name;
@@ -100,35 +102,36 @@ TEST_P(TrainerRuns, PrintThePinnedReportsAndSummary)
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, TrainerRuns,
-    testing::Values(RunCase{"Extended", "--steps 3000 --every 1000",
-                            std::string(kVariantLine<long double>) + "\n"
-                                "step 1000 shown 0/1024 largest 258/1024 mse 0.0746775316\n"
-                                "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n"
-                                "step 3000 shown 0/1024 largest 345/1024 mse 0.0727700115\n",
-                            kSummaryAfter3000Steps},
-                    RunCase{"Double", "--double --steps 3000 --every 1000",
-                            std::string(kVariantLine<double>) + "\n"
-                                "step 1000 shown 0/1024 largest 258/1024 mse 0.0746775316\n"
-                                "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n"
-                                "step 3000 shown 0/1024 largest 345/1024 mse 0.0727700115\n",
-                            kSummaryAfter3000Steps},
-                    // The summary is the last report's, not the one at 1400.
-                    RunCase{"LastStepOffInterval", "--every 700 --steps 2000",
-                            std::string(kVariantLine<long double>) + "\n"
-                                "step 700 shown 0/1024 largest 210/1024 mse 0.0755507178\n"
-                                "step 1400 shown 0/1024 largest 268/1024 mse 0.0747838100\n"
-                                "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n",
-                            kSummaryEndAnsweringFour},
-                    RunCase{"IntervalPastTheEnd", "--double --steps 5 --every 9",
-                            std::string(kVariantLine<double>) + "\n"
-                                "step 5 shown 0/1024 largest 210/1024 mse 0.2006965258\n",
-                            kSummaryEndAnsweringFour},
-                    RunCase{"LeadingZerosAreDecimal", "--steps 010 --every 04",
-                            std::string(kVariantLine<long double>) + "\n"
-                                "step 4 shown 0/1024 largest 210/1024 mse 0.2144069156\n"
-                                "step 8 shown 0/1024 largest 210/1024 mse 0.1697923792\n"
-                                "step 10 shown 0/1024 largest 210/1024 mse 0.1545305999\n",
-                            kSummaryEndAnsweringFour}),
+    testing::Values(
+        RunCase{"Extended", "--steps 3000 --every 1000",
+                std::string(kVariantLine<long double>) + "\n"
+                                                         "step 1000 shown 0/1024 largest 258/1024 mse 0.0746775316\n"
+                                                         "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n"
+                                                         "step 3000 shown 0/1024 largest 345/1024 mse 0.0727700115\n",
+                kSummaryAfter3000Steps},
+        RunCase{"Double", "--double --steps 3000 --every 1000",
+                std::string(kVariantLine<double>) + "\n"
+                                                    "step 1000 shown 0/1024 largest 258/1024 mse 0.0746775316\n"
+                                                    "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n"
+                                                    "step 3000 shown 0/1024 largest 345/1024 mse 0.0727700115\n",
+                kSummaryAfter3000Steps},
+        // The summary is the last report's, not the one at 1400.
+        RunCase{"LastStepOffInterval", "--every 700 --steps 2000",
+                std::string(kVariantLine<long double>) + "\n"
+                                                         "step 700 shown 0/1024 largest 210/1024 mse 0.0755507178\n"
+                                                         "step 1400 shown 0/1024 largest 268/1024 mse 0.0747838100\n"
+                                                         "step 2000 shown 0/1024 largest 210/1024 mse 0.0759120888\n",
+                kSummaryEndAnsweringFour},
+        RunCase{"IntervalPastTheEnd", "--double --steps 5 --every 9",
+                std::string(kVariantLine<double>) + "\n"
+                                                    "step 5 shown 0/1024 largest 210/1024 mse 0.2006965258\n",
+                kSummaryEndAnsweringFour},
+        RunCase{"LeadingZerosAreDecimal", "--steps 010 --every 04",
+                std::string(kVariantLine<long double>) + "\n"
+                                                         "step 4 shown 0/1024 largest 210/1024 mse 0.2144069156\n"
+                                                         "step 8 shown 0/1024 largest 210/1024 mse 0.1697923792\n"
+                                                         "step 10 shown 0/1024 largest 210/1024 mse 0.1545305999\n",
+                kSummaryEndAnsweringFour}),
     [](const testing::TestParamInfo<RunCase>& param) { return std::string(param.param.name); });
 
 TEST(TrainerProgram, SvgIsAWellFormedPlotOfEveryReport)
@@ -158,7 +161,8 @@ TEST(TrainerProgram, SvgIsAWellFormedPlotOfEveryReport)
 }
 
 template <typename Intermediate>
-class TrainerSave : public testing::Test {};
+class TrainerSave : public testing::Test {
+};
 
 using Variants = testing::Types<long double, double>;
 TYPED_TEST_SUITE(TrainerSave, Variants);
@@ -167,7 +171,8 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
 {
     constexpr bool kDouble = std::is_same_v<TypeParam, double>;
     const std::string path = TempPath("network");
-    const Outcome outcome = RunTrainer(std::string(kDouble ? "--double " : "") + "--steps 1500 --every 1000 --save '" + path + "'");
+    const Outcome outcome =
+        RunTrainer(std::string(kDouble ? "--double " : "") + "--steps 1500 --every 1000 --save '" + path + "'");
     ASSERT_EQ(0, outcome.status) << outcome.err;
     std::ifstream file(path);
     const auto saved = brelvik::LoadNetwork<TypeParam>(file);
@@ -234,8 +239,8 @@ TEST(TrainerProgram, HelpExplainsTheWordsOfTheOutput)
     ASSERT_EQ(0, outcome.status);
     for (const char* explanation :
          {"\n  shown    patterns the window would show correctly",
-          "\n  largest  patterns whose largest output is the one at the count",
-          "\n  mse      mean squared error", "saturated when its activation lies within 0.001 of 0 or of 1",
+          "\n  largest  patterns whose largest output is the one at the count", "\n  mse      mean squared error",
+          "saturated when its activation lies within 0.001 of 0 or of 1",
           "it is constant when it stays at the same end on every pattern", "The first line names the variant",
           "TBrelvikDouble"}) {
         EXPECT_NE(std::string::npos, outcome.out.find(explanation)) << explanation;
@@ -265,9 +270,9 @@ TEST(TrainerProgram, MistypedOptionIsNamedWithTheNearestOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trainer, BadOptions,
-                         testing::Values("--bogus", "stray", "--steps", "--steps abc", "--steps 0",
-                                         "--steps -5", "--steps=-5", "--steps 1.5", "--steps 2147483648",
-                                         "--every 0", "--every x1", "--svg", "--save", "--steps 5 --steps 6",
+                         testing::Values("--bogus", "stray", "--steps", "--steps abc", "--steps 0", "--steps -5",
+                                         "--steps=-5", "--steps 1.5", "--steps 2147483648", "--every 0", "--every x1",
+                                         "--svg", "--save", "--steps 5 --steps 6",
                                          // Output files: no name, or one file for both.
                                          "--steps 1 --save ''", "--steps 1 --svg ''",
                                          "--steps 1 --svg same.out --save same.out",
@@ -332,7 +337,8 @@ TEST_F(TrainerFiles, ReplacedFilesAreWholeKeepTheirPermissionsAndLeaveNothingEls
 {
     std::filesystem::permissions(network_, std::filesystem::perms(0640));
     const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = Start({{"--steps", "1500", "--every", "1000", "--save", network_, "--svg", plot_}, out, errPath_});
+    const pid_t pid =
+        Start({{"--steps", "1500", "--every", "1000", "--save", network_, "--svg", plot_}, out, errPath_});
     close(out);
     const int status = Wait(pid, 120);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(errPath_);
@@ -386,18 +392,30 @@ TEST_F(TrainerFiles, FailedWriteLeavesTheOldFilesAndSaysWhy)
         rlim_t fileSizeLimit;
         std::string message;
     } cases[] = {
-        {"network to a full disk", {"--save", "/dev/full", "--svg", plot_}, RLIM_INFINITY,
+        {"network to a full disk",
+         {"--save", "/dev/full", "--svg", plot_},
+         RLIM_INFINITY,
          "brelvik-trainer: writing /dev/full failed: No space left on device"},
-        {"plot to a full disk", {"--save", network_, "--svg", "/dev/full"}, RLIM_INFINITY,
+        {"plot to a full disk",
+         {"--save", network_, "--svg", "/dev/full"},
+         RLIM_INFINITY,
          "brelvik-trainer: writing /dev/full failed: No space left on device"},
         // The limit stops both files within their first kilobytes.
-        {"no room for the plot", {"--save", network_, "--svg", plot_}, 2048,
+        {"no room for the plot",
+         {"--save", network_, "--svg", plot_},
+         2048,
          "brelvik-trainer: writing " + plot_ + " failed: File too large"},
-        {"no room for the network", {"--save", network_}, 2048,
+        {"no room for the network",
+         {"--save", network_},
+         2048,
          "brelvik-trainer: writing " + network_ + " failed: File too large"},
-        {"folder missing", {"--save", folder_ + "/missing/network.txt"}, RLIM_INFINITY,
+        {"folder missing",
+         {"--save", folder_ + "/missing/network.txt"},
+         RLIM_INFINITY,
          "brelvik-trainer: cannot write " + folder_ + "/missing/network.txt: No such file or directory"},
-        {"a folder for the network", {"--save", folder_}, RLIM_INFINITY,
+        {"a folder for the network",
+         {"--save", folder_},
+         RLIM_INFINITY,
          "brelvik-trainer: cannot write " + folder_ + ": Is a directory"},
     };
     for (const auto& failure : cases) {
@@ -405,9 +423,8 @@ TEST_F(TrainerFiles, FailedWriteLeavesTheOldFilesAndSaysWhy)
         SetUp();
         // The standard output is a device, which no file size limit stops.
         const int out = open("/dev/null", O_WRONLY);
-        const pid_t pid =
-            Start({Arguments({"--steps", "1500", "--every", "1000"}, failure.arguments), out, errPath_, false,
-                   failure.fileSizeLimit});
+        const pid_t pid = Start({Arguments({"--steps", "1500", "--every", "1000"}, failure.arguments), out, errPath_,
+                                 false, failure.fileSizeLimit});
         close(out);
         const int status = Wait(pid, 120);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -436,7 +453,8 @@ TEST_F(TrainerFiles, SaveThroughALinkWritesItsTarget)
         SetUp();
         std::filesystem::create_symlink(c.linkText, folder_ + "/link.txt");
         const int out = open("/dev/null", O_WRONLY);
-        const pid_t pid = Start({{"--steps", "1000", "--every", "1000", "--save", folder_ + "/link.txt"}, out, errPath_});
+        const pid_t pid =
+            Start({{"--steps", "1000", "--every", "1000", "--save", folder_ + "/link.txt"}, out, errPath_});
         close(out);
         const int status = Wait(pid, 60);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
@@ -492,7 +510,10 @@ TEST_F(TrainerFiles, FailingStandardOutputEndsTheRunAtOnce)
         {"closed pipe, SIGPIPE ignored", run, false, true,
          "brelvik-trainer: cannot write the standard output: Broken pipe\n"},
         {"closed pipe", run, false, false, ""},
-        {"help to a full disk", {"--help"}, true, false,
+        {"help to a full disk",
+         {"--help"},
+         true,
+         false,
          "brelvik-trainer: cannot write the standard output: No space left on device\n"},
     };
     for (const auto& failure : cases) {

@@ -97,8 +97,8 @@ public:
     // values from `source`), IntegerOverflow when a block of 2^31 bytes or
     // more would be needed, and OutOfMemory when a block cannot be obtained;
     // no network is made and nothing leaks.
-    TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
-               double LearningRate, RandomSource& source = RandomSource::Global());
+    TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs, double LearningRate,
+               RandomSource& source = RandomSource::Global());
     // Releases the ten arrays.
     ~TBrelvikOf();
 
@@ -245,16 +245,12 @@ private:
 
     struct Unfilled {};
     // Stores the sizes and obtains the arrays, leaving their contents undefined.
-    TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs,
-               double LearningRate, Unfilled);
+    TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::int16_t NumOutputs, double LearningRate, Unfilled);
 
     void AllocateArrays();
     void FreeArrays() noexcept;
     std::size_t Count(Field field) const noexcept;
-    std::span<const double> View(Field field) const noexcept
-    {
-        return {blocks_[field].get(), Count(field)};
-    }
+    std::span<const double> View(Field field) const noexcept { return {blocks_[field].get(), Count(field)}; }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
     // The blocks of Hidden and Outputs are three times their arrays' length.
     // In the second part Propagate forms a layer's sums and the new hidden
@@ -289,8 +285,7 @@ private:
     [[noreturn]] static void OutsideLayer(const char* operation, unsigned long long index, std::int16_t size);
     // Checks a whole vector of `what` ("inputs", "targets") for an operation:
     // its size, then (CheckFinite) its values.
-    static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
-                            const char* what);
+    static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
     static void CheckSize(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
     static void CheckFinite(std::span<const double> values, const char* operation, const char* what);
     // The forward pass from the inputs x: the hidden activations into the

@@ -48,10 +48,7 @@ public:
 // the detail names the operation too ("LoadNetwork: line 5: ...").
 class LoadError : public Error {
 public:
-    LoadError(const std::string& operation, const std::string& message)
-        : Error(message, operation + ": " + message)
-    {
-    }
+    LoadError(const std::string& operation, const std::string& message) : Error(message, operation + ": " + message) {}
 };
 
 }  // namespace brelvik

@@ -17,10 +17,10 @@ struct Evaluation {
     std::size_t correct = 0;                          // classifiers: rows predicted as their class
     std::vector<std::vector<std::size_t>> confusion;  // classifiers: [actual][predicted] row counts
     // Numeric targets, per target, in the data's units:
-    std::vector<double> r2;                           // the coefficient of determination
+    std::vector<double> r2;  // the coefficient of determination
     std::vector<double> rootMeanSquaredError;
     std::vector<double> meanAbsoluteError;
-    double meanSquaredError = 0.0;                    // of the network's outputs against the targets it learnt
+    double meanSquaredError = 0.0;  // of the network's outputs against the targets it learnt
 };
 
 // Evaluates `model` on the rows of `table` that have their targets. Throws

@@ -32,9 +32,9 @@ using EpochObserver = std::function<bool(const EpochReport&)>;
 
 // What a fit found and did, for its report.
 struct FitSummary {
-    std::string target;            // the target and what it was taken as, in words
+    std::string target;                // the target and what it was taken as, in words
     std::vector<ModelColumn> columns;  // what became of each column, set before the first epoch
-    std::size_t skipped = 0;       // rows without a target, left out
+    std::size_t skipped = 0;           // rows without a target, left out
     std::size_t trainingRows = 0;
     std::size_t heldOutRows = 0;
     // Of the network kept, on the held-out rows (NaN when none are held out):

@@ -84,22 +84,22 @@ enum class TargetChoice { Detect, Classes, Numbers };
 // What a fit is asked to do; every default works without tuning (see Fit in
 // fit.h for how the defaults are chosen).
 struct FitOptions {
-    int hidden = 0;                   // hidden units; 0 chooses them from the data
-    double rate = 0.5;                // learning rate
-    std::int64_t epochs = 500;        // the most epochs one fit runs
-    std::uint32_t seed = 1;           // the random source's state at the start
-    bool useDouble = true;            // TBrelvikDouble, else TBrelvik
-    double validation = 0.2;          // held-out fraction of the rows; 0 for none
+    int hidden = 0;             // hidden units; 0 chooses them from the data
+    double rate = 0.5;          // learning rate
+    std::int64_t epochs = 500;  // the most epochs one fit runs
+    std::uint32_t seed = 1;     // the random source's state at the start
+    bool useDouble = true;      // TBrelvikDouble, else TBrelvik
+    double validation = 0.2;    // held-out fraction of the rows; 0 for none
     // Early stopping: the fit keeps the network of the lowest held-out error
     // (the mean squared error of an output) and stops `patience` epochs
     // after the last that lowered it by more than `tolerance`.
     std::int64_t patience = 20;
     double tolerance = 0.0001;
     // The columns (not saved as such: what they lead to is).
-    std::string target;               // the target column by name (any case) or number from 1; empty: the last
-    std::size_t targetCount = 1;      // numeric targets: the last K columns, when more than 1
+    std::string target;           // the target column by name (any case) or number from 1; empty: the last
+    std::size_t targetCount = 1;  // numeric targets: the last K columns, when more than 1
     TargetChoice targetChoice = TargetChoice::Detect;
-    std::vector<std::string> ignore;  // columns left out, by name or number
+    std::vector<std::string> ignore;                        // columns left out, by name or number
     std::vector<std::pair<std::string, ColumnKind>> kinds;  // kinds told, by column name or number
 };
 
@@ -137,8 +137,8 @@ struct Model {
     char decimal = 0;
     bool header = true;
     FitOptions options;
-    std::int64_t trained = 0;          // epochs trained
-    std::uint32_t randomState = 0;     // the source after the epoch kept
+    std::int64_t trained = 0;       // epochs trained
+    std::uint32_t randomState = 0;  // the source after the epoch kept
     // Early stopping's state, so that a resumed fit goes on as the first would
     // have: the epochs trained after the one kept and after the last that
     // made progress, and, while the fit could still go on (held-out rows, and
@@ -152,7 +152,7 @@ struct Model {
     std::uint32_t lastState = 0;
     // The epoch a resumed fit goes on from.
     std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
-    bool named = true;                 // false for a network alone: its column names are made up
+    bool named = true;  // false for a network alone: its column names are made up
 
     // The class column's number from 0, or columns.size() for numeric targets.
     std::size_t ClassColumn() const noexcept;

@@ -189,8 +189,8 @@ public:
 private:
     std::uint32_t Code(std::size_t row) const noexcept { return codes_.empty() ? 0 : codes_[row]; }
 
-    NumberPieces values_;            // NaN where the cell is missing or text
-    Pieces<std::uint32_t> codes_;    // empty until a text is met; then 0 or the text's number from 1
+    NumberPieces values_;          // NaN where the cell is missing or text
+    Pieces<std::uint32_t> codes_;  // empty until a text is met; then 0 or the text's number from 1
     std::vector<std::string> texts_;
     std::unordered_map<std::string, std::uint32_t> codeOf_;
     std::size_t missing_ = 0;
@@ -230,16 +230,16 @@ private:
 
 // A table's cells by column, rows in file order.
 struct Table {
-    std::string source;        // the file as the user named it ("-" standard input)
-    bool fann = false;         // read from FANN's format
+    std::string source;          // the file as the user named it ("-" standard input)
+    bool fann = false;           // read from FANN's format
     std::size_t fannInputs = 0;  // FANN: the first fannInputs columns are inputs, the rest outputs
-    bool header = false;       // the names come from a header row
-    std::string headerReason;  // why a header was detected; empty when told or none
+    bool header = false;         // the names come from a header row
+    std::string headerReason;    // why a header was detected; empty when told or none
     char delimiter = ',';
     char decimal = '.';
     std::vector<Column> columns;
     std::size_t rows = 0;
-    RowLines lines;            // the line where each row starts
+    RowLines lines;  // the line where each row starts
 
     std::size_t ColumnCount() const noexcept { return columns.size(); }
     // "data.csv line 12, column 5 (species)", for messages.

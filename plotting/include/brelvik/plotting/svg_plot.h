@@ -48,7 +48,7 @@ struct PlotMark {
 
 // Writes a self-contained SVG plot of `series` against `x` (one x per value),
 // with `marks` over the curves.
-void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series,
-               const PlotAxes& axes, std::span<const PlotMark> marks = {});
+void WritePlot(std::ostream& out, std::span<const double> x, std::span<const PlotSeries> series, const PlotAxes& axes,
+               std::span<const PlotMark> marks = {});
 
 }  // namespace brelvik::plotting
