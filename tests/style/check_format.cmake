@@ -1,0 +1,22 @@
+# Runs the formatter over every C++ file git knows and fails naming the files it would change.
+execute_process(COMMAND ${GIT} ls-files -co --exclude-standard -- *.cpp *.h
+                WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE files RESULT_VARIABLE listed)
+if(NOT listed EQUAL 0)
+  message(FATAL_ERROR "git ls-files failed in ${SOURCE_DIR}")
+endif()
+string(REPLACE "\n" ";" files "${files}")
+list(FILTER files EXCLUDE REGEX "^$")
+set(unformatted "")
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${file}
+                  WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+  if(NOT result EQUAL 0)
+    list(APPEND unformatted ${file})
+  endif()
+endforeach()
+list(LENGTH files checked)
+if(unformatted)
+  list(JOIN unformatted "\n  " shown)
+  message(FATAL_ERROR "not formatted (run clang-format -i on them):\n  ${shown}")
+endif()
+message(STATUS "${checked} files formatted")
