@@ -68,7 +68,7 @@ double HeadlessSeconds(std::int64_t steps)
 
 // The headless steps that a window benchmark compares itself with, timed
 // before its window is made: the same loop timed while a window exists ran
-// up to 1.6 times slower on the machine of the README's figures, which would
+// up to 1.6 times slower on the machine of docs/speed.md's figures, which would
 // flatter the ratio.
 class Headless {
 public:

@@ -1,41 +1,74 @@
-"""The README's Python examples run as printed, with the figures they show."""
+"""The Python examples of the README and of docs/python.md run as printed, with the figures they show."""
 
 import contextlib
 import io
 import os
 import pathlib
 import re
+import subprocess
 import tempfile
 import unittest
 
-README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+TOP = pathlib.Path(__file__).resolve().parents[2]
+README = TOP / "README.md"
+PYTHON_PAGE = TOP / "docs" / "python.md"
+
+
+def python_blocks(page):
+    return re.findall(r"```python\n(.*?)```", page.read_text(), re.S)
+
+
+def run_in_scratch_folder(blocks):
+    """Runs the blocks in turn, each in a namespace of its own, in an empty folder that sees the
+    checkout's examples/ as its own; gives what they printed and the files they left."""
+    with tempfile.TemporaryDirectory() as folder:
+        os.symlink(TOP / "examples", pathlib.Path(folder) / "examples")
+        here = os.getcwd()
+        os.chdir(folder)
+        try:
+            printed = io.StringIO()
+            with contextlib.redirect_stdout(printed), contextlib.redirect_stderr(io.StringIO()):
+                for name, block in blocks:
+                    exec(compile(block, name, "exec"), {})
+            return printed.getvalue(), sorted(os.listdir("."))
+        finally:
+            os.chdir(here)
 
 
 class Readme(unittest.TestCase):
-    def test_the_examples_of_from_python_run_and_print_their_figures(self):
-        section = README.read_text().split("## From Python\n", 1)[1].split("\n## ", 1)[0]
-        blocks = re.findall(r"```python\n(.*?)```", section, re.S)
-        self.assertEqual(3, len(blocks))
-        examples = blocks[:2]  # blocks[2] shows the class, after the first's import
-        with tempfile.TemporaryDirectory() as folder:
-            here = os.getcwd()
-            os.chdir(folder)
-            try:
-                printed = io.StringIO()
-                with contextlib.redirect_stdout(printed), contextlib.redirect_stderr(io.StringIO()):
-                    exec(compile(blocks[0], "README example", "exec"), {})
-                    exec(compile(blocks[1], "README DataFrame example", "exec"), {})
-                    exec(compile("import brelvik\n" + blocks[2], "README class example", "exec"), {})
-                self.assertTrue(os.path.exists("wine.model"))
-                self.assertTrue(os.path.exists("sales.model"))
-                self.assertTrue(os.path.exists("net.txt"))
-            finally:
-                os.chdir(here)
-        # The figures the comments give.
-        figures = re.findall(r'print\("([^"%]*)%\.3f.*# (\d\.\d{3})', "".join(examples))
-        self.assertEqual(3, len(figures))
+    def assert_figures_printed(self, blocks, count, printed):
+        """Each `print("words %.3f" % ...)  # 0.993` prints the figure its comment gives."""
+        figures = re.findall(r'print\("([^"%]*)%\.3f.*# (\d\.\d{3})', "".join(blocks))
+        self.assertEqual(count, len(figures))
         for words, figure in figures:
-            self.assertIn(words + figure, printed.getvalue())
+            self.assertIn(words + figure, printed)
+
+    def test_the_readmes_example_runs_and_fits_the_trainers_network(self):
+        blocks = python_blocks(README)
+        self.assertEqual(1, len(blocks))
+        printed, files = run_in_scratch_folder([("README example", blocks[0])])
+        self.assertIn("parcels.model", files)
+        self.assert_figures_printed(blocks, 1, printed)
+        predictions = re.search(r"print\(model\.predict\(.*# (\[.*\])\n", blocks[0]).group(1)
+        self.assertIn(predictions + "\n", printed)
+        # The network is the one `brelvik-trainer fit` trains on the same table.
+        with tempfile.TemporaryDirectory() as folder:
+            said = subprocess.run([os.environ["BRELVIK_TRAINER"], "fit", TOP / "examples" / "parcels.csv",
+                                   "--save", pathlib.Path(folder) / "parcels.model", "--fingerprint"],
+                                  capture_output=True, text=True, check=True).stdout.splitlines()[-1]
+        self.assertRegex(said, r"^fingerprint [0-9a-f]{16}$")
+        self.assertIn(said + "\n", printed)
+
+    def test_the_examples_of_the_python_page_run_and_print_their_figures(self):
+        blocks = python_blocks(PYTHON_PAGE)
+        self.assertEqual(3, len(blocks))
+        # The third shows the class, after the first's import.
+        printed, files = run_in_scratch_folder([("python.md example", blocks[0]),
+                                                ("python.md DataFrame example", blocks[1]),
+                                                ("python.md class example", "import brelvik\n" + blocks[2])])
+        for saved in ("wine.model", "sales.model", "net.txt"):
+            self.assertIn(saved, files)
+        self.assert_figures_printed(blocks[:2], 3, printed)
 
 
 if __name__ == "__main__":
