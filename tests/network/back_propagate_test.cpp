@@ -134,8 +134,8 @@ TEST(BackPropagateExtended, DiffersFromDoubleIntermediatesInTheLastBits)
     RandomSource same;
     brelvik::TBrelvik extended(10, 10, 11, 0.2, source);
     brelvik::TBrelvikDouble plain(10, 10, 11, 0.2, same);
-    brelvik::counting::Train(extended, source, 1000);
-    brelvik::counting::Train(plain, same, 1000);
+    brelvik::counting::TrainSteps(extended, source, 1000);
+    brelvik::counting::TrainSteps(plain, same, 1000);
     EXPECT_NE(Bits(extended.InputHiddenWeights()), Bits(plain.InputHiddenWeights()));
 }
 

@@ -58,8 +58,8 @@ TYPED_TEST(BitIdentity, TenThousandCountingStepsMatchThePlainLoops)
     typename TestFixture::Reference reference(net);
     RandomSource patterns = source;
     RandomSource referencePatterns = source;
-    brelvik::counting::Train(net, patterns, 10'000);
-    brelvik::counting::Train(reference, referencePatterns, 10'000);
+    brelvik::counting::TrainSteps(net, patterns, 10'000);
+    brelvik::counting::TrainSteps(reference, referencePatterns, 10'000);
     brelvik::test::ExpectMatchesReference(reference, net);
 }
 
