@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 
 #include "brelvik/number_text.h"
+#include "plain_network.h"
 
 namespace brelvik::app {
 namespace {
@@ -46,41 +47,41 @@ TStepNumbersOf<T>::TStepNumbersOf(const Net& before, const Net& after) : before_
 {
 }
 
+// The forward pass's sums of the step's pattern (after_'s inputs and
+// activations) with the weights before the step.
 template <typename T>
 double TStepNumbersOf<T>::HiddenSum(int j) const
 {
-    return NetworkSum<T>(after_.Inputs().data(), 1, before_.InputHiddenWeights().data() + j,
-                         std::size_t(after_.NumHidden()), after_.Inputs().size());
+    return plain::WeightedSum<T>(after_.Inputs(), before_.InputHiddenWeights(), std::size_t(j),
+                                 std::size_t(after_.NumHidden()));
 }
 
 template <typename T>
 double TStepNumbersOf<T>::OutputSum(int k) const
 {
-    return NetworkSum<T>(after_.Hidden().data(), 1, before_.HiddenOutputWeights().data() + k,
-                         std::size_t(after_.NumOutputs()), after_.Hidden().size());
+    return plain::WeightedSum<T>(after_.Hidden(), before_.HiddenOutputWeights(), std::size_t(k),
+                                 std::size_t(after_.NumOutputs()));
 }
 
+// A hidden unit's outgoing weights are a row of the hidden-to-output weights.
 template <typename T>
 double TStepNumbersOf<T>::HiddenErrorSum(int j) const
 {
-    const std::size_t outputs = std::size_t(after_.NumOutputs());
-    return NetworkSum<T>(after_.OutputDeltas().data(), 1,
-                         after_.HiddenOutputWeights().data() + std::size_t(j) * outputs, 1, outputs);
+    return plain::WeightedSum<T>(after_.OutputDeltas(), after_.HiddenOutputWeights(),
+                                 std::size_t(j) * std::size_t(after_.NumOutputs()), 1);
 }
 
 template <typename T>
 double TStepNumbersOf<T>::TextbookErrorSum(int j) const
 {
-    const std::size_t outputs = std::size_t(after_.NumOutputs());
-    return NetworkSum<T>(after_.OutputDeltas().data(), 1,
-                         before_.HiddenOutputWeights().data() + std::size_t(j) * outputs, 1, outputs);
+    return plain::WeightedSum<T>(after_.OutputDeltas(), before_.HiddenOutputWeights(),
+                                 std::size_t(j) * std::size_t(after_.NumOutputs()), 1);
 }
 
 template <typename T>
 double TStepNumbersOf<T>::TextbookHiddenDelta(int j) const
 {
-    const T h = T(after_.Hidden()[std::size_t(j)]);
-    return double(T(TextbookErrorSum(j)) * h * (T(1.0) - h));
+    return plain::ErrorTerm<T>(T(TextbookErrorSum(j)), after_.Hidden()[std::size_t(j)]);
 }
 
 template <typename T>
@@ -97,8 +98,8 @@ double TStepNumbersOf<T>::PatternError() const
 template <typename T>
 double TStepNumbersOf<T>::Change(double errorTerm, double activation) const
 {
-    // As the network moves a weight: w - (rate x error term) x activation.
-    return double(-(T(after_.LearningRate()) * T(errorTerm)) * T(activation));
+    // The step the network takes the weight down by, with its sign.
+    return double(-plain::WeightStep<T>(after_.LearningRate(), errorTerm, activation));
 }
 
 template <typename T>

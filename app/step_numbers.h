@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <optional>
-
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -21,26 +18,12 @@ QString Written(double value, Digits digits);
 // 1), so that "y x (1 - y)" beside its error term reads true.
 QString WrittenActivation(double value, Digits digits);
 
-// The weighted sum that the network forms for a receiving unit:
-//     s := 0.0, then s := a[n * aStride] * b[n * bStride] + s for n ascending,
-// every product and sum formed in Intermediate and every running sum rounded
-// to a double, as the network's kernels do. Exact arithmetic (no contraction)
-// comes with the library's compile flags.
-template <typename Intermediate>
-double NetworkSum(const double* a, std::size_t aStride, const double* b, std::size_t bStride, std::size_t count)
-{
-    double sum = 0.0;
-    for (std::size_t n = 0; n < count; ++n) {
-        sum = double(Intermediate(a[n * aStride]) * Intermediate(b[n * bStride]) + Intermediate(sum));
-    }
-    return sum;
-}
-
 // One training step's numbers, read from the network's own arrays before and
 // after the step: the forward pass (the step's inputs, activations), the
 // targets, the error terms, and the thresholds and weights before and after.
-// The values formed here for the reader are formed as the network forms
-// them (NetworkSum): a unit's weighted sum, a hidden unit's weighted sum of
+// The values formed here for the reader are formed by the functions of the
+// network's plain statement of its phases (plain_network.h), with the bits
+// the network gives: a unit's weighted sum, a hidden unit's weighted sum of
 // output error terms, and a weight's change as rate x error term x
 // activation. Beside the network's own hidden error term it forms the
 // textbook's, from the output weights before the step. Units are counted

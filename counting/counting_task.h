@@ -77,10 +77,10 @@ void TrainOn(Net& net, const Pattern& pattern)
     net.BackPropagate();
 }
 
-// Trains `net` on `steps` patterns, each drawn from `patterns` just before
-// its step.
+// Trains `net` for `steps` steps, each on a pattern drawn from `patterns`
+// just before it. (TBrelvikOf::Train is one step on one pattern.)
 template <typename Net>
-void Train(Net& net, RandomSource& patterns, std::int64_t steps)
+void TrainSteps(Net& net, RandomSource& patterns, std::int64_t steps)
 {
     for (std::int64_t step = 0; step < steps; ++step) {
         TrainOn(net, DrawPattern(patterns));

@@ -61,7 +61,7 @@ double HeadlessSeconds(std::int64_t steps)
     brelvik::RandomSource source;
     brelvik::TBrelvik net = CountingNetwork(source);
     const auto start = ThreadCpuClock::now();
-    brelvik::counting::Train(net, source, steps);
+    brelvik::counting::TrainSteps(net, source, steps);
     benchmark::DoNotOptimize(net.OutputThresholds().data());
     return std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
 }

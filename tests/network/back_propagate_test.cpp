@@ -8,19 +8,18 @@
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
 #include "network_state.h"
-#include "reference_network.h"
+#include "plain_network.h"
 #include "variants.h"
 
 namespace {
 
 using brelvik::RandomSource;
 using brelvik::test::Bits;
-using brelvik::test::HiddenDeltaWeights;
 
 template <typename Net>
 class BackPropagate : public testing::Test {
 protected:
-    using Reference = brelvik::test::ReferenceNetwork<typename brelvik::test::IntermediateOf<Net>::type>;
+    using Plain = brelvik::plain::NetworkOf<typename brelvik::test::IntermediateOf<Net>::type>;
 
     // Inputs 1.0 except 0.0 at 0 and 5, forward pass, target 1.0 at output 4.
     template <typename N>
@@ -107,16 +106,20 @@ TYPED_TEST(BackPropagate, ZeroInputLeavesItsWeightsWhileHiddenThresholdsMove)
 TYPED_TEST(BackPropagate, HiddenDeltasUseTheOutputWeightsAsAlreadyUpdated)
 {
     auto& net = this->network;
-    typename TestFixture::Reference documented(net, HiddenDeltaWeights::Updated);
-    typename TestFixture::Reference textbook(net, HiddenDeltaWeights::BeforeStep);
-    for (auto* reference : {&documented, &textbook}) {
-        this->LoadPattern(*reference);
-        reference->BackPropagate();
-    }
+    typename TestFixture::Plain documented(net);
+    typename TestFixture::Plain textbook(net);
+    this->LoadPattern(documented);
+    documented.BackPropagate();
+    // The textbook order: the hidden error terms from the weights before the step.
+    this->LoadPattern(textbook);
+    textbook.OutputErrorTerms();
+    textbook.HiddenErrorTerms();
+    textbook.UpdateOutputLayer();
+    textbook.UpdateHiddenLayer();
     this->LoadPattern(net);
     net.BackPropagate();
 
-    brelvik::test::ExpectMatchesReference(documented, net);
+    brelvik::test::ExpectMatchesPlain(documented, net);
     // Only the hidden error terms and what they move differ from the textbook order.
     EXPECT_EQ(Bits(textbook.OutputDeltas), Bits(net.OutputDeltas()));
     EXPECT_EQ(Bits(textbook.HiddenOutputWeights), Bits(net.HiddenOutputWeights()));
@@ -134,8 +137,8 @@ TEST(BackPropagateExtended, DiffersFromDoubleIntermediatesInTheLastBits)
     RandomSource same;
     brelvik::TBrelvik extended(10, 10, 11, 0.2, source);
     brelvik::TBrelvikDouble plain(10, 10, 11, 0.2, same);
-    brelvik::counting::Train(extended, source, 1000);
-    brelvik::counting::Train(plain, same, 1000);
+    brelvik::counting::TrainSteps(extended, source, 1000);
+    brelvik::counting::TrainSteps(plain, same, 1000);
     EXPECT_NE(Bits(extended.InputHiddenWeights()), Bits(plain.InputHiddenWeights()));
 }
 

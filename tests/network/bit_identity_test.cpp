@@ -1,6 +1,7 @@
 // The forward pass and training step walk the weights in blocks of rows and,
 // with double intermediates, in vector lanes; every unit's sums must still
-// come out bit for bit as the plain unit-by-unit loops form them. The sizes
+// come out bit for bit as the plain unit-by-unit loops of the library's
+// plain_network.h form them. The sizes
 // below reach every block of rows (8, 4, 2, 1), every lane tail and empty
 // layers.
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
 #include "network_state.h"
-#include "reference_network.h"
+#include "plain_network.h"
 #include "variants.h"
 
 namespace {
@@ -20,32 +21,32 @@ using brelvik::RandomSource;
 template <typename Net>
 class BitIdentity : public testing::Test {
 protected:
-    using Reference = brelvik::test::ReferenceNetwork<typename brelvik::test::IntermediateOf<Net>::type>;
+    using Plain = brelvik::plain::NetworkOf<typename brelvik::test::IntermediateOf<Net>::type>;
 };
 
 using brelvik::test::Variants;
 TYPED_TEST_SUITE(BitIdentity, Variants);
 
-// Loads inputs and targets drawn from `values` into both networks and takes
-// one training step in each. Inputs are real values in [-1, 1), so that every
+// Loads inputs and targets drawn from `values` into the network and its plain
+// copy and takes one training step in each. Inputs are real values in [-1, 1), so that every
 // product counts; the target is one-hot at a drawn output.
-template <typename Net, typename Reference>
-void TrainOnDrawnPattern(Net& net, Reference& reference, RandomSource& values)
+template <typename Net, typename Plain>
+void TrainOnDrawnPattern(Net& net, Plain& plain, RandomSource& values)
 {
     for (std::int16_t i = 0; i < net.NumInputs(); ++i) {
         const double value = values.Next() * 2.0 - 1.0;
         net.SetInput(i, value);
-        reference.SetInput(i, value);
+        plain.SetInput(i, value);
     }
     net.Propagate();
-    reference.Propagate();
+    plain.Propagate();
     const auto hot = std::int16_t(values.Next() * net.NumOutputs());
     for (std::int16_t k = 0; k < net.NumOutputs(); ++k) {
         net.SetTarget(k, k == hot ? 1.0 : 0.0);
-        reference.SetTarget(k, k == hot ? 1.0 : 0.0);
+        plain.SetTarget(k, k == hot ? 1.0 : 0.0);
     }
     net.BackPropagate();
-    reference.BackPropagate();
+    plain.BackPropagate();
 }
 
 TYPED_TEST(BitIdentity, TenThousandCountingStepsMatchThePlainLoops)
@@ -55,12 +56,12 @@ TYPED_TEST(BitIdentity, TenThousandCountingStepsMatchThePlainLoops)
     using brelvik::counting::kOutputs;
     RandomSource source;
     TypeParam net(kInputs, kHidden, kOutputs, brelvik::counting::kLearningRate, source);
-    typename TestFixture::Reference reference(net);
+    typename TestFixture::Plain plain(net);
     RandomSource patterns = source;
-    RandomSource referencePatterns = source;
-    brelvik::counting::Train(net, patterns, 10'000);
-    brelvik::counting::Train(reference, referencePatterns, 10'000);
-    brelvik::test::ExpectMatchesReference(reference, net);
+    RandomSource plainPatterns = source;
+    brelvik::counting::TrainSteps(net, patterns, 10'000);
+    brelvik::counting::TrainSteps(plain, plainPatterns, 10'000);
+    brelvik::test::ExpectMatchesPlain(plain, net);
 }
 
 TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
@@ -76,11 +77,11 @@ TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
         SCOPED_TRACE(testing::Message() << sizes.inputs << "-" << sizes.hidden << "-" << sizes.outputs);
         RandomSource source;
         TypeParam net(sizes.inputs, sizes.hidden, sizes.outputs, 0.2, source);
-        typename TestFixture::Reference reference(net);
+        typename TestFixture::Plain plain(net);
         for (int step = 0; step < 25; ++step) {
-            TrainOnDrawnPattern(net, reference, source);
+            TrainOnDrawnPattern(net, plain, source);
         }
-        brelvik::test::ExpectMatchesReference(reference, net);
+        brelvik::test::ExpectMatchesPlain(plain, net);
     }
 }
 
@@ -94,16 +95,16 @@ TYPED_TEST(BitIdentity, SaturatedUnitsMatchThePlainLoops)
         SCOPED_TRACE(testing::Message() << hidden << " hidden units");
         RandomSource source;
         TypeParam net(2, hidden, 7, 0.2, source);
-        typename TestFixture::Reference reference(net);
+        typename TestFixture::Plain plain(net);
         const double inputs[][2] = {{1500.0, -900.0}, {-1400.0, 700.0}, {1490.0, 1480.0}};
         for (const auto& pattern : inputs) {
             for (std::int16_t i = 0; i < 2; ++i) {
                 net.SetInput(i, pattern[i]);
-                reference.SetInput(i, pattern[i]);
+                plain.SetInput(i, pattern[i]);
             }
             net.Propagate();
-            reference.Propagate();
-            brelvik::test::ExpectMatchesReference(reference, net);
+            plain.Propagate();
+            brelvik::test::ExpectMatchesPlain(plain, net);
         }
     }
 }

@@ -25,7 +25,7 @@ using brelvik::test::ExpectOutOfMemoryKeepingNoBlock;
 template <typename Net>
 class FaultInjection : public testing::Test {
 protected:
-    FaultInjection() { brelvik::counting::Train(original, source, 3); }
+    FaultInjection() { brelvik::counting::TrainSteps(original, source, 3); }
 
     RandomSource source;
     Net original{10, 10, 11, 0.2, source};

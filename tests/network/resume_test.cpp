@@ -31,18 +31,18 @@ TYPED_TEST(ResumedRun, EqualsTheUninterruptedRunBitForBit)
     RandomSource source;
     TypeParam uninterrupted(brelvik::counting::kInputs, brelvik::counting::kHidden, brelvik::counting::kOutputs,
                             brelvik::counting::kLearningRate, source);
-    brelvik::counting::Train(uninterrupted, source, kStepsBefore);
+    brelvik::counting::TrainSteps(uninterrupted, source, kStepsBefore);
 
     // What a resumed run keeps: the saved network and the source's state.
     std::stringstream saved;
     brelvik::SaveNetwork(saved, uninterrupted);
     const std::uint32_t state = source.State();
 
-    brelvik::counting::Train(uninterrupted, source, kStepsAfter);
+    brelvik::counting::TrainSteps(uninterrupted, source, kStepsAfter);
 
     TypeParam resumed = brelvik::LoadNetwork<Intermediate>(saved);
     RandomSource restored(state);
-    brelvik::counting::Train(resumed, restored, kStepsAfter);
+    brelvik::counting::TrainSteps(resumed, restored, kStepsAfter);
 
     brelvik::test::ExpectSameNetwork(uninterrupted, resumed);
     EXPECT_EQ(source.State(), restored.State());

@@ -166,12 +166,12 @@ TYPED_TEST(Storage, ResumedTrainingIsBitIdentical)
 {
     RandomSource source;
     TypeParam original(10, 10, 11, 0.2, source);
-    brelvik::counting::Train(original, source, 100);
+    brelvik::counting::TrainSteps(original, source, 100);
     TypeParam loaded = this->Load(this->Save(original));
 
     RandomSource patterns = source;
-    brelvik::counting::Train(original, source, 200);
-    brelvik::counting::Train(loaded, patterns, 200);
+    brelvik::counting::TrainSteps(original, source, 200);
+    brelvik::counting::TrainSteps(loaded, patterns, 200);
     ExpectSameNetwork(original, loaded);
 }
 

@@ -41,7 +41,7 @@ TYPED_TEST(ValueSemantics, CopyIsDeepAndIndependent)
     brelvik::test::ExpectSameNetwork(this->original, copy);
     EXPECT_NE(this->original.InputHiddenWeights().data(), copy.InputHiddenWeights().data());
 
-    brelvik::counting::Train(copy, this->source, 10);
+    brelvik::counting::TrainSteps(copy, this->source, 10);
     EXPECT_EQ(before, ArrayBits(this->original));
     EXPECT_NE(before, ArrayBits(copy));
 }
@@ -53,7 +53,7 @@ TYPED_TEST(ValueSemantics, CopyAssignmentReplacesSizesAndValues)
     copy = this->original;
     brelvik::test::ExpectSameNetwork(this->original, copy);
 
-    brelvik::counting::Train(copy, this->source, 10);
+    brelvik::counting::TrainSteps(copy, this->source, 10);
     EXPECT_EQ(before, ArrayBits(this->original));
 }
 

@@ -62,6 +62,19 @@ std::array<std::vector<std::uint64_t>, 10> ArrayBits(const Net& net)
     return bits;
 }
 
+// Every array of `net` equals the same array of `plain` bit for bit: `plain`
+// is a brelvik::plain::NetworkOf (plain_network.h), whose Arrays() gives the
+// ten arrays in field order.
+template <typename Plain, typename Net>
+void ExpectMatchesPlain(const Plain& plain, const Net& net)
+{
+    const auto expected = plain.Arrays();
+    const auto actual = ArraysOf(net);
+    for (std::size_t field = 0; field < expected.size(); ++field) {
+        EXPECT_EQ(Bits(expected[field]), Bits(actual[field].values)) << actual[field].name;
+    }
+}
+
 // Which arrays ExpectSameNetwork compares: all ten, or only what training
 // learns (the thresholds and the weights), which a recall leaves alone.
 enum class Arrays { kAll, kLearned };

@@ -1,12 +1,16 @@
 // Trains fixed networks and prints the fingerprint of each (a hash of every
 // array, brelvik/fingerprint.h), so that builds with different compilers,
 // optimisation levels, instruction sets and processors can be compared bit
-// for bit.
+// for bit; and whether the library's plain statement of the phases
+// (plain_network.h), compiled here, gives the network's bits.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
 #include "brelvik/brelvik.h"
 #include "brelvik/fingerprint.h"
+#include "plain_network.h"
 
 namespace {
 
@@ -36,24 +40,54 @@ std::uint64_t Counting(int steps)
 }
 
 // Sizes that leave a tail after every block of rows and vector lanes, with
-// real-valued inputs.
+// real-valued inputs: `steps` training steps on a 37-29-13 network drawn from
+// `source`, taken by each of `nets` alike.
+template <typename... Nets>
+void TrainOddSizes(RandomSource& source, int steps, Nets&... nets)
+{
+    for (int step = 0; step < steps; ++step) {
+        for (std::int16_t i = 0; i < 37; ++i) {
+            const double value = source.Next() * 2.0 - 1.0;
+            (nets.SetInput(i, value), ...);
+        }
+        (nets.Propagate(), ...);
+        const auto hot = std::int16_t(source.Next() * 13);
+        for (std::int16_t k = 0; k < 13; ++k) {
+            (nets.SetTarget(k, k == hot ? 1.0 : 0.0), ...);
+        }
+        (nets.BackPropagate(), ...);
+    }
+}
+
 template <typename Net>
 std::uint64_t OddSizes(int steps)
 {
     RandomSource source;
     Net net(37, 29, 13, 0.2, source);
-    for (int step = 0; step < steps; ++step) {
-        for (std::int16_t i = 0; i < 37; ++i) {
-            net.SetInput(i, source.Next() * 2.0 - 1.0);
-        }
-        net.Propagate();
-        const auto hot = std::int16_t(source.Next() * 13);
-        for (std::int16_t k = 0; k < 13; ++k) {
-            net.SetTarget(k, k == hot ? 1.0 : 0.0);
-        }
-        net.BackPropagate();
-    }
+    TrainOddSizes(source, steps, net);
     return brelvik::Fingerprint(net);
+}
+
+// Whether the plain phases, trained alongside the network, end with its
+// every array bit for bit.
+template <typename Intermediate>
+bool PlainAgrees(int steps)
+{
+    RandomSource source;
+    brelvik::TBrelvikOf<Intermediate> net(37, 29, 13, 0.2, source);
+    brelvik::plain::NetworkOf<Intermediate> plain(net);
+    TrainOddSizes(source, steps, net, plain);
+    const auto plainArrays = plain.Arrays();
+    for (std::size_t field = 0; field < plainArrays.size(); ++field) {
+        const auto values = (net.*brelvik::kNetworkArrays<Intermediate>[field].values)();
+        if (!std::equal(values.begin(), values.end(), plainArrays[field].begin(), plainArrays[field].end(),
+                        [](double a, double b) {
+                            return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+                        })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,5 +102,9 @@ int main()
                 static_cast<unsigned long long>(Counting<brelvik::TBrelvik>(10'000)));
     std::printf("extended 37-29-13    200 steps %016llx\n",
                 static_cast<unsigned long long>(OddSizes<brelvik::TBrelvik>(200)));
-    return 0;
+    // A plain statement that differs from the network here fails the run.
+    const bool agree[] = {PlainAgrees<double>(200), PlainAgrees<long double>(200)};
+    std::printf("double   37-29-13    200 steps, plain phases %s\n", agree[0] ? "agree" : "differ");
+    std::printf("extended 37-29-13    200 steps, plain phases %s\n", agree[1] ? "agree" : "differ");
+    return agree[0] && agree[1] ? 0 : 1;
 }

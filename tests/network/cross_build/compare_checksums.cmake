@@ -20,7 +20,8 @@ list(TRANSFORM BRELVIK_LIBRARY_SOURCES PREPEND ${SOURCE_DIR}/network/ OUTPUT_VAR
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(program ${WORK_DIR}/checksum)
 execute_process(
-  COMMAND ${COMPILER} ${flags} -std=c++20 ${BRELVIK_EXACT_ARITHMETIC_FLAGS} -I${SOURCE_DIR}/network/include ${sources}
+  COMMAND ${COMPILER} ${flags} -std=c++20 ${BRELVIK_EXACT_ARITHMETIC_FLAGS} -I${SOURCE_DIR}/network/include
+          -I${SOURCE_DIR}/network/src ${sources}
           ${SOURCE_DIR}/tests/network/cross_build/checksum.cpp -o ${program}
   RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -1,7 +1,8 @@
 # Builds the library for another processor through the project's own CMake
 # (the library target alone, with the toolchain file
 # cmake/toolchains/TRIPLE.cmake and CMAKE_CXX_FLAGS=FLAGS), compiles
-# checksum.cpp against it with the same compiler and flags, statically
+# checksum.cpp against it with the same compiler and flags (and the library's
+# exact-arithmetic ones), statically
 # linked, runs it and compares its lines that start with COMPARE ("double" or
 # "" for all) with those of REFERENCE (the program as the project builds it).
 #
@@ -53,9 +54,20 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${build_dir} --target brelvik
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Building the library for ${TRIPLE} ${FLAGS} failed:\n${output}")
 endif()
+# The checksum program compiles the library's plain phases (network/src) and
+# so takes the library's exact-arithmetic flags, as a target of the project
+# that links the library does; on 32-bit x86 they include SSE2 arithmetic,
+# which script mode cannot ask the compiler about.
+list(APPEND CMAKE_MODULE_PATH ${SOURCE_DIR}/cmake)
+include(ExactArithmetic)
+set(exact_flags ${BRELVIK_EXACT_ARITHMETIC_FLAGS})
+if(TRIPLE MATCHES "^i.86")
+  list(APPEND exact_flags -msse2 -mfpmath=sse)
+endif()
 execute_process(
-  COMMAND ${cross_compiler} ${flags} -std=c++20 -O2 -Wall -Wextra -Wconversion -Werror -static
-          -I${SOURCE_DIR}/network/include ${SOURCE_DIR}/tests/network/cross_build/checksum.cpp
+  COMMAND ${cross_compiler} ${flags} -std=c++20 -O2 ${exact_flags} -Wall -Wextra -Wconversion -Werror -static
+          -I${SOURCE_DIR}/network/include -I${SOURCE_DIR}/network/src
+          ${SOURCE_DIR}/tests/network/cross_build/checksum.cpp
           ${build_dir}/network/libbrelvik.a -o ${program}
   RESULT_VARIABLE result ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
