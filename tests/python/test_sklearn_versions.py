@@ -99,6 +99,7 @@ def regressor_tags(self):
     return tags
 
 
+@unittest.skipIf(_sklearn_compat._validate_data is not None, "this scikit-learn has the newer API itself")
 class NewerScikitLearn(unittest.TestCase):
     """The estimators with scikit-learn's newer API in place of 1.2's."""
 
