@@ -12,6 +12,7 @@ from sklearn.utils.multiclass import check_classification_targets
 from sklearn.utils.validation import _check_y, check_consistent_length, check_is_fitted
 
 from . import _brelvik
+from ._sklearn_compat import validate_data
 
 _PARAMETERS_DOC = """
     Parameters
@@ -139,8 +140,15 @@ class _Brelvik(BaseEstimator):
 
     # -- what fit and partial_fit share ------------------------------------
 
+    # The tags, for scikit-learn 1.2 to 1.5 (_more_tags) and 1.6 on
+    # (__sklearn_tags__): each class that gives one gives the other.
     def _more_tags(self):
         return {"allow_nan": True}
+
+    def __sklearn_tags__(self):
+        tags = super().__sklearn_tags__()
+        tags.input_tags.allow_nan = True
+        return tags
 
     def _columns(self, X, reset=True):
         """X's columns as the fitting library takes them, setting or checking
@@ -152,14 +160,13 @@ class _Brelvik(BaseEstimator):
         numeric = not frame or all(isinstance(t, np.dtype) and t.kind in "iuf" for t in X.dtypes)
         if numeric:
             try:
-                matrix = self._validate_data(X, reset=reset, dtype=np.float64, force_all_finite="allow-nan")
+                matrix = validate_data(self, X, reset=reset, dtype=np.float64, ensure_all_finite="allow-nan")
                 return [np.ascontiguousarray(matrix[:, k]) for k in range(matrix.shape[1])]
             except ValueError:
                 if frame or not _holds_text(X):
                     raise
             X = np.asarray(X, dtype=object)
-        self._check_feature_names(X, reset=reset)
-        self._check_n_features(X, reset=reset)
+        validate_data(self, X, reset=reset, skip_check_array=True)
         if X.shape[0] < 1:
             raise ValueError("Found array with 0 sample(s) (shape=%r) while a minimum of 1 is required." % (X.shape,))
         if frame:
@@ -365,6 +372,11 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
     def _more_tags(self):
         return {"binary_only": False}
 
+    def __sklearn_tags__(self):
+        tags = super().__sklearn_tags__()
+        tags.classifier_tags.multi_class = True
+        return tags
+
     def _target_words(self):
         return "%d classes" % len(self.classes_)
 
@@ -477,6 +489,11 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
 
     def _more_tags(self):
         return {"multioutput": True}
+
+    def __sklearn_tags__(self):
+        tags = super().__sklearn_tags__()
+        tags.target_tags.multi_output = True
+        return tags
 
     def _target_words(self):
         return "%d numeric target%s" % (self._n_targets, "" if self._n_targets == 1 else "s")

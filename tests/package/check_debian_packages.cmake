@@ -55,6 +55,7 @@ set(python_files
   usr/lib/python3/dist-packages/brelvik/__init__.py
   usr/lib/python3/dist-packages/brelvik/_estimators.py
   usr/lib/python3/dist-packages/brelvik/_network.py
+  usr/lib/python3/dist-packages/brelvik/_sklearn_compat.py
   usr/lib/python3/dist-packages/brelvik/${PYTHON_MODULE}
   usr/share/doc/python3-brelvik/changelog.gz
   usr/share/doc/python3-brelvik/copyright)
