@@ -9,6 +9,7 @@ set(BRELVIK_LIBRARY_SOURCES
   src/random_source.cpp
   src/step_bound.cpp
   src/storage.cpp
+  src/quoted_text.cpp
   src/network_file.cpp
   src/atomic_file.cpp
 )

@@ -19,6 +19,7 @@
 #include <locale.h>
 
 #include "brelvik/number_text.h"
+#include "brelvik/quoted_text.h"
 
 namespace brelvik {
 namespace {
@@ -49,9 +50,6 @@ std::array<std::int64_t, kFieldCount> Counts(const std::array<std::int16_t, 3>& 
     return counts;
 }
 
-// Longest part of a word that an error message quotes.
-constexpr std::size_t kExcerptLength = 32;
-
 // The longest line the reader takes: kLineMargin characters for the line's
 // name, plus kCharsPerValue for each value the line declares. The shortest
 // form of a double takes at most 24 characters, so this leaves room for
@@ -59,37 +57,6 @@ constexpr std::size_t kExcerptLength = 32;
 // than its declared values can need.
 constexpr std::size_t kLineMargin = 64;
 constexpr std::size_t kCharsPerValue = 32;
-
-// Whether a byte starts a character of UTF-8 text (is not a continuation
-// byte); a byte that is not UTF-8 counts as a character of its own.
-bool StartsCharacter(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
-
-// The word in quotes, cut to its first kExcerptLength characters (UTF-8
-// characters, never half of one), with its length in characters.
-std::string Quoted(std::string_view text)
-{
-    std::size_t characters = 0;
-    std::size_t cut = text.size();
-    for (std::size_t b = 0; b < text.size(); ++b) {
-        if (StartsCharacter(text[b])) {
-            if (characters == kExcerptLength) {
-                cut = b;
-            }
-            ++characters;
-        }
-    }
-    std::string quoted(1, '\'');
-    if (characters <= kExcerptLength) {
-        return quoted.append(text).append(1, '\'');
-    }
-    return quoted.append(text.substr(0, cut))
-        .append("...' (")
-        .append(std::to_string(characters))
-        .append(" characters)");
-}
 
 // Takes the next word off the front of `rest`; empty when no word is left.
 std::string_view NextWord(std::string_view& rest)
@@ -260,14 +227,14 @@ std::string NotAValue(std::string_view word, Value value)
 {
     switch (value) {
     case Value::kOutOfRange:
-        return Quoted(word) + " is out of the range of a double";
+        return Quoted(word, CutLength::Told) + " is out of the range of a double";
     case Value::kNotFinite:
-        return Quoted(word) + " is not finite";
+        return Quoted(word, CutLength::Told) + " is not finite";
     case Value::kNotANumber:
     case Value::kFinite:
         break;
     }
-    return Quoted(word) + " is not a number";
+    return Quoted(word, CutLength::Told) + " is not a number";
 }
 
 void ReadHeader(LineReader& reader)
@@ -279,7 +246,7 @@ void ReadHeader(LineReader& reader)
     }
     int version = 0;
     if (!Parse(words[1], version) || version != kFormatVersion) {
-        reader.Fail("unsupported version " + Quoted(words[1]) + " (this reader knows version " +
+        reader.Fail("unsupported version " + Quoted(words[1], CutLength::Told) + " (this reader knows version " +
                     std::to_string(kFormatVersion) + ")");
     }
 }
@@ -294,7 +261,7 @@ std::array<std::int16_t, 3> ReadSizes(LineReader& reader)
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         const std::string_view word = words[s + 1];
         if (!Parse(word, sizes[s]) || sizes[s] < 0) {
-            reader.Fail(std::string(kSizeNames[s]) + " " + Quoted(word) + " is not a size from 0 to " +
+            reader.Fail(std::string(kSizeNames[s]) + " " + Quoted(word, CutLength::Told) + " is not a size from 0 to " +
                         std::to_string(MaxLayerSize));
         }
     }
@@ -331,7 +298,7 @@ std::vector<double> ReadField(LineReader& reader, std::size_t field, std::int64_
         const auto known =
             std::find_if(kArrays.begin(), kArrays.end(), [found](const auto& array) { return array.name == found; });
         if (known == kArrays.end()) {
-            reader.Fail("unknown field " + Quoted(found) + " where field " + name + " belongs");
+            reader.Fail("unknown field " + Quoted(found, CutLength::Told) + " where field " + name + " belongs");
         }
         reader.Fail("field " + std::string(found) +
                     (std::size_t(known - kArrays.begin()) < field ? " repeated" : " out of order") + " where field " +

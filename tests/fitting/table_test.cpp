@@ -5,12 +5,14 @@
 #include <limits>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "brelvik/fitting/table.h"
 #include "expect_error.h"
+#include "utf8.h"
 
 namespace brelvik::fitting {
 namespace {
@@ -202,11 +204,53 @@ TEST(Table, BadDataNamesTheFileLineAndColumn)
                        "cannot open /nonexistent/data.csv: No such file or directory"});
 }
 
-TEST(Table, CellsInMessagesAreEscapedAndCut)
+// A cell in a message is shown as brelvik::Quoted shows it (quoted_text_test
+// holds its cases): escaped, and cut after 32 characters, never inside one.
+TEST(Table, CellsInMessagesAreEscapedAndCutAtWholeCharacters)
 {
-    EXPECT_EQ("'a\\tb\\x01\\n'", Quoted("a\tb\x01\n"));
-    EXPECT_EQ("'ab'", Quoted(std::string_view("ab\0cd", 5)));
-    EXPECT_EQ("'" + std::string(32, 'x') + "...'", Quoted(std::string(40, 'x')));
+    std::string euros;
+    for (int n = 0; n < 40; ++n) {
+        euros += "\u20ac";
+    }
+    const std::string twenty = euros.substr(0, 20 * 3);
+    const std::string kept = euros.substr(0, 32 * 3);
+    const std::string tail =
+        " is not a number, while the first row's other cells above numbers are: mend the cell, "
+        "or say --header if the first row names the columns";
+    const struct {
+        std::string cell;
+        std::string shown;
+    } cases[] = {
+        {"a\tb\x01", "'a\\tb\\x01'"},
+        {std::string(40, 'x'), "'" + std::string(32, 'x') + "...'"},
+        // 60 bytes, 20 characters: the whole cell, where bytes cut the eleventh character in two.
+        {twenty, "'" + twenty + "'"},
+        {euros, "'" + kept + "...'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        try {
+            ParseTable("1," + c.cell + ",3\n4,5,6\n", "t.csv");
+            ADD_FAILURE() << "no error raised";
+        } catch (const DataError& error) {
+            EXPECT_EQ("t.csv line 1, column 2: " + c.shown + tail, error.what());
+            EXPECT_TRUE(test::IsUtf8(error.what()));
+        }
+    }
+}
+
+// A data error is one of the library's errors: one catch serves a program,
+// and its detail is its message, which says where already.
+TEST(Table, DataErrorsAreBrelvikErrors)
+{
+    try {
+        ParseTable("a,b\n1\n", "t.csv");
+        ADD_FAILURE() << "no error raised";
+    } catch (const brelvik::Error& error) {
+        EXPECT_EQ(typeid(DataError), typeid(error));
+        EXPECT_STREQ("t.csv line 2: 1 cells, the header has 2", error.what());
+        EXPECT_STREQ(error.what(), error.Detail());
+    }
 }
 
 TEST(Table, ReadingStopsWhenTheCallerSaysSo)

@@ -37,6 +37,7 @@ set(development_files
   usr/include/brelvik/errors.h
   usr/include/brelvik/fingerprint.h
   usr/include/brelvik/number_text.h
+  usr/include/brelvik/quoted_text.h
   usr/include/brelvik/random_source.h
   usr/include/brelvik/storage.h
   usr/include/brelvik/version.h

@@ -96,6 +96,11 @@ class Classifier(unittest.TestCase):
         with self.assertRaises(brelvik.DataError) as caught:
             brelvik.BrelvikClassifier().fit(X_train, np.full(len(y_train), "barolo"))
         self.assertIn("only one class ('barolo')", str(caught.exception))
+        # A data error is one of brelvik's errors and a ValueError; it has no German message.
+        self.assertIsInstance(caught.exception, brelvik.Error)
+        self.assertIsInstance(caught.exception, ValueError)
+        self.assertIsNone(caught.exception.german)
+        self.assertEqual(str(caught.exception), caught.exception.detail)
 
     def test_verbose_says_what_it_made_of_the_data(self):
         X_train, _, y_train, _ = self.split

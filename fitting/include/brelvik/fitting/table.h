@@ -39,34 +39,22 @@
 // distinct text) and at most one line of text; a line longer than kLineLimit
 // bytes is an error. Nothing is allocated from a count the file declares
 // before the rows that fill it are read.
+//
+// Where it is done, in fitting/src: records.cpp cuts the input into records,
+// cells.cpp reads a cell, csv_reader.cpp and fann_reader.cpp the two formats,
+// table.cpp holds the entry points below; the storage is columns.h.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "brelvik/errors.h"
+#include "brelvik/fitting/columns.h"
+#include "brelvik/fitting/errors.h"
 
 namespace brelvik::fitting {
-
-// Bad data: the message names the file and, where there is one, the line and
-// the column ("data.csv line 4, column 2 (width): 'x' is not a number").
-class DataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reading stopped because ReadOptions::interrupted said so.
-class Interrupted : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The longest line read, in bytes.
 inline constexpr std::size_t kLineLimit = std::size_t{64} << 20;
@@ -84,116 +72,6 @@ struct ReadOptions {
     // Interrupted. The library installs no signal handler: the program does,
     // and sets what this reads.
     std::function<bool()> interrupted;
-};
-
-// A growing array kept in fixed pieces, so that growing never copies what is
-// held nor needs room for it twice.
-template <typename T>
-class Pieces {
-public:
-    static constexpr std::size_t kPiece = std::size_t{1} << 14;
-
-    void push_back(T value)
-    {
-        if (size_ % kPiece == 0) {
-            pieces_.push_back(std::make_unique_for_overwrite<T[]>(kPiece));
-        }
-        pieces_.back()[size_ % kPiece] = value;
-        ++size_;
-    }
-    T operator[](std::size_t index) const noexcept { return pieces_[index / kPiece][index % kPiece]; }
-    T& operator[](std::size_t index) noexcept { return pieces_[index / kPiece][index % kPiece]; }
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
-
-private:
-    std::vector<std::unique_ptr<T[]>> pieces_;
-    std::size_t size_ = 0;
-};
-
-// A column's numbers, NaN among them, in pieces as Pieces keeps them. A
-// piece holds two bytes a value while its values are whole numbers from
-// -32767 to 32767 or NaN, as in short rows such as "3,0,7" where a double
-// would take four times the file's bytes; its first other value widens it to
-// eight bytes a value. Every value reads back as the double it was.
-class NumberPieces {
-public:
-    static constexpr std::size_t kPiece = Pieces<double>::kPiece;
-
-    void push_back(double value)
-    {
-        const std::size_t at = size_ % kPiece;
-        if (at != 0 && pieces_.back().wide) {  // most numbers of most files
-            pieces_.back().wide[at] = value;
-            ++size_;
-            return;
-        }
-        PushNarrowOrNew(value);
-    }
-    double operator[](std::size_t index) const noexcept
-    {
-        const Piece& piece = pieces_[index / kPiece];
-        if (piece.wide) {
-            return piece.wide[index % kPiece];
-        }
-        return Widened(piece.narrow[index % kPiece]);
-    }
-    std::size_t size() const noexcept { return size_; }
-
-private:
-    static constexpr std::int16_t kNaN = std::numeric_limits<std::int16_t>::min();
-    // push_back into a narrow piece or a new one.
-    void PushNarrowOrNew(double value);
-    static double Widened(std::int16_t narrow) noexcept
-    {
-        return narrow == kNaN ? std::numeric_limits<double>::quiet_NaN() : double(narrow);
-    }
-
-    struct Piece {
-        std::unique_ptr<std::int16_t[]> narrow;  // until a value needs wide
-        std::unique_ptr<double[]> wide;
-    };
-    std::vector<Piece> pieces_;
-    std::size_t size_ = 0;
-};
-
-// One column's cells, in row order.
-class Column {
-public:
-    explicit Column(std::string columnName = {}) : name(std::move(columnName)) {}
-
-    std::string name;
-
-    // Adds a cell: a number, missing, or text (stored once per distinct text).
-    void AddNumber(double value);
-    void AddMissing();
-    void AddText(std::string_view text);
-
-    std::size_t size() const noexcept { return values_.size(); }
-    bool IsNumber(std::size_t row) const noexcept { return values_[row] == values_[row]; }
-    bool IsMissing(std::size_t row) const noexcept { return !IsNumber(row) && Code(row) == 0; }
-    bool IsText(std::size_t row) const noexcept { return Code(row) != 0; }
-    // The number of a number cell; NaN for the others.
-    double Number(std::size_t row) const noexcept { return values_[row]; }
-    // The text of a text cell; empty for the others.
-    const std::string& Text(std::size_t row) const noexcept;
-    // The cell as text: a number in its shortest form ("1.0" is "1"), a text
-    // as it is, a missing cell empty.
-    std::string Cell(std::size_t row) const;
-    // Whether any cell is text.
-    bool HasText() const noexcept { return !codes_.empty(); }
-    std::size_t Missing() const noexcept { return missing_; }
-    // The distinct texts, in the order first met.
-    const std::vector<std::string>& Texts() const noexcept { return texts_; }
-
-private:
-    std::uint32_t Code(std::size_t row) const noexcept { return codes_.empty() ? 0 : codes_[row]; }
-
-    NumberPieces values_;          // NaN where the cell is missing or text
-    Pieces<std::uint32_t> codes_;  // empty until a text is met; then 0 or the text's number from 1
-    std::vector<std::string> texts_;
-    std::unordered_map<std::string, std::uint32_t> codeOf_;
-    std::size_t missing_ = 0;
 };
 
 // The line where each row starts, kept as the rows where the count jumps
@@ -245,10 +123,6 @@ struct Table {
     // "data.csv line 12, column 5 (species)", for messages.
     std::string Where(std::size_t row, std::size_t column) const;
 };
-
-// A cell's text as shown in a message: in single quotes, control characters
-// escaped, cut at a NUL and after 32 characters.
-std::string Quoted(std::string_view text);
 
 // Reads the file at `path` ("-" for the standard input). Throws DataError
 // when it cannot be read ("cannot open data.csv: No such file or
