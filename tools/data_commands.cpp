@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "brelvik/fitting/evaluation.h"
+#include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
 #include "brelvik/number_text.h"
 #include "fit_command.h"

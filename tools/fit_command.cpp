@@ -11,6 +11,7 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/model_file.h"
 #include "brelvik/atomic_file.h"
 #include "number_options.h"
 #include "output_files.h"

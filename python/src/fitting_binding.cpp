@@ -17,8 +17,10 @@
 
 #include "brelvik/atomic_file.h"
 #include "brelvik/fingerprint.h"
+#include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/fit.h"
 #include "brelvik/fitting/model.h"
+#include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
 
 namespace py = pybind11;

@@ -12,6 +12,7 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/model_file.h"
 #include "brelvik/storage.h"
 #include "expect_error.h"
 #include "made_table.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brelvik/fitting/model.h"
+#include "brelvik/fitting/model_file.h"
 #include "brelvik/storage.h"
 #include "made_table.h"
 #include "trainer_process.h"

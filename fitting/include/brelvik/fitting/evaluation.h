@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/table.h"
 

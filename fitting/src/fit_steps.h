@@ -1,0 +1,134 @@
+#pragma once
+
+// The steps of a fit, shared by Fit and Resume (fit.cpp) and each in the file
+// named beside it: the target columns, the input columns' kinds, the table as
+// the network sees it and its held-out rows, the epochs, the held-out
+// figures. Internal to the library: the public face is fit.h.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brelvik/fitting/encoding.h"
+#include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/model.h"
+#include "brelvik/fitting/table.h"
+
+namespace brelvik::fitting::detail {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// column_names.cpp: `text` in lower case (std::tolower), and a column as
+// messages name it ("column 3 (price)").
+std::string Lower(std::string_view text);
+std::string ColumnName(const Table& table, std::size_t column);
+
+// targets.cpp: decides the target columns and what they are taken as (sets
+// their kinds and classes in `model`, and summary.target and .skipped), and
+// returns the rows with every target present. Throws DataError for a table
+// without usable targets.
+std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model,
+                                       FitSummary& summary);
+// targets.cpp: scales each numeric target from its range over the training
+// rows to [0.1, 0.9].
+void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRows, Model& model);
+
+// column_kinds.cpp: decides each column that is not a target from the
+// training rows (`trainingRows`, in file order), as options.ignore and
+// options.kinds tell or as its cells suggest, and sets what its kind needs:
+// scales, values, the missing input.
+void DecideInputs(const Table& table, const FitOptions& options, const std::vector<std::size_t>& trainingRows,
+                  Model& model);
+
+// A table as the network sees it: scaled inputs and the outputs to learn.
+// A class target's outputs (1 for the row's class, 0 for the others) are made
+// when they are needed, not stored: a row of a few cells would take many
+// times its size in them. Rows are counted among the usable rows (those with
+// their targets), not the table's.
+struct Prepared {
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+    std::vector<double> x;           // rows x inputs
+    std::vector<double> y;           // rows x outputs, for numeric targets
+    std::vector<std::size_t> label;  // class index of each row; empty for numeric targets
+    std::vector<std::size_t> training;
+    std::vector<std::size_t> validation;
+
+    // `row`'s value to learn for output k.
+    double Wanted(std::size_t row, std::size_t k) const noexcept
+    {
+        return label.empty() ? y[row * outputs + k] : k == label[row] ? 1.0 : 0.0;
+    }
+    // `row`'s values to learn, made in `scratch` for classes.
+    std::span<const double> Wanted(std::size_t row, std::vector<double>& scratch) const
+    {
+        if (label.empty()) {
+            return std::span(y).subspan(row * outputs, outputs);
+        }
+        scratch.assign(outputs, 0.0);
+        scratch[label[row]] = 1.0;
+        return scratch;
+    }
+};
+
+// training_data.cpp: puts `rows` in an order drawn from `source` (Fisher and
+// Yates).
+void Shuffle(std::vector<std::size_t>& rows, RandomSource& source);
+// training_data.cpp: holds out `fraction` of the `rows` usable rows, of each
+// class's rows for classes (data.label must be set), drawn from `source`; the
+// rest, in file order, are the training rows. Fit and Resume draw the same
+// rows from the same seed.
+void Split(Prepared& data, std::size_t rows, double fraction, RandomSource& source);
+// training_data.cpp: the rows with every target of `model` present, and
+// their class indexes (for a classifier).
+std::vector<std::size_t> UsableRows(const Model& model, const Table& table, const ColumnMap& map,
+                                    std::vector<std::size_t>& labels);
+// training_data.cpp: the network's inputs and outputs for the usable rows.
+void Encode(const Model& model, const Table& table, const ColumnMap& map, const std::vector<std::size_t>& usable,
+            Prepared& data);
+
+// Whether the network's largest output is `row`'s class (never, for numeric
+// targets).
+template <typename Intermediate>
+bool RightClass(const TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row)
+{
+    if (data.label.empty()) {
+        return false;
+    }
+    const auto outputs = net.Outputs();
+    return std::size_t(std::max_element(outputs.begin(), outputs.end()) - outputs.begin()) == data.label[row];
+}
+
+// Runs `row` through the network and adds its squared error to `error` and,
+// when its largest output is its class, one to `correct`.
+template <typename Intermediate>
+void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row, double& error, std::size_t& correct)
+{
+    net.SetInputs(std::span(data.x).subspan(row * data.inputs, data.inputs));
+    net.Propagate();
+    const auto outputs = net.Outputs();
+    double rowError = 0.0;
+    for (std::size_t k = 0; k < data.outputs; ++k) {
+        const double difference = outputs[k] - data.Wanted(row, k);
+        rowError += difference * difference;
+    }
+    error += rowError;
+    correct += RightClass(net, data, row);
+}
+
+// training.cpp: trains `model`'s network for up to `epochs` epochs on the
+// training rows, early stopping on the held-out rows, and leaves in `model`
+// the network kept and the state a resumed fit goes on from.
+void TrainEpochs(Model& model, const Prepared& data, std::int64_t epochs, const EpochObserver& observer);
+
+// held_out.cpp: the summary's row counts and the held-out accuracy or r2 of
+// the network as it is now.
+void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary);
+
+}  // namespace brelvik::fitting::detail

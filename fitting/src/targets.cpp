@@ -1,0 +1,222 @@
+// The target columns: which they are (told, the last K, FANN's outputs or
+// the last column), the rows that have them, and whether one column is
+// classes or a number, with the reason said in the report. Classes are
+// decided over all usable rows, before the split (which holds out a share of
+// each class); numeric targets are scaled from the training rows, after it.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "fit_steps.h"
+
+namespace brelvik::fitting::detail {
+namespace {
+
+// The class names of a column's cells: numbers in their shortest form, so
+// that "1" and "1.0" are one class; ordered by value when all are numbers.
+std::vector<std::string> ClassNames(const Column& column, const std::vector<std::size_t>& rows)
+{
+    std::map<std::string, double> seen;
+    bool numbers = true;
+    for (const std::size_t row : rows) {
+        if (seen.emplace(column.Cell(row), column.Number(row)).second) {
+            numbers = numbers && column.IsNumber(row);
+        }
+    }
+    std::vector<std::pair<std::string, double>> classes(seen.begin(), seen.end());
+    if (numbers) {
+        std::stable_sort(classes.begin(), classes.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : classes) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+// The target columns from 0: FANN's outputs, the last options.targetCount,
+// or the one options.target names (the last column when it names none).
+std::vector<std::size_t> TargetColumns(const Table& table, const FitOptions& options)
+{
+    std::vector<std::size_t> targets;
+    const std::size_t columns = table.ColumnCount();
+    if (table.fann) {
+        for (std::size_t column = table.fannInputs; column < columns; ++column) {
+            targets.push_back(column);
+        }
+    } else if (options.targetCount > 1) {
+        if (options.targetCount >= columns) {
+            throw DataError(table.source + ": " + std::to_string(options.targetCount) +
+                            " targets asked for, but the table has " + std::to_string(columns) + " columns");
+        }
+        for (std::size_t column = columns - options.targetCount; column < columns; ++column) {
+            targets.push_back(column);
+        }
+    } else {
+        targets.push_back(options.target.empty() ? columns - 1 : FindColumn(table, options.target, "--target"));
+    }
+    return targets;
+}
+
+// The rows whose every target cell is present.
+std::vector<std::size_t> RowsWithTargets(const Table& table, const std::vector<std::size_t>& targets)
+{
+    std::vector<std::size_t> usable;
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        bool present = true;
+        for (const std::size_t column : targets) {
+            present = present && !table.columns[column].IsMissing(row);
+        }
+        if (present) {
+            usable.push_back(row);
+        }
+    }
+    return usable;
+}
+
+// Whether the targets are classes, why, and (when it was worked out on the
+// way) the class names.
+struct TargetDecision {
+    bool classes = false;
+    std::string why;
+    std::vector<std::string> names;
+};
+
+// One target column and no choice told: FANN's files say by the column's
+// name, else text or whole numbers of few values are classes.
+TargetDecision Detect(const Table& table, std::size_t target, const std::vector<std::size_t>& usable)
+{
+    const Column& cells = table.columns[target];
+    TargetDecision decision;
+    decision.names = ClassNames(cells, usable);
+    const std::size_t count = decision.names.size();
+    bool whole = !cells.HasText();
+    for (std::size_t n = 0; whole && n < usable.size(); ++n) {
+        whole = std::floor(cells.Number(usable[n])) == cells.Number(usable[n]);
+    }
+    if (table.fann) {
+        decision.classes = cells.name == "class";
+        decision.why = decision.classes ? "FANN's one-hot outputs" : "FANN's outputs";
+    } else if (cells.HasText()) {
+        decision.classes = true;
+        decision.why = "text";
+    } else if (whole && count <= kMostClasses) {
+        decision.classes = true;
+        decision.why = "whole numbers of " + std::to_string(count) + " values; --numeric for a numeric target";
+    } else {
+        decision.why = std::string(whole ? "whole numbers of more than " + std::to_string(kMostClasses) + " values"
+                                         : "numbers with fractions") +
+                       "; --classes for classes";
+    }
+    // Text of a different value in most rows is no set of classes: most
+    // likely the wrong column.
+    if (decision.classes && !table.fann && count > kMostClasses && count * 2 > usable.size()) {
+        throw DataError(table.source + ": the target " + ColumnName(table, target) + " has " + std::to_string(count) +
+                        " different values in " + std::to_string(usable.size()) +
+                        " rows: name the target with --target COLUMN, or --numeric for numbers");
+    }
+    return decision;
+}
+
+TargetDecision Decide(const Table& table, const FitOptions& options, const std::vector<std::size_t>& targets,
+                      const std::vector<std::size_t>& usable)
+{
+    if (targets.size() == 1 && options.targetChoice == TargetChoice::Detect) {
+        return Detect(table, targets.front(), usable);
+    }
+    TargetDecision decision;
+    decision.classes = options.targetChoice == TargetChoice::Classes;
+    decision.why = "as told (--classes)";
+    if (options.targetChoice == TargetChoice::Numbers || options.targetChoice == TargetChoice::Detect) {
+        decision.why = options.targetChoice == TargetChoice::Numbers ? "as told (--numeric)" : "FANN's outputs";
+        if (options.targetCount > 1) {
+            decision.why = "as told (--targets)";
+        }
+    }
+    return decision;
+}
+
+// The one class column: its classes, which a network must be able to hold.
+void MakeClasses(const Table& table, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& usable,
+                 TargetDecision& decision, Model& model, FitSummary& summary)
+{
+    if (targets.size() != 1) {
+        throw DataError(table.source + ": classes need one target column, not " + std::to_string(targets.size()));
+    }
+    std::vector<std::string>& names = decision.names;
+    if (names.empty()) {
+        names = ClassNames(table.columns[targets.front()], usable);
+    }
+    if (names.size() < 2) {
+        throw DataError(table.source + ": only one class ('" + names.front() + "') in " +
+                        ColumnName(table, targets.front()));
+    }
+    if (names.size() > std::size_t(MaxLayerSize)) {
+        throw DataError(table.source + ": more classes than a network has outputs (" + std::to_string(MaxLayerSize) +
+                        ")");
+    }
+    ModelColumn& column = model.columns[targets.front()];
+    column.kind = ColumnKind::Class;
+    column.values = std::move(names);
+    summary.target = ColumnName(table, targets.front()) + " is the target: " + std::to_string(column.values.size()) +
+                     " classes (" + decision.why + ")";
+}
+
+// Numeric targets: every usable cell must be a number.
+void MakeNumbers(const Table& table, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& usable,
+                 const TargetDecision& decision, Model& model, FitSummary& summary)
+{
+    for (const std::size_t target : targets) {
+        const Column& cells = table.columns[target];
+        for (const std::size_t row : usable) {
+            if (cells.IsText(row)) {
+                throw DataError(table.Where(row, target) + ": " + Quoted(cells.Text(row)) +
+                                " is not a number, and the target is taken as numbers");
+            }
+        }
+        model.columns[target].kind = ColumnKind::Target;
+    }
+    summary.target = (targets.size() == 1
+                          ? ColumnName(table, targets.front()) + " is the target"
+                          : std::to_string(targets.size()) + " targets, from " + ColumnName(table, targets.front())) +
+                     ": numbers, predicted in the data's units (" + decision.why + ")";
+}
+
+}  // namespace
+
+std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model, FitSummary& summary)
+{
+    const std::vector<std::size_t> targets = TargetColumns(table, options);
+    std::vector<std::size_t> usable = RowsWithTargets(table, targets);
+    summary.skipped = table.rows - usable.size();
+    if (usable.empty()) {
+        throw DataError(table.source + ": no row has its target (" + ColumnName(table, targets.front()) + ")");
+    }
+    TargetDecision decision = Decide(table, options, targets, usable);
+    if (decision.classes) {
+        MakeClasses(table, targets, usable, decision, model, summary);
+    } else {
+        MakeNumbers(table, targets, usable, decision, model, summary);
+    }
+    return usable;
+}
+
+void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRows, Model& model)
+{
+    for (const std::size_t target : model.TargetColumns()) {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const std::size_t row : trainingRows) {
+            low = std::min(low, table.columns[target].Number(row));
+            high = std::max(high, table.columns[target].Number(row));
+        }
+        const double range = high > low && std::isfinite(high - low) ? high - low : 1.0;
+        // [low, high] to [0.1, 0.9]
+        model.columns[target].scales = {{low - range / 8.0, range / 0.8}};
+    }
+}
+
+}  // namespace brelvik::fitting::detail
