@@ -6,7 +6,7 @@ a lambda counts in the function that holds it); a function's length is
 its lines from the one that names it to its closing brace. Looks at the
 files git knows under the folders given (all of them when none is), prints
 the longest, and fails naming every function longer than --most lines.
-Usage: check_function_lengths.py [--most N] [--show N] SOURCE_DIR [FOLDER...]
+Usage: check_function_lengths.py [--most N] [--show N] [--ctags PROGRAM] SOURCE_DIR [FOLDER...]
 """
 
 import argparse
@@ -20,6 +20,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--most", type=int, default=100, help="longest a function may be, in lines")
     parser.add_argument("--show", type=int, default=10, help="how many of the longest to print")
+    parser.add_argument("--ctags", default="ctags", help="Universal Ctags (ctags-universal on Debian)")
     parser.add_argument("root")
     parser.add_argument("folders", nargs="*")
     arguments = parser.parse_args()
@@ -31,7 +32,7 @@ def main():
     if not files:
         print("no C++ file under " + " ".join(arguments.folders))
         return 1
-    tags = subprocess.run(["ctags", "--output-format=json", "--fields=+ne", "--kinds-C++=f", "--language-force=C++",
+    tags = subprocess.run([arguments.ctags, "--output-format=json", "--fields=+ne", "--kinds-C++=f", "--language-force=C++",
                            "-o", "-", *files], cwd=root, check=True, capture_output=True, text=True).stdout
     functions = []
     for line in tags.splitlines():

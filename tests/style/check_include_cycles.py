@@ -8,8 +8,10 @@ build generates (ui_Unit1.h, version.h) and the system's are left out. Two
 graphs are checked: one of files, and one of units, where foo.h and foo.cpp
 of one folder are one unit, since a unit whose source includes a header whose
 own source includes the first unit's header makes a circle that the files
-alone do not show. Prints each circle found, else the graphs' sizes.
-Usage: check_include_cycles.py [SOURCE_DIR]
+alone do not show. With folders given, the graph of units is checked among
+the units under them only (the files' graph always over the whole tree).
+Prints each circle found, else the graphs' sizes.
+Usage: check_include_cycles.py [SOURCE_DIR [FOLDER...]]
 """
 
 import pathlib
@@ -77,9 +79,14 @@ def main():
             target = resolve(path, name, known)
             if target is not None and target != path:
                 includes[path].add(target)
+    folders = tuple(folder.rstrip("/") + "/" for folder in sys.argv[2:])
     units = {}
     for path, targets in includes.items():
-        units.setdefault(unit(path), set()).update(unit(target) for target in targets if unit(target) != unit(path))
+        if folders and not path.startswith(folders):
+            continue
+        units.setdefault(unit(path), set()).update(
+            unit(target) for target in targets
+            if unit(target) != unit(path) and (not folders or target.startswith(folders)))
     failed = False
     for kind, graph in (("files", includes), ("units", units)):
         cycle = find_cycle(graph)
