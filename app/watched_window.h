@@ -19,8 +19,8 @@ class QWidget;
 
 namespace brelvik::app {
 
-// What the window tells a listener, one handler for each of its signals
-// (see TForm1's). A handler left empty is not connected.
+// What the window tells a listener, one handler for each of its signals of
+// the same names. A handler left empty is not connected.
 struct WindowEvents {
     std::function<void()> runStarted;
     std::function<void()> messagePass;
