@@ -62,17 +62,6 @@ void Column::AddMissing(unsigned marker, std::string_view spelling)
     markerCounts_[0] += marker == 0;
 }
 
-std::vector<std::size_t> Column::TextCounts() const
-{
-    std::vector<std::size_t> counts(texts_.size());
-    for (std::size_t row = 0; !texts_.empty() && row < size(); ++row) {
-        if (const std::uint32_t code = Code(row); code != 0) {
-            ++counts[code - 1];
-        }
-    }
-    return counts;
-}
-
 void Column::AddText(std::string_view text)
 {
     if (codes_.empty()) {

@@ -142,8 +142,8 @@ public:
     // (0: empty cells and those added without one); its spelling.
     const std::array<std::size_t, NumberPieces::kTags>& MarkerCounts() const noexcept { return markerCounts_; }
     const std::string& MarkerSpelling(unsigned marker) const noexcept { return markers_[marker]; }
-    // How many cells hold each distinct text, in the order of Texts().
-    std::vector<std::size_t> TextCounts() const;
+    // A text cell's number among Texts() from 1; 0 for the other cells.
+    std::uint32_t TextCode(std::size_t row) const noexcept { return Code(row); }
     // Whether any cell is text.
     bool HasText() const noexcept { return !codes_.empty(); }
     std::size_t Missing() const noexcept { return missing_; }
