@@ -92,8 +92,9 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
     }
     if (unseen.texts != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.texts
-            << (unseen.texts == 1 ? " cell holds text in a column the model takes as numbers; it entered as missing\n"
-                                  : " cells hold text in columns the model takes as numbers; they entered as missing\n");
+            << (unseen.texts == 1
+                    ? " cell holds text in a column the model takes as numbers; it entered as missing\n"
+                    : " cells hold text in columns the model takes as numbers; they entered as missing\n");
     }
     if (unseen.missing != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.missing

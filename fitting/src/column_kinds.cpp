@@ -36,12 +36,10 @@ struct Survey {
     std::size_t numbers = 0;
     std::size_t texts = 0;
     std::size_t missing = 0;
-    // The distinct values and those of one cell, counted exactly while the
-    // values could still have kRowsPerCategory rows each (when text is among
-    // them); `crowded` once they cannot.
+    // The distinct values and those of one cell (counted where text is among
+    // the cells: a column of numbers alone needs no count).
     std::size_t distinct = 0;
     std::size_t single = 0;
-    bool crowded = false;
     // Dates: whether every text cell has a date's form, the first text's
     // form, the first text that does not exist, and the day order the
     // cells decide (a first number above 12: day first; a second: month first).
@@ -64,41 +62,47 @@ void SurveyDate(const Column& cells, std::size_t row, Survey& survey)
     if (survey.form.form == DateForm::None) {
         survey.form = date;
     }
+    // The form named has a time (or a zone) where any date has one.
+    survey.form.time = survey.form.time || date.time;
+    survey.form.zone = survey.form.zone || date.zone;
     if (date.form == DateForm::Numbers && survey.order == DayOrder::Unknown && (date.first > 12 || date.second > 12)) {
         survey.order = date.first > 12 ? DayOrder::DayFirst : DayOrder::MonthFirst;
         survey.decider = row;
     }
 }
 
-Survey SurveyCells(const CellValues& values, const std::vector<std::size_t>& rows)
+Survey SurveyCells(const Column& cells, const std::vector<std::size_t>& rows)
 {
-    const Column& cells = values.cells;
     Survey survey;
-    std::unordered_map<std::string, std::size_t> counts;
+    const bool counted = cells.HasText();
+    std::vector<std::size_t> texts(counted ? cells.Texts().size() : 0);
+    std::unordered_map<double, std::size_t> numbers;
     for (const std::size_t row : rows) {
-        if (values.IsMissing(row)) {
+        if (cells.IsMissing(row)) {
             ++survey.missing;
-            continue;
-        }
-        if (values.IsText(row)) {
+        } else if (cells.IsText(row)) {
             ++survey.texts;
+            ++texts[cells.TextCode(row) - 1];
             if (survey.dates) {
                 SurveyDate(cells, row, survey);
             }
         } else {
             ++survey.numbers;
-        }
-        if (!survey.crowded && cells.HasText()) {
-            ++counts[values.Value(row)];
-            survey.crowded = counts.size() > rows.size() / kRowsPerCategory + 1;
+            if (counted) {
+                ++numbers[cells.Number(row)];
+            }
         }
     }
     // A date column's order, undecided by its cells, as its first date reads.
     if (survey.order == DayOrder::Unknown && survey.form.form == DateForm::Numbers) {
         survey.order = OrderRead(survey.form, DayOrder::Unknown);
     }
-    survey.distinct = counts.size();
-    for (const auto& entry : counts) {
+    for (const std::size_t count : texts) {
+        survey.distinct += count > 0;
+        survey.single += count == 1;
+    }
+    for (const auto& entry : numbers) {
+        ++survey.distinct;
         survey.single += entry.second == 1;
     }
     return survey;
@@ -110,8 +114,7 @@ Survey SurveyCells(const CellValues& values, const std::vector<std::size_t>& row
 // category however many values it has.
 bool CategoryLike(const Survey& survey)
 {
-    return !survey.crowded && survey.distinct * kRowsPerCategory <= survey.Present() &&
-           survey.single * 2 <= survey.distinct;
+    return survey.distinct * kRowsPerCategory <= survey.Present() && survey.single * 2 <= survey.distinct;
 }
 
 // A column of numbers with a few text cells over all rows: a category when
@@ -184,8 +187,8 @@ ColumnKind ChooseKind(const Table& table, std::size_t index, const Survey& surve
     const Column& cells = table.columns[index];
     const std::string values = std::to_string(survey.distinct) + (survey.distinct == 1 ? " value" : " values");
     if (told) {
-        reason = *told == ColumnKind::Date && survey.texts > 0 ? "as told: " + DateReason(table, index, survey)
-                                                               : "as told";
+        reason =
+            *told == ColumnKind::Date && survey.texts > 0 ? "as told: " + DateReason(table, index, survey) : "as told";
         return *told;
     }
     if (survey.Present() == 0) {
@@ -207,12 +210,12 @@ ColumnKind ChooseKind(const Table& table, std::size_t index, const Survey& surve
         return ColumnKind::Date;
     }
     if (!CategoryLike(survey)) {
-        reason = (survey.crowded ? "more than " : "") + std::to_string(survey.distinct) + " different values in " +
-                 std::to_string(survey.Present()) + " rows: a name or an id";
+        reason = std::to_string(survey.distinct) + " different values in " + std::to_string(survey.Present()) +
+                 " rows: a name or an id";
         return ColumnKind::Ignored;
     }
-    reason = survey.numbers > 0 ? values + ", numbers and text; --kind '" + cells.name + "=number' for numbers"
-                                : values;
+    reason =
+        survey.numbers > 0 ? values + ", numbers and text; --kind '" + cells.name + "=number' for numbers" : values;
     return ColumnKind::Category;
 }
 
@@ -261,8 +264,7 @@ std::vector<std::vector<double>> Features(const Table& table, std::size_t index,
         } else {
             if (!ParseDate(cells.Cell(row), days, column.order)) {
                 throw DataError(table.Where(row, index) + ": " + Quoted(cells.Cell(row)) + " " +
-                                WhyNoDate(cells.Cell(row), column.order) + ", and the column is taken as " +
-                                dates);
+                                WhyNoDate(cells.Cell(row), column.order) + ", and the column is taken as " + dates);
             }
             column.origin = std::min(column.origin, days);
             values[0].push_back(days);
@@ -305,12 +307,11 @@ void TakeScales(const std::vector<std::vector<double>>& values, ModelColumn& col
 
 // Decides one input column's kind from the training rows (`rows`, in file
 // order) and sets what the kind needs.
-void DecideInput(const Table& table, std::size_t index, const std::vector<std::size_t>& rows,
-                 const FitOptions& options, const std::optional<ColumnKind>& told, ModelColumn& column,
-                 std::vector<std::string>& notes)
+void DecideInput(const Table& table, std::size_t index, const std::vector<std::size_t>& rows, const FitOptions& options,
+                 const std::optional<ColumnKind>& told, ModelColumn& column, std::vector<std::string>& notes)
 {
     CellValues cells{table.columns[index], {}};
-    const Survey survey = SurveyCells(cells, rows);
+    const Survey survey = SurveyCells(cells.cells, rows);
     column.kind = ChooseKind(table, index, survey, told, column.reason);
     if (column.kind == ColumnKind::Category) {
         cells.markers = MarkerValues(table, index, rows, options.missing, notes);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brelvik/fitting/dates.h"
 #include "cells.h"
 #include "readers.h"
 
@@ -72,8 +73,8 @@ void SplitCells(std::string_view record, char delimiter, const std::string& sour
                 throw DataError(At(source, line) + ": text after the closing quote of a cell");
             }
         } else {
-            const std::size_t end = std::min(runs ? record.find_first_of(" \t", pos) : record.find(delimiter, pos),
-                                             record.size());
+            const std::size_t end =
+                std::min(runs ? record.find_first_of(" \t", pos) : record.find(delimiter, pos), record.size());
             cells.push_back(Trimmed(record.substr(pos, end - pos)));
             pos = runs ? skipBlanks(end) : end;
         }
@@ -237,7 +238,12 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
     std::size_t numberOverNumber = 0;
     bool textOverMissing = false;
     for (std::size_t column = 0; column < first.size() && column < second->size(); ++column) {
-        const CellKind below = ParseCell((*second)[column], table.decimal).kind;
+        CellKind below = ParseCell((*second)[column], table.decimal).kind;
+        // A name above a date reads as a name above a number.
+        if (below == CellKind::Text && kinds[column] == CellKind::Text &&
+            ReadDate((*second)[column]).form != DateForm::None && ReadDate(first[column]).form == DateForm::None) {
+            below = CellKind::Number;
+        }
         if (below == CellKind::Number) {
             if (kinds[column] == CellKind::Text) {
                 textOverNumber.push_back(column);
@@ -288,10 +294,10 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     }
     // R's write.table names every column but the row names': a first row of
     // text one cell short is such a header, its first name empty.
-    const bool rowNames =
-        haveSecond && first.size() + 1 == cells.size() && options.header != HeaderMode::Absent &&
-        std::all_of(first.begin(), first.end(),
-                    [&](const std::string& cell) { return ParseCell(cell, table.decimal).kind == CellKind::Text; });
+    const bool rowNames = haveSecond && first.size() + 1 == cells.size() && options.header != HeaderMode::Absent &&
+                          std::all_of(first.begin(), first.end(), [&](const std::string& cell) {
+                              return ParseCell(cell, table.decimal).kind == CellKind::Text;
+                          });
     if (rowNames) {
         first.insert(first.begin(), std::string());
     }

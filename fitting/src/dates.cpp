@@ -17,8 +17,9 @@ namespace {
 // The mean length of a Gregorian year in days: the season's period.
 constexpr double kYear = 365.2425;
 
-constexpr std::array<std::string_view, 12> kMonths = {"january", "february", "march",     "april",   "may",      "june",
-                                                      "july",    "august",   "september", "october", "november", "december"};
+constexpr std::array<std::string_view, 12> kMonths = {"january",   "february", "march",    "april",
+                                                      "may",       "june",     "july",     "august",
+                                                      "september", "october",  "november", "december"};
 constexpr std::array<std::string_view, 7> kWeekdays = {"monday", "tuesday",  "wednesday", "thursday",
                                                        "friday", "saturday", "sunday"};
 
@@ -84,8 +85,8 @@ struct Cursor {
 int MonthOf(const std::string& word)
 {
     for (std::size_t m = 0; m < kMonths.size(); ++m) {
-        if (word.size() >= 3 && (kMonths[m] == word || (word.size() == 3 && kMonths[m].starts_with(word)) ||
-                                 (m == 8 && word == "sept"))) {
+        if (word.size() >= 3 &&
+            (kMonths[m] == word || (word.size() == 3 && kMonths[m].starts_with(word)) || (m == 8 && word == "sept"))) {
             return int(m) + 1;
         }
     }

@@ -41,9 +41,9 @@ std::vector<std::string> MarkerValues(const Table& table, std::size_t column, co
         values.push_back(spelling);
         char share[32];
         std::snprintf(share, sizeof share, "%.0f%%", 100.0 * double(markers[marker]) / double(present));
-        notes.push_back(ColumnName(table, column) + ": " + Quoted(spelling) + " is taken as a value, not missing: " +
-                        "it is the commonest entry (" + share + " of the rows); --missing " + Quoted(spelling) +
-                        " takes it as missing");
+        notes.push_back(ColumnName(table, column) + ": " + Quoted(spelling) +
+                        " is taken as a value, not missing: " + "it is the commonest entry (" + share +
+                        " of the rows); --missing " + Quoted(spelling) + " takes it as missing");
     }
     return values;
 }

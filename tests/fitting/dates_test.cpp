@@ -33,7 +33,7 @@ TEST(Dates, EachFormReadsToItsDayNumber)
         {"6/12/98", DayOrder::MonthFirst, kJune12, "MM/DD/YYYY"},
         {"6/12/1998 6:00 PM", DayOrder::MonthFirst, kJune12 + 0.75, "MM/DD/YYYY hh:mm"},
         {"6/12/1998 12:00 AM", DayOrder::MonthFirst, kJune12, "MM/DD/YYYY hh:mm"},
-        {"12.06.1998", DayOrder::Unknown, kJune12, "DD.MM.YYYY"},  // dots: day first unless the data say
+        {"12.06.1998", DayOrder::Unknown, kJune12, "DD.MM.YYYY"},      // dots: day first unless the data say
         {"13/06/1998", DayOrder::Unknown, kJune12 + 1, "DD/MM/YYYY"},  // a first part above 12 decides
         {"06/13/1998", DayOrder::Unknown, kJune12 + 1, "MM/DD/YYYY"},
         {"Jun 12 1998", DayOrder::Unknown, kJune12, "Mon DD YYYY"},

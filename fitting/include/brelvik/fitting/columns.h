@@ -58,10 +58,7 @@ public:
     static constexpr double kNarrowLeast = -32767.0 + double(kTags - 1);
 
     // A quiet NaN carrying `tag` (0: the plain quiet NaN), and the tag of a value.
-    static double Tagged(unsigned tag) noexcept
-    {
-        return std::bit_cast<double>(kQuietNaN | (tag < kTags ? tag : 0u));
-    }
+    static double Tagged(unsigned tag) noexcept { return std::bit_cast<double>(kQuietNaN | (tag < kTags ? tag : 0u)); }
     static unsigned TagOf(double value) noexcept
     {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
@@ -134,10 +131,7 @@ public:
     std::string Cell(std::size_t row) const;
     // The marker a missing cell was written as ("None"), as first spelt in
     // the column; empty for an empty cell and the cells that are not missing.
-    const std::string& Marker(std::size_t row) const noexcept
-    {
-        return markers_[NumberPieces::TagOf(values_[row])];
-    }
+    const std::string& Marker(std::size_t row) const noexcept { return markers_[NumberPieces::TagOf(values_[row])]; }
     // How many missing cells were written as each marker, by its number
     // (0: empty cells and those added without one); its spelling.
     const std::array<std::size_t, NumberPieces::kTags>& MarkerCounts() const noexcept { return markerCounts_; }

@@ -75,12 +75,12 @@ struct Scale {
 struct ModelColumn {
     std::string name;
     ColumnKind kind = ColumnKind::Number;
-    std::vector<Scale> scales;        // Number and Target: one; Date: three
-    bool indicator = false;           // Number, Date: an input that says the cell is missing
-    std::vector<std::string> values;  // Category: its values; Class: the classes, in output order
-    double origin = 0.0;              // Date: the earliest training date's day number
+    std::vector<Scale> scales;           // Number and Target: one; Date: three
+    bool indicator = false;              // Number, Date: an input that says the cell is missing
+    std::vector<std::string> values;     // Category: its values; Class: the classes, in output order
+    double origin = 0.0;                 // Date: the earliest training date's day number
     DayOrder order = DayOrder::Unknown;  // Date: how 12/06/1998 reads (Unknown: as ReadDate guesses)
-    std::string reason;               // why it is of its kind, for the fit's report (not saved)
+    std::string reason;                  // why it is of its kind, for the fit's report (not saved)
 
     // The network inputs this column takes.
     std::size_t Inputs() const noexcept;
