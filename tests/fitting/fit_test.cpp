@@ -1,5 +1,6 @@
 // Fitting, saving, loading and predicting through the library.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <cstdio>
@@ -100,6 +101,45 @@ TEST_P(Variants, NumericTargetsComeBackInTheDataUnits)
     EXPECT_GT(evaluation.r2[0], 0.95);
     EXPECT_GE(evaluation.rootMeanSquaredError[0], evaluation.meanAbsoluteError[0]);
     EXPECT_GT(summary.heldOutR2, 0.9);
+}
+
+// Each epoch's held-out r2 is that of its network: the kept epoch's is the
+// one the summary works out again for the network kept. Classes, and fits
+// without held-out rows, have none.
+TEST_P(Variants, EpochReportsGiveTheHeldOutR2OfTheirNetwork)
+{
+    const Table prices = ParseTable(test::PriceTable(200), "prices.csv");
+    const Table classes = ParseTable(test::MadeTable(300, 1), "classes.csv");
+    const struct {
+        const Table* table;
+        double validation;
+        bool numeric;
+    } cases[] = {{&prices, 0.2, true}, {&prices, 0.0, false}, {&classes, 0.2, false}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.table->source + " validation " + std::to_string(one.validation));
+        FitOptions options = Options();
+        options.validation = one.validation;
+        options.epochs = 60;
+        std::vector<EpochReport> reports;
+        FitSummary summary;
+        const Model model = Fit(
+            *one.table, options,
+            [&](const EpochReport& report) {
+                reports.push_back(report);
+                return true;
+            },
+            &summary);
+        ASSERT_FALSE(reports.empty());
+        for (const EpochReport& report : reports) {
+            EXPECT_EQ(one.numeric, !std::isnan(report.validationR2)) << report.epoch;
+        }
+        if (one.numeric) {
+            const EpochReport& kept = reports[std::size_t(model.trained - 1)];
+            EXPECT_TRUE(kept.best);
+            EXPECT_NEAR(summary.heldOutR2, kept.validationR2, 1e-12);
+            EXPECT_NE(reports.front().validationR2, kept.validationR2);
+        }
+    }
 }
 
 TEST_P(Variants, SameDataOptionsAndSeedGiveTheSameModelBitForBit)
