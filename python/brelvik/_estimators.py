@@ -61,6 +61,12 @@ _PARAMETERS_DOC = """
     the rows) or a text with a different value in most rows is left out.
     A target that is a named Series (or a DataFrame) names the target
     column(s) of the model file.
+
+    A fit that runs all its epochs while the held-out error had fallen by
+    more than ``tolerance`` within the last ``patience`` epochs warns with
+    sklearn.exceptions.ConvergenceWarning. Ctrl+C (KeyboardInterrupt) during
+    fit or partial_fit ends the epoch under way and keeps what has been
+    trained, with a UserWarning, as scikit-learn's MLP estimators do.
 """
 
 
