@@ -48,9 +48,11 @@ public:
         mean_.assign(outputs_, 0.0);
         total_.assign(outputs_, 0.0);
         residual_.assign(outputs_, 0.0);
+        constant_.assign(outputs_, true);
         for (const std::size_t row : data.validation) {
             for (std::size_t k = 0; k < outputs_; ++k) {
                 mean_[k] += data.Wanted(row, k);
+                constant_[k] = constant_[k] && data.Wanted(row, k) == data.Wanted(data.validation.front(), k);
             }
         }
         for (double& mean : mean_) {
@@ -79,7 +81,8 @@ public:
         }
         double sum = 0.0;
         for (std::size_t k = 0; k < outputs_; ++k) {
-            sum += total_[k] > 0.0 ? 1.0 - residual_[k] / total_[k] : residual_[k] == 0.0 ? 1.0 : 0.0;
+            // Equal targets are told apart from a sum of squares left by rounding the mean.
+            sum += !constant_[k] ? 1.0 - residual_[k] / total_[k] : residual_[k] == 0.0 ? 1.0 : 0.0;
             residual_[k] = 0.0;
         }
         return sum / double(outputs_);
@@ -90,6 +93,7 @@ private:
     std::vector<double> mean_;
     std::vector<double> total_;
     std::vector<double> residual_;
+    std::vector<bool> constant_;  // the output's held-out targets are all equal
 };
 
 // A resumed fit's kept network stays the best until one beats its held-out

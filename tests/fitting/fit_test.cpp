@@ -142,6 +142,33 @@ TEST_P(Variants, EpochReportsGiveTheHeldOutR2OfTheirNetwork)
     }
 }
 
+// A target whose held-out rows are all equal counts 0 (the network never
+// meets it exactly) in the mean over the targets, not a ratio of what
+// rounding leaves of its sum of squares.
+TEST_P(Variants, EqualHeldOutTargetsCountZeroInTheR2)
+{
+    std::string text = "x,y,z,constant\n";
+    for (int row = 0; row < 100; ++row) {
+        text += std::to_string(row % 7) + "," + std::to_string(row % 11) + "," + std::to_string(row % 7 + row % 11) +
+                ",0.3\n";
+    }
+    FitOptions options = Options();
+    options.targetCount = 2;
+    options.targetChoice = TargetChoice::Numbers;
+    options.epochs = 30;
+    options.patience = 30;
+    std::vector<double> r2;
+    Fit(ParseTable(text, "equal.csv"), options, [&](const EpochReport& report) {
+        r2.push_back(report.validationR2);
+        return true;
+    });
+    ASSERT_EQ(30u, r2.size());
+    EXPECT_GT(r2.back(), 0.3);  // (r2 of z, near 1, + 0) / 2
+    for (const double value : r2) {
+        EXPECT_TRUE(value > -1.0 && value <= 0.5) << value;
+    }
+}
+
 TEST_P(Variants, SameDataOptionsAndSeedGiveTheSameModelBitForBit)
 {
     const Table table = ParseTable(test::MadeTable(200, 3), "t.csv");
