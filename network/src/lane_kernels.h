@@ -20,6 +20,12 @@
 
 #include "portable_exp.h"
 
+// Loops over the lanes or the rows of a block run unrolled, so that their
+// vectors stay in registers.
+#ifndef BRELVIK_UNROLLED
+#define BRELVIK_UNROLLED _Pragma("GCC unroll 16")
+#endif
+
 namespace brelvik {
 inline namespace BRELVIK_ISA {
 namespace lanes {
@@ -88,6 +94,7 @@ struct PortableLanes {
     static bool All(Lanes lanes)
     {
         bool all = true;
+        BRELVIK_UNROLLED
         for (std::size_t l = 0; l < Width; ++l) {
             all = all && lanes[l] != 0;
         }
@@ -97,6 +104,7 @@ struct PortableLanes {
     // t_j and the bits of s_j less j << 46 for j = index in each lane.
     static void Look(U index, V& tail, U& bits)
     {
+        BRELVIK_UNROLLED
         for (std::size_t l = 0; l < Width; ++l) {
             double t;
             std::uint64_t b;
@@ -153,17 +161,20 @@ template <typename L>
     } else {
         static_assert(L::kWidth == 8, "tiles of 2, 4 or 8 lanes");
         Vec t[8];
+        BRELVIK_UNROLLED
         for (std::size_t p = 0; p < 8; p += 2) {
             t[p] = __builtin_shufflevector(rows[p], rows[p + 1], 0, 8, 2, 10, 4, 12, 6, 14);
             t[p + 1] = __builtin_shufflevector(rows[p], rows[p + 1], 1, 9, 3, 11, 5, 13, 7, 15);
         }
         Vec u[8];
+        BRELVIK_UNROLLED
         for (std::size_t q = 0; q < 8; q += 4) {
             u[q] = __builtin_shufflevector(t[q], t[q + 2], 0, 1, 8, 9, 4, 5, 12, 13);
             u[q + 1] = __builtin_shufflevector(t[q + 1], t[q + 3], 0, 1, 8, 9, 4, 5, 12, 13);
             u[q + 2] = __builtin_shufflevector(t[q], t[q + 2], 2, 3, 10, 11, 6, 7, 14, 15);
             u[q + 3] = __builtin_shufflevector(t[q + 1], t[q + 3], 2, 3, 10, 11, 6, 7, 14, 15);
         }
+        BRELVIK_UNROLLED
         for (std::size_t m = 0; m < 4; ++m) {
             rows[m] = __builtin_shufflevector(u[m], u[m + 4], 0, 1, 2, 3, 8, 9, 10, 11);
             rows[m + 4] = __builtin_shufflevector(u[m], u[m + 4], 4, 5, 6, 7, 12, 13, 14, 15);
@@ -211,6 +222,7 @@ bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::s
         const std::size_t from = row(r);
         const double* w = weights + from * cols;
         const V<L> factor = Broadcast<L>(x[from]);
+        BRELVIK_UNROLLED
         for (std::size_t v = 0; v < Last; ++v) {
             s[v] = Load<L>(w + v * W) * factor + s[v];
         }
@@ -218,18 +230,21 @@ bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::s
     }
     V<L> minus[Count];
     bool fast = true;
+    BRELVIK_UNROLLED
     for (std::size_t v = 0; v < Count; ++v) {
         const V<L> theta = v < Last ? Load<L>(thresholds + v * W) : L::LoadFirst(thresholds + v * W, tail);
         minus[v] = -(s[v] - theta);
         fast = fast && AllFast<L>(minus[v]);
     }
     if (!fast) {
+        BRELVIK_UNROLLED
         for (std::size_t v = 0; v < Last; ++v) {
             Store<L>(sums + v * W, s[v]);
         }
         L::StoreFirst(sums + Last * W, s[Last], tail);
         return false;
     }
+    BRELVIK_UNROLLED
     for (std::size_t v = 0; v < Last; ++v) {
         Store<L>(values + v * W, FastSigmoid<L>(minus[v]));
     }
@@ -247,6 +262,7 @@ void AccumulateBlock(const double* x, const double* weights, std::size_t r, std:
     const std::size_t full = cols - cols % W;
     const double* w[Block];
     double factor[Block];
+    BRELVIK_UNROLLED
     for (std::size_t b = 0; b < Block; ++b) {
         const std::size_t from = row(r + b);
         w[b] = weights + from * cols;
@@ -254,6 +270,7 @@ void AccumulateBlock(const double* x, const double* weights, std::size_t r, std:
     }
     for (std::size_t c = 0; c < full; c += W) {
         V<L> s = r == 0 ? V<L>{} : Load<L>(sums + c);
+        BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
             s = Load<L>(w[b] + c) * factor[b] + s;
         }
@@ -261,6 +278,7 @@ void AccumulateBlock(const double* x, const double* weights, std::size_t r, std:
     }
     for (std::size_t c = full; c < cols; ++c) {
         double s = r == 0 ? 0.0 : sums[c];
+        BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
             s = w[b][c] * factor[b] + s;
         }
@@ -357,18 +375,27 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
 // move, and the terms delta_k * w_jk of a tile, one vector a unit, are
 // transposed into one vector a k, so that the tile's sums (a lane a unit)
 // are added in ascending k. The tiles' sums are independent chains.
+// The last tile may hold fewer units (lastUnits): its other lanes' terms are
+// 0.0, and their weights are neither read nor stored.
 template <typename L, std::size_t Tiles, bool Partial>
 [[gnu::always_inline]] inline void HiddenTile(double* weights, std::size_t j, std::size_t k, std::size_t outputs,
-                                              const double* deltas, double eta, const double* h, V<L> (&sums)[Tiles])
+                                              std::size_t lastUnits, const double* deltas, double eta,
+                                              const double* h, V<L> (&sums)[Tiles])
 {
     constexpr std::size_t W = L::kWidth;
     const std::size_t terms = Partial ? outputs - k : W;
     const auto mask = L::MaskOf(terms);
     const V<L> delta = Partial ? L::LoadFirst(deltas + k, mask) : Load<L>(deltas + k);
     const V<L> step = eta * delta;
+    BRELVIK_UNROLLED
     for (std::size_t g = 0; g < Tiles; ++g) {
         V<L> term[W];
+        BRELVIK_UNROLLED
         for (std::size_t b = 0; b < W; ++b) {
+            if (g + 1 == Tiles && b >= lastUnits) {
+                term[b] = V<L>{};
+                continue;
+            }
             double* w = weights + (j + g * W + b) * outputs + k;
             const V<L> moved = (Partial ? L::LoadFirst(w, mask) : Load<L>(w)) - step * h[j + g * W + b];
             if constexpr (Partial) {
@@ -379,74 +406,64 @@ template <typename L, std::size_t Tiles, bool Partial>
             term[b] = delta * moved;
         }
         Transpose<L>(term);
+        BRELVIK_UNROLLED
         for (std::size_t m = 0; m < terms; ++m) {
             sums[g] = term[m] + sums[g];
         }
     }
 }
 
+// Tiles tiles of kWidth hidden units from j, the last of lastUnits units:
+// each unit's outgoing weights move, and the terms delta_k * w_jk of a tile,
+// one vector a unit, are transposed into one vector a k, so that the tile's
+// sums (a lane a unit) are added in ascending k. The tiles' sums are
+// independent chains.
 template <typename L, std::size_t Tiles>
-void HiddenTiles(double* weights, std::size_t j, std::size_t outputs, const double* deltas, double eta,
-                 const double* h, double* hiddenDeltas)
+void HiddenTiles(double* weights, std::size_t j, std::size_t outputs, std::size_t lastUnits, const double* deltas,
+                 double eta, const double* h, double* hiddenDeltas)
 {
     constexpr std::size_t W = L::kWidth;
     V<L> sums[Tiles] = {};
     std::size_t k = 0;
     for (; k + W <= outputs; k += W) {
-        HiddenTile<L, Tiles, false>(weights, j, k, outputs, deltas, eta, h, sums);
+        HiddenTile<L, Tiles, false>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
     }
     if (k < outputs) {
-        HiddenTile<L, Tiles, true>(weights, j, k, outputs, deltas, eta, h, sums);
+        HiddenTile<L, Tiles, true>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
     }
+    const auto last = L::MaskOf(lastUnits);
+    BRELVIK_UNROLLED
     for (std::size_t g = 0; g < Tiles; ++g) {
-        const V<L> a = Load<L>(h + j + g * W);
-        Store<L>(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a));
-    }
-}
-
-// One hidden unit whose tile would be partial: its sum lane by lane.
-template <typename L>
-void HiddenUnit(double* weights, std::size_t j, std::size_t outputs, const double* deltas, double eta, const double* h,
-                double* hiddenDeltas)
-{
-    constexpr std::size_t W = L::kWidth;
-    double* w = weights + j * outputs;
-    const double a = h[j];
-    double sum = 0.0;
-    std::size_t k = 0;
-    for (; k + W <= outputs; k += W) {
-        const V<L> delta = Load<L>(deltas + k);
-        const V<L> moved = Load<L>(w + k) - eta * delta * a;
-        Store<L>(w + k, moved);
-        const V<L> term = delta * moved;
-        for (std::size_t l = 0; l < W; ++l) {
-            sum = term[l] + sum;
+        if (g + 1 < Tiles) {
+            const V<L> a = Load<L>(h + j + g * W);
+            Store<L>(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a));
+        } else {
+            const V<L> a = L::LoadFirst(h + j + g * W, last);
+            L::StoreFirst(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a), last);
         }
     }
-    for (; k < outputs; ++k) {
-        const double delta = deltas[k];
-        const double moved = w[k] - eta * delta * a;
-        w[k] = moved;
-        sum = delta * moved + sum;
-    }
-    hiddenDeltas[j] = sum * a * (1.0 - a);
 }
 
+// Three tiles at a time (three chains of additions hide most of an
+// addition's latency); the last group of one to three tiles, its last tile
+// partial.
 template <typename L>
 void UpdateHiddenOutput(double* weights, std::size_t hidden, std::size_t outputs, const double* deltas, double eta,
                         const double* h, double* hiddenDeltas)
 {
     constexpr std::size_t W = L::kWidth;
     std::size_t j = 0;
-    for (; j + 2 * W <= hidden; j += 2 * W) {
-        HiddenTiles<L, 2>(weights, j, outputs, deltas, eta, h, hiddenDeltas);
+    for (; j + 3 * W < hidden; j += 3 * W) {
+        HiddenTiles<L, 3>(weights, j, outputs, W, deltas, eta, h, hiddenDeltas);
     }
-    if (j + W <= hidden) {
-        HiddenTiles<L, 1>(weights, j, outputs, deltas, eta, h, hiddenDeltas);
-        j += W;
-    }
-    for (; j < hidden; ++j) {
-        HiddenUnit<L>(weights, j, outputs, deltas, eta, h, hiddenDeltas);
+    const std::size_t rest = hidden - j;
+    const std::size_t lastUnits = rest - (rest - 1) / W * W;
+    if (rest > 2 * W) {
+        HiddenTiles<L, 3>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
+    } else if (rest > W) {
+        HiddenTiles<L, 2>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
+    } else if (rest > 0) {
+        HiddenTiles<L, 1>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
     }
 }
 
@@ -463,6 +480,7 @@ void DescendBlock(double* weights, std::size_t r, std::size_t cols, const double
     const std::size_t full = cols - cols % W;
     double* w[Block];
     double factor[Block];
+    BRELVIK_UNROLLED
     for (std::size_t b = 0; b < Block; ++b) {
         const std::size_t from = row(r + b);
         w[b] = weights + from * cols;
@@ -470,12 +488,14 @@ void DescendBlock(double* weights, std::size_t r, std::size_t cols, const double
     }
     for (std::size_t c = 0; c < full; c += W) {
         const V<L> step = eta * Load<L>(deltas + c);
+        BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
             Store<L>(w[b] + c, Load<L>(w[b] + c) - step * factor[b]);
         }
     }
     for (std::size_t c = full; c < cols; ++c) {
         const double step = eta * deltas[c];
+        BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
             w[b][c] = w[b][c] - step * factor[b];
         }

@@ -311,8 +311,8 @@ private:
     // tell cheaply that a step stays finite; +infinity for nothing (after
     // LoadNetwork).
     double weightBound_;
-    // Every input-to-hidden weight is finite and none is -0.0 (after Reset,
-    // and from step to step; not after LoadNetwork), so that the double
+    // Every input-to-hidden weight is finite and none is -0.0 (after Reset
+    // and from step to step; LoadNetwork looks), so that the double
     // variant may skip the inputs that are 0.0: their terms add nothing to a
     // sum and their weights keep their bits.
     bool zeroInputsSkipped_;
