@@ -80,7 +80,8 @@ struct Avx2Lanes : lanes::PortableLanes<4> {
     {
         const auto i = __m256i(index);
         tail = _mm256_i64gather_pd(kTableColumns.tails, i, 8);
-        bits = __builtin_bit_cast(U, _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kTableColumns.bits), i, 8));
+        bits =
+            __builtin_bit_cast(U, _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kTableColumns.bits), i, 8));
     }
 };
 

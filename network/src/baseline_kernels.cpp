@@ -110,7 +110,8 @@ bool ExtendedLayer(const double* x, const double* weights, std::size_t rows, std
 // The baseline set: the kernels of lane_kernels.h at two lanes.
 using BaselineLanes = lanes::PortableLanes<kPairWidth>;
 
-constexpr DoubleKernelSet kBaseline{
+constexpr DoubleKernelSet kBaseline
+{
 #if defined(__x86_64__) || defined(__i386__)
     "sse2",
 #elif defined(__aarch64__)
@@ -118,7 +119,9 @@ constexpr DoubleKernelSet kBaseline{
 #else
     "portable",
 #endif
-    &lanes::Layer<BaselineLanes>, &lanes::UpdateHiddenOutput<BaselineLanes>, &lanes::UpdateInputHidden<BaselineLanes>};
+        &lanes::Layer<BaselineLanes>, &lanes::UpdateHiddenOutput<BaselineLanes>,
+        &lanes::UpdateInputHidden<BaselineLanes>
+};
 
 std::atomic<const DoubleKernelSet*> gChosenSet{nullptr};
 

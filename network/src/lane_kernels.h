@@ -379,8 +379,8 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
 // 0.0, and their weights are neither read nor stored.
 template <typename L, std::size_t Tiles, bool Partial>
 [[gnu::always_inline]] inline void HiddenTile(double* weights, std::size_t j, std::size_t k, std::size_t outputs,
-                                              std::size_t lastUnits, const double* deltas, double eta,
-                                              const double* h, V<L> (&sums)[Tiles])
+                                              std::size_t lastUnits, const double* deltas, double eta, const double* h,
+                                              V<L> (&sums)[Tiles])
 {
     constexpr std::size_t W = L::kWidth;
     const std::size_t terms = Partial ? outputs - k : W;
@@ -503,8 +503,8 @@ void DescendBlock(double* weights, std::size_t r, std::size_t cols, const double
 }
 
 template <typename L, typename Rows>
-void DescendRows(double* weights, std::size_t rows, std::size_t cols, const double* deltas, double eta,
-                 const double* x, Rows row)
+void DescendRows(double* weights, std::size_t rows, std::size_t cols, const double* deltas, double eta, const double* x,
+                 Rows row)
 {
     std::size_t r = 0;
     for (; r + 4 <= rows; r += 4) {

@@ -84,8 +84,8 @@ struct DoubleKernelSet {
     LayerKernel layer;
     void (*hiddenOutput)(double* weights, std::size_t hidden, std::size_t outputs, const double* outputDeltas,
                          double eta, const double* activations, double* hiddenDeltas);
-    void (*inputHidden)(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
-                        double eta, const double* x, const std::uint32_t* listed);
+    void (*inputHidden)(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas, double eta,
+                        const double* x, const std::uint32_t* listed);
 };
 
 // The sets built for this processor's instruction set families, or nullptr
