@@ -86,6 +86,37 @@ void RefuseTypos(const Table& table, std::size_t index)
     }
 }
 
+// A column of dates with a few cells that are not dates, over all rows, is
+// refused naming the first: an impossible day (2020-02-31) or a typo would
+// otherwise turn the whole column into text.
+void RefuseBadDates(const Table& table, std::size_t index)
+{
+    const Column& cells = table.columns[index];
+    std::size_t dates = 0;
+    std::size_t others = 0;
+    std::size_t first = table.rows;
+    double days = 0.0;
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        if (cells.IsNumber(row)) {
+            return;
+        }
+        if (!cells.IsText(row)) {
+            continue;
+        }
+        if (ParseDate(cells.Text(row), days)) {
+            ++dates;
+        } else if (others++ == 0) {
+            first = row;
+        }
+    }
+    if (others > 0 && dates > others) {
+        throw DataError(table.Where(first, index) + ": " + Quoted(cells.Text(first)) +
+                        " is not a date (no such day, or not YYYY-MM-DD), where " + std::to_string(dates) + " of the column's " +
+                        std::to_string(dates + others) + " cells are; mend the cell, mark it missing (NA), or use --kind '" +
+                        cells.name + "=category'");
+    }
+}
+
 // Whether a column of numbers is an id: headed like one, its whole numbers
 // rise down all the rows.
 bool CountsRows(const Table& table, const Column& cells)
@@ -222,6 +253,7 @@ void DecideInput(const Table& table, std::size_t index, const std::vector<std::s
     const Survey survey = SurveyCells(cells, rows);
     if (!told && cells.HasText()) {
         RefuseTypos(table, index);
+        RefuseBadDates(table, index);
     }
     column.kind = ChooseKind(table, cells, survey, told, column.reason);
     if (column.kind == ColumnKind::Category) {

@@ -229,6 +229,13 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     // The delimiter and decimal mark first: they decide how every record splits.
     table.delimiter = options.delimiter != 0 ? options.delimiter : DetectDelimiter(start, whole);
     table.decimal = options.decimal != 0 ? options.decimal : table.delimiter == ';' ? ',' : '.';
+    if (table.decimal == table.delimiter) {
+        // "1,5" would be one number and two cells at once.
+        throw DataError(table.source + ": the decimal mark " + Quoted(std::string_view(&table.decimal, 1)) +
+                        " is also the delimiter between cells" +
+                        (options.delimiter == 0 ? " (detected from the first lines)" : "") +
+                        ": a fraction could not be told from two cells; name another delimiter or decimal mark");
+    }
     std::string_view record;
     std::int64_t line = 0;
     std::vector<std::string_view> cells;

@@ -40,6 +40,14 @@ long long DaysFromCivil(long long year, int month, int day)
     return era * 146097 + dayOfEra - 719468;
 }
 
+// The days of a month of the proleptic Gregorian calendar: 2020-02-31 is no date.
+int DaysInMonth(int year, int month)
+{
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 }  // namespace
 
 void DateFeatures(double days, double origin, double features[3])
@@ -55,7 +63,8 @@ bool ParseDate(std::string_view text, double& days)
     const int year = Digits(text, 0, 4);
     const int month = Digits(text, 5, 2);
     const int day = Digits(text, 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-') {
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || text[4] != '-' ||
+        text[7] != '-') {
         return false;
     }
     days = double(DaysFromCivil(year, month, day));
