@@ -168,7 +168,9 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
     case HeaderMode::Detect:
         break;
     }
-    if (!options.expectedNames.empty() && first == options.expectedNames) {
+    std::vector<std::string> apart = first;
+    NameApart(apart);
+    if (!options.expectedNames.empty() && apart == options.expectedNames) {
         table.headerReason = "its names are the model's columns";
         return true;
     }
@@ -253,8 +255,12 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     }
     // The first two rows decide the header; then every row goes straight to the columns.
     table.header = IsHeader(table, first, haveSecond ? &cells : nullptr, firstLine, options);
+    std::vector<std::string> names = first;
+    if (table.header) {
+        table.renamed = NameApart(names);
+    }
     for (std::size_t column = 0; column < first.size(); ++column) {
-        table.columns.emplace_back(table.header ? first[column] : std::to_string(column + 1));
+        table.columns.emplace_back(table.header ? names[column] : std::to_string(column + 1));
     }
     if (!table.header) {
         const std::vector<std::string_view> firstCells(first.begin(), first.end());

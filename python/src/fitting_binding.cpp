@@ -84,8 +84,10 @@ fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>
     fitting::Table table;
     table.source = kSource;
     table.header = header;
+    std::vector<std::string> apart = names;
+    table.renamed = fitting::NameApart(apart);
     for (std::size_t k = 0; k < names.size(); ++k) {
-        table.columns.push_back(MakeColumn(names[k], columns[k]));
+        table.columns.push_back(MakeColumn(apart[k], columns[k]));
         if (table.columns[k].size() != table.columns.front().size()) {
             throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
                                   " cells, the first " + std::to_string(table.columns.front().size()));
@@ -195,8 +197,7 @@ public:
             std::vector<double> inputs(model_.InputCount());
             fitting::Prediction prediction;
             for (std::size_t row = 0; row < table.rows; ++row) {
-                fitting::EncodeRow(model_, table, map, row, inputs.data(), unseen);
-                fitting::Predict(model_, inputs, prediction);
+                fitting::PredictRow(model_, table, map, row, inputs, prediction, unseen);
                 std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
             }
         }
