@@ -111,9 +111,9 @@ void RefuseBadDates(const Table& table, std::size_t index)
     }
     if (others > 0 && dates > others) {
         throw DataError(table.Where(first, index) + ": " + Quoted(cells.Text(first)) +
-                        " is not a date (no such day, or not YYYY-MM-DD), where " + std::to_string(dates) + " of the column's " +
-                        std::to_string(dates + others) + " cells are; mend the cell, mark it missing (NA), or use --kind '" +
-                        cells.name + "=category'");
+                        " is not a date (no such day, or not YYYY-MM-DD), where " + std::to_string(dates) +
+                        " of the column's " + std::to_string(dates + others) +
+                        " cells are; mend the cell, mark it missing (NA), or use --kind '" + cells.name + "=category'");
     }
 }
 

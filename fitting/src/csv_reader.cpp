@@ -3,6 +3,7 @@
 // record into cells. Only the first two rows are held apart, for the header
 // decision; every later row goes straight into the columns.
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +16,13 @@ namespace brelvik::fitting::reading {
 namespace {
 
 // Splits a CSV record into trimmed cells, quotes removed; a cell with doubled
-// quotes is unescaped into `storage`.
+// quotes is unescaped into `storage`, a deque so that the cells' views stay
+// valid as it grows, without room kept for cells that need none.
 void SplitCells(std::string_view record, char delimiter, const std::string& source, std::int64_t line,
-                std::vector<std::string_view>& cells, std::vector<std::string>& storage)
+                std::vector<std::string_view>& cells, std::deque<std::string>& storage)
 {
     cells.clear();
     storage.clear();
-    storage.reserve(record.size() / 2 + 1);  // pointers into it stay valid
     std::size_t pos = 0;
     for (;;) {
         while (pos < record.size() && (record[pos] == ' ' || record[pos] == '\t') && record[pos] != delimiter) {
@@ -168,9 +169,11 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
     case HeaderMode::Detect:
         break;
     }
-    std::vector<std::string> apart = first;
-    NameApart(apart);
-    if (!options.expectedNames.empty() && apart == options.expectedNames) {
+    if (!options.expectedNames.empty() && first.size() == options.expectedNames.size() && [&first] {
+            std::vector<std::string> apart = first;
+            NameApart(apart);
+            return apart;
+        }() == options.expectedNames) {
         table.headerReason = "its names are the model's columns";
         return true;
     }
@@ -241,13 +244,13 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     std::string_view record;
     std::int64_t line = 0;
     std::vector<std::string_view> cells;
-    std::vector<std::string> storage;
+    std::deque<std::string> storage;
     if (!records.Next(table.delimiter, record, line)) {
         throw DataError(table.source + ": the file is empty");
     }
     SplitCells(record, table.delimiter, table.source, line, cells, storage);
     // The first row is kept apart: reading the next one reuses the buffer.
-    const std::vector<std::string> first(cells.begin(), cells.end());
+    std::vector<std::string> first(cells.begin(), cells.end());
     const std::int64_t firstLine = line;
     const bool haveSecond = records.Next(table.delimiter, record, line);
     if (haveSecond) {
@@ -255,12 +258,12 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     }
     // The first two rows decide the header; then every row goes straight to the columns.
     table.header = IsHeader(table, first, haveSecond ? &cells : nullptr, firstLine, options);
-    std::vector<std::string> names = first;
+    table.columns.reserve(first.size());
     if (table.header) {
-        table.renamed = NameApart(names);
+        table.renamed = NameApart(first);
     }
     for (std::size_t column = 0; column < first.size(); ++column) {
-        table.columns.emplace_back(table.header ? names[column] : std::to_string(column + 1));
+        table.columns.emplace_back(table.header ? std::move(first[column]) : std::to_string(column + 1));
     }
     if (!table.header) {
         const std::vector<std::string_view> firstCells(first.begin(), first.end());

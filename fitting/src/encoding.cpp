@@ -213,7 +213,8 @@ void PredictRow(Model& model, const Table& table, const ColumnMap& map, std::siz
         const std::size_t at = map.of[farthest];
         throw DataError(table.Where(row, at) + ": " + Quoted(table.columns[at].Cell(row)) +
                         " is too far from the training values for the network: its sums overflow the network's "
-                        "arithmetic (" + Figure(distance) + " times the spread from the mean)");
+                        "arithmetic (" +
+                        Figure(distance) + " times the spread from the mean)");
     }
 }
 

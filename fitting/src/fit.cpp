@@ -51,6 +51,7 @@ Model NewModel(const Table& table, const FitOptions& options)
     model.decimal = table.fann ? 0 : table.decimal;
     model.header = table.header;
     model.named = table.header || table.fann;
+    model.columns.reserve(table.columns.size());
     for (const Column& column : table.columns) {
         model.columns.emplace_back().name = column.name;
     }

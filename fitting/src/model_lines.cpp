@@ -117,8 +117,8 @@ std::string NetworkText(LineInput& input, std::string header)
     }
     const auto [inputs, hidden, outputs] = sizes;
     // The rate, then the fields in the order of storage.h.
-    const std::int64_t counts[] = {
-        1, inputs, hidden, outputs, hidden, outputs, inputs * hidden, hidden * outputs, outputs, hidden, outputs};
+    const std::int64_t counts[] = {1,       inputs, hidden, outputs, hidden, outputs, inputs * hidden, hidden * outputs,
+                                   outputs, hidden, outputs};
     for (const std::int64_t count : counts) {
         if (count > TBrelvik::MaxElements || !input.Next(text, LimitFor(count), cut) || cut) {
             return text;

@@ -540,8 +540,9 @@ Model LoadModel(std::istream& in, const std::string& source)
     CheckColumnsAgainstNetwork(model, source);
     // Last, once the file has been read as a model: its content must be the one its digest was made of.
     if (digest && *digest != ContentDigest(model)) {
-        throw DataError(source + ": the model was edited or damaged after it was written: its content does not "
-                                 "match the digest on its last line");
+        throw DataError(source +
+                        ": the model was edited or damaged after it was written: its content does not "
+                        "match the digest on its last line");
     }
     model.undigested = !digest.has_value();
     return model;
