@@ -369,6 +369,7 @@ void BindFitting(py::module_& module)
         .def_property_readonly("classes", [](const Model& m) { return m.Get().Classes(); })
         .def_property_readonly("is_classifier", [](const Model& m) { return m.Get().IsClassifier(); })
         .def_property_readonly("named", [](const Model& m) { return m.Get().named; })
+        .def_property_readonly("undigested", [](const Model& m) { return m.Get().undigested; })
         .def_property_readonly("hidden", [](const Model& m) { return m.Get().options.hidden; })
         .def_property_readonly("rate", [](const Model& m) { return m.Get().options.rate; })
         .def_property_readonly("epochs", [](const Model& m) { return m.Get().options.epochs; })
@@ -397,6 +398,13 @@ void BindFitting(py::module_& module)
         "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
         py::arg("path"));
     module.def("number_text", &NumberText, py::arg("value"));
+    module.def(
+        "names_apart",
+        [](std::vector<std::string> names) {
+            std::string said = fitting::NameApart(names);
+            return std::pair(names, said);
+        },
+        py::arg("names"));
     module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
 }
 
