@@ -11,8 +11,8 @@ namespace brelvik::fitting {
 
 void NumberPieces::PushNarrowOrNew(double value)
 {
-    // Whole numbers that a std::int16_t holds, but not -0 (its sign would be lost).
-    const bool narrow = value != value || (value >= -32767.0 && value <= 32767.0 && value == std::trunc(value) &&
+    // Whole numbers that a std::int16_t holds above its NaNs, but not -0 (its sign would be lost).
+    const bool narrow = value != value || (value >= kNarrowLeast && value <= 32767.0 && value == std::trunc(value) &&
                                            !(value == 0.0 && std::signbit(value)));
     const std::size_t at = size_ % kPiece;
     if (at == 0) {
@@ -43,7 +43,7 @@ void NumberPieces::PushNarrowOrNew(double value)
     if (piece.wide) {
         piece.wide[at] = value;
     } else if (narrow) {
-        piece.narrow[at] = value != value ? kNaN : std::int16_t(value);
+        piece.narrow[at] = value != value ? std::int16_t(kNaN + int(TagOf(value))) : std::int16_t(value);
     } else {
         auto wide = std::make_unique_for_overwrite<double[]>(room_);
         for (std::size_t n = 0; n < at; ++n) {
@@ -64,13 +64,42 @@ void Column::AddNumber(double value)
     }
 }
 
-void Column::AddMissing()
+void Column::AddMissing(unsigned marker, std::string_view spelling)
 {
-    values_.push_back(std::numeric_limits<double>::quiet_NaN());
+    marker = marker < NumberPieces::kTags ? marker : 0;
+    values_.push_back(NumberPieces::Tagged(marker));
     if (text_) {
         text_->codes.push_back(0);
     }
     ++missing_;
+    if (marker != 0) {
+        if (!markers_) {
+            markers_ = std::make_unique<Markers>();
+        }
+        if (markers_->counts[marker]++ == 0) {
+            markers_->spellings[marker] = spelling;
+        }
+    }
+}
+
+std::array<std::size_t, NumberPieces::kTags> Column::MarkerCounts() const noexcept
+{
+    std::array<std::size_t, NumberPieces::kTags> counts{};
+    if (markers_) {
+        counts = markers_->counts;
+    }
+    std::size_t marked = 0;
+    for (const std::size_t count : counts) {
+        marked += count;
+    }
+    counts[0] = missing_ - marked;
+    return counts;
+}
+
+const std::string& Column::MarkerSpelling(unsigned marker) const noexcept
+{
+    static const std::string none;
+    return markers_ && marker < NumberPieces::kTags ? markers_->spellings[marker] : none;
 }
 
 void Column::AddText(std::string_view text)

@@ -202,16 +202,15 @@ TEST(DataFaults, ImpossibleDatesAreNoDatesAndNameTheirCell)
     ReadOptions header;
     header.header = HeaderMode::Present;
     test::ExpectError({"fit", [&] { Fit(ParseTable(text, "days.csv", header), Quick()); }, typeid(DataError),
-                       "days.csv line 4, column 1 (day): '2020-02-31' is not a date (no such day, or not "
-                       "YYYY-MM-DD), where 4 of the column's 5 cells are; mend the cell, mark it missing (NA), or use "
-                       "--kind 'day=category'"});
+                       "days.csv line 4, column 1 (day): '2020-02-31' is no date: February 2020 has 29 days, and "
+                       "the column is taken as dates YYYY-MM-DD, ISO 8601"});
     Model model = Fit(
         ParseTable("day,kind\n2020-02-27,x\n2020-02-28,y\n2020-03-01,x\n2020-03-02,y\n", "days.csv", header), Quick());
     ASSERT_EQ(ColumnKind::Date, model.columns[0].kind);
     test::ExpectError({"evaluate", [&] { Evaluate(model, ParseTable("day,kind\n2020-02-31,x\n", "new.csv", header)); },
                        typeid(DataError),
-                       "new.csv line 2, column 1 (day): '2020-02-31' is not a date (YYYY-MM-DD), and the model takes "
-                       "this column as dates"});
+                       "new.csv line 2, column 1 (day): '2020-02-31' is no date: February 2020 has 29 days, and the "
+                       "model takes this column as dates"});
 }
 
 // The bytes malloc holds in use, small blocks and mapped ones.

@@ -34,6 +34,7 @@ using EpochObserver = std::function<bool(const EpochReport&)>;
 struct FitSummary {
     std::string target;                // the target and what it was taken as, in words
     std::vector<ModelColumn> columns;  // what became of each column, set before the first epoch
+    std::vector<std::string> notes;    // decisions about the cells to say, a line each (a marker taken as a value)
     std::size_t skipped = 0;           // rows without a target, left out
     std::size_t trainingRows = 0;
     std::size_t heldOutRows = 0;
@@ -95,9 +96,11 @@ void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochOb
             FitSummary* summary = nullptr);
 
 // The most distinct whole numbers a target column holds to be taken as
-// classes by default, and the most values a category column holds.
+// classes by default.
 inline constexpr std::size_t kMostClasses = 20;
-inline constexpr std::size_t kMostCategories = 50;
+// The fewest rows a text column's values have on average to be a category
+// rather than a name or an id (whose values mostly have one row each).
+inline constexpr std::size_t kRowsPerCategory = 3;
 
 // The column of `table` that `name` names: the exact name, else the one name
 // equal regardless of case, else a number from 1. Throws DataError listing
