@@ -215,6 +215,7 @@
             box.disabled = false;
         });
         button.disabled = false;
+        performance.mark("brelvik-ready");
         document.body.dataset.state = "ready";
     }
 
