@@ -30,6 +30,9 @@
 
     let demo = null;
     let running = false;
+    // Each run's slices carry its number, so that a slice still queued from
+    // a run that was stopped ends there even when another run has started.
+    let run = 0;
     let stepsPerSecond = 0;
     let lastRefresh = 0;
     let rateStart = {time: 0, steps: 0};
@@ -142,28 +145,29 @@
 
     function setRunning(on) {
         running = on;
+        run += 1;
         button.textContent = on ? "Stop training" : "Start training";
         rateStart = {time: performance.now(), steps: demo.stepsDone()};
         if (on) {
             speed.textContent = "";
-            next();
+            next(run);
         } else {
             showFigures();
         }
     }
 
-    function next() {
+    function next(current) {
         if (stepsPerSecond === 0) {
-            wake.port2.postMessage(null);
+            wake.port2.postMessage(current);
         } else {
-            setTimeout(slice, 1);
+            setTimeout(slice, 1, current);
         }
     }
 
     // One slice of a run: steps at full speed for SLICE_MS, or the steps that
     // are due at the run's pace; then the last pattern, and the figures now and then.
-    function slice() {
-        if (!running) {
+    function slice(current) {
+        if (!running || current !== run) {
             return;
         }
         const start = performance.now();
@@ -175,7 +179,7 @@
             const due = Math.floor((start - rateStart.time) * stepsPerSecond / 1000) -
                 (demo.stepsDone() - rateStart.steps);
             if (due <= 0) {
-                next();
+                next(current);
                 return;
             }
             demo.train(due);
@@ -191,7 +195,7 @@
                 speed.textContent = Math.round(rate) + " steps a second";
             }
         }
-        next();
+        next(current);
     }
 
     // Takes the steps the query's step asks for, in calls of OPENING_CALL, then opens the window.
@@ -206,7 +210,9 @@
             wake.port2.postMessage(null);
             return;
         }
-        wake.port1.onmessage = slice;
+        wake.port1.onmessage = function (event) {
+            slice(event.data);
+        };
         if (step > 0) {
             showLastPattern();
         }
