@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdio>
 #include <system_error>
 
 #include "brelvik/quoted_text.h"
+#include "experiment_ranges.h"
 #include "number_chars.h"
 
 namespace brelvik::web {
@@ -41,9 +42,27 @@ bool ReadDecimal(std::string_view text, double& value)
     return ec == std::errc{} && ptr == end && std::isfinite(value);
 }
 
-std::string Refused(std::string_view name, std::string_view takes, std::string_view value)
+std::string Refused(std::string_view name, const std::string& takes, std::string_view value)
 {
-    return std::string(name) + " takes " + std::string(takes) + ", not " + Quoted(value);
+    return std::string(name) + " takes " + takes + ", not " + Quoted(value);
+}
+
+// A range's end as the program's messages write it: 0.001, 10.
+std::string Written(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// "full, 1000, 100, 10 or 1".
+std::string SpeedsWritten()
+{
+    std::string text = "full";
+    for (std::size_t n = 0; n < counting::kPacedSpeeds.size(); ++n) {
+        text += (n + 1 < counting::kPacedSpeeds.size() ? ", " : " or ") + std::to_string(counting::kPacedSpeeds[n]);
+    }
+    return text;
 }
 
 }  // namespace
@@ -65,31 +84,39 @@ std::string PageOptions::ReadValue(std::string_view name, std::string_view value
     std::uint64_t whole = 0;
     if (name == "rate") {
         double rate = 0.0;
-        if (!ReadDecimal(value, rate) || !(rate >= kLeastRate && rate <= kMostRate)) {
-            return Refused(name, "a number from 0.001 to 10", value);
+        if (!ReadDecimal(value, rate) ||
+            !(rate >= counting::kLeastLearningRate && rate <= counting::kMostLearningRate)) {
+            return Refused(name,
+                           "a number from " + Written(counting::kLeastLearningRate) + " to " +
+                               Written(counting::kMostLearningRate),
+                           value);
         }
         settings_.learningRate = rate;
     } else if (name == "hidden") {
-        if (!ReadWhole(value, kMostHidden, whole) || whole < 1) {
-            return Refused(name, "a whole number from 1 to 64", value);
+        if (!ReadWhole(value, std::uint64_t(counting::kMostHidden), whole) ||
+            whole < std::uint64_t(counting::kLeastHidden)) {
+            return Refused(name,
+                           "a whole number from " + std::to_string(counting::kLeastHidden) + " to " +
+                               std::to_string(counting::kMostHidden),
+                           value);
         }
         settings_.hidden = std::int16_t(whole);
     } else if (name == "random-state") {
         // Refused beyond 32 bits, never cut to them.
-        if (!ReadWhole(value, std::numeric_limits<std::uint32_t>::max(), whole)) {
-            return Refused(name, "a whole number from 0 to 4294967295", value);
+        if (!ReadWhole(value, counting::kMostRandomState, whole)) {
+            return Refused(name, "a whole number from 0 to " + std::to_string(counting::kMostRandomState), value);
         }
         settings_.randomState = std::uint32_t(whole);
     } else if (name == "speed") {
-        const auto paced = std::find_if(std::begin(kSpeeds), std::end(kSpeeds),
+        const auto paced = std::find_if(counting::kPacedSpeeds.begin(), counting::kPacedSpeeds.end(),
                                         [value](int speed) { return value == std::to_string(speed); });
-        if (value != "full" && paced == std::end(kSpeeds)) {
-            return Refused(name, "full, 1000, 100, 10 or 1", value);
+        if (value != "full" && paced == counting::kPacedSpeeds.end()) {
+            return Refused(name, SpeedsWritten(), value);
         }
         stepsPerSecond_ = value == "full" ? 0 : *paced;
     } else if (name == "step") {
         if (!ReadWhole(value, std::uint64_t(kMostSteps), whole)) {
-            return Refused(name, "a whole number from 0 to 2147483647", value);
+            return Refused(name, "a whole number from 0 to " + std::to_string(kMostSteps), value);
         }
         openingStep_ = std::int64_t(whole);
     } else {

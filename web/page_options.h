@@ -1,7 +1,8 @@
 #pragma once
 
 // The page's query parameters, read and checked in C++ so that the page
-// takes what the demonstration program takes: rate, hidden and random-state
+// takes what the demonstration program takes, in the ranges of
+// counting/experiment_ranges.h that its command line reads: rate, hidden and random-state
 // set up the network as the program's options of those names do (and as the
 // inside view's Start over does), speed paces runs as its --speed does, and
 // step opens the experiment at that step of its run. The page's script only
@@ -16,11 +17,6 @@
 
 namespace brelvik::web {
 
-// The ranges the program's options and the inside view's controls offer.
-inline constexpr double kLeastRate = 0.001;
-inline constexpr double kMostRate = 10.0;
-inline constexpr int kMostHidden = 64;
-inline constexpr int kSpeeds[] = {1000, 100, 10, 1};
 // As many steps as brelvik-trainer --steps takes.
 inline constexpr std::int64_t kMostSteps = 2147483647;
 
