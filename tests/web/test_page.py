@@ -20,6 +20,9 @@ WAIT_SECONDS = 60
 
 def setUpModule():
     web_build.require_web_build()
+    for program, package in [(CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")]:
+        if not os.access(program, os.X_OK):
+            raise AssertionError("the page's tests need %s (%s; scripts/install-deps installs it)" % (package, program))
 
 
 def start_chromium(profile):
