@@ -397,6 +397,11 @@ TBrelvikOf<I> LoadNetwork(std::istream& in)
         const auto& values = contents.values[field];
         std::copy(values.begin(), values.end(), net.Data(typename Net::Field(field)));
     }
+    // The values read are finite; the double variant skips the inputs that
+    // are 0.0 unless an input-to-hidden weight is -0.0 (see brelvik.h).
+    const auto weights = net.InputHiddenWeights();
+    net.zeroInputsSkipped_ =
+        std::none_of(weights.begin(), weights.end(), [](double w) { return w == 0.0 && std::signbit(w); });
     return net;
 }
 
