@@ -11,7 +11,9 @@
 // passes numbers, texts and typed arrays (copies) only, so that the script
 // holds no C++ object but the two it makes.
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -116,10 +118,31 @@ val CurveAxes(const Demonstration& demo, int intervals)
     axes.set("lowDecade", low);
     axes.set("highDecade", high);
     axes.set("patterns", 1 << counting::kInputs);
+    val labels = val::array();
+    for (int decade = low; decade <= high; ++decade) {
+        labels.call<void>("push", NumberText(std::pow(10.0, decade)));
+    }
+    axes.set("decadeLabels", labels);
     axes.set("shownColour", std::string(counting::kShownColour));
     axes.set("largestColour", std::string(counting::kLargestColour));
     axes.set("mseColour", std::string(counting::kMseColour));
     return axes;
+}
+
+// What hovering over the curve's point `n` tells, as the inside view's curve tells it.
+std::string PointText(const Demonstration& demo, int n)
+{
+    const std::vector<counting::CurvePoint> points = demo.curve().Points();
+    if (n < 0 || std::size_t(n) >= points.size()) {
+        return {};
+    }
+    const counting::CurvePoint& point = points[std::size_t(n)];
+    char mse[32];
+    std::snprintf(mse, sizeof mse, "%.10f", point.mse);
+    const std::string patterns = std::to_string(1 << counting::kInputs);
+    return "At step " + std::to_string(point.step) + ": shown correctly " + std::to_string(point.shown) + " of " +
+           patterns + ", largest output correct " + std::to_string(point.largest) + " of " + patterns +
+           ", mean squared error " + mse + ".";
 }
 
 // The network the diagram shows: its activations and weights, and in a Step
@@ -160,9 +183,9 @@ std::string ConnectionTextAt(const Demonstration& demo, int from, int sender, in
     return ConnectionText(demo, Layer(from), sender, receiver);
 }
 
-std::string StepLabelAt(const Demonstration& demo, int layer, int index)
+std::string StepLabelAt(const Demonstration& demo, int layer, int index, int stage)
 {
-    return StepLabel(demo, {Layer(layer), index});
+    return StepLabel(demo, {Layer(layer), index}, stage);
 }
 
 // The panel's lines, one a line; `layer` -1 for no unit selected.
@@ -229,12 +252,16 @@ EMSCRIPTEN_BINDINGS(brelvik_page)
         .function("hiddenMeans", &web::HiddenMeans)
         .function("curvePoints", &web::CurvePoints)
         .function("curveAxes", &web::CurveAxes)
+        .function("pointText", &web::PointText)
         .function("diagram", &web::Diagram)
         .function("unitText", &web::UnitTextAt)
         .function("connectionText", &web::ConnectionTextAt)
         .function("stepLabel", &web::StepLabelAt)
         .function("diagramCaption", +[](const web::Demonstration& demo) { return web::DiagramCaption(demo); })
         .function("panel", &web::Panel)
+        .function("unitMeansText", +[](const web::Demonstration& demo, int j) { return web::UnitMeansText(demo, j); })
+        .function("stageTitle",
+                  +[](const web::Demonstration& demo, int stage) { return web::StageTitle(demo, stage); })
         .function("query", &web::Query)
         .function("rateText", &web::RateText)
         .function("hidden", &web::Hidden)

@@ -61,9 +61,14 @@ void Demonstration::Train(int count)
         AfterStep();
     }
     if (count > 0) {
+        // As the desktop's view shows a run: the network now, on the last pattern.
         before_.reset();
         boxes_ = Boxes::Target;
         shown_ = run_.Network();
+        for (std::int16_t i = 0; i < counting::kInputs; ++i) {
+            shown_.SetInput(i, pattern_.ticked[std::size_t(i)] ? 1.0 : 0.0);
+        }
+        shown_.Propagate();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "page_texts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "brelvik/number_text.h"
@@ -74,6 +76,45 @@ std::string Written(double value, bool exact)
     return WithMinus(text);
 }
 
+std::string WrittenActivation(double value)
+{
+    const double rest = 1.0 - value;
+    if (!(value > 0.5) || rest <= 0.0) {
+        return Written(value, false);
+    }
+    // Three significant digits of 1 - value: as many decimals as its first digit's place plus two.
+    const int precision = std::min(17, std::max(3, 2 - int(std::floor(std::log10(rest)))));
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", precision, value);
+    return text;
+}
+
+std::string UnitMeansText(const Demonstration& demo, int j)
+{
+    const auto& units = demo.score().hiddenByCount;
+    if (j < 0 || std::size_t(j) >= units.size()) {
+        return {};
+    }
+    std::string text = "Hidden " + std::to_string(j + 1) + ", mean activation by count: ";
+    for (std::size_t c = 0; c < units[std::size_t(j)].size(); ++c) {
+        text += (c > 0 ? ", " : "") + std::to_string(c) + ": " + WrittenActivation(units[std::size_t(j)][c]);
+    }
+    return text;
+}
+
+std::string StageTitle(const Demonstration& demo, int stage)
+{
+    static constexpr const char* kStages[] = {"forward pass", "output error terms", "hidden error terms",
+                                              "weight and threshold changes"};
+    if (!demo.before()) {
+        return "After a Step: its stages";
+    }
+    if (stage <= 0 || stage > 4) {
+        return "The whole step";
+    }
+    return "Stage " + std::to_string(stage) + " of 4: " + kStages[stage - 1];
+}
+
 std::string UnitName(Unit unit)
 {
     static constexpr const char* kNames[] = {"Input ", "Hidden ", "Output "};
@@ -113,10 +154,13 @@ std::string ConnectionText(const Demonstration& demo, Layer from, int sender, in
            Written(after - before, true) + ")";
 }
 
-std::string StepLabel(const Demonstration& demo, Unit unit)
+std::string StepLabel(const Demonstration& demo, Unit unit, int stage)
 {
     if (!demo.before() || unit.layer == Layer::Input) {
         return {};
+    }
+    if (stage == 1) {
+        return "y " + WrittenActivation(Activation(demo.shown(), unit));
     }
     return "\u03b4 " + Written(ErrorTerm(demo.shown(), unit), false);
 }

@@ -30,10 +30,17 @@ std::string UnitName(Unit unit);
 std::string UnitText(const Demonstration& demo, Unit unit, bool exact);
 // "Input 1 → Hidden 2: weight …", or in a Step its weight before → after and the change.
 std::string ConnectionText(const Demonstration& demo, Layer from, int sender, int receiver);
-// The label beside a unit of a Step: its error term, rounded ("" for an input).
-std::string StepLabel(const Demonstration& demo, Unit unit);
+// The label beside a unit of a Step at `stage`: its activation in the
+// forward pass (stage 1), else its error term, rounded ("" for an input).
+std::string StepLabel(const Demonstration& demo, Unit unit, int stage);
 // What the diagram shows: the step and the pattern, and what the output boxes show.
 std::string DiagramCaption(const Demonstration& demo);
+// An activation rounded, keeping the digits that 1 − y needs (0.99999737, not 1).
+std::string WrittenActivation(double value);
+// What hovering over hidden unit j's picture tells: its mean activation per count.
+std::string UnitMeansText(const Demonstration& demo, int j);
+// "The whole step", "Stage 1 of 4: forward pass", …; before a Step, where to find them.
+std::string StageTitle(const Demonstration& demo, int stage);
 // The panel beside the diagram: how to see a step, or the Step's numbers at `selected`.
 std::vector<std::string> PanelLines(const Demonstration& demo, std::optional<Unit> selected);
 
