@@ -6,14 +6,11 @@
 #include <optional>
 #include <ostream>
 
-#include <CLI/CLI.hpp>
-
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/evaluation.h"
 #include "brelvik/fitting/fit.h"
 #include "brelvik/fitting/model_file.h"
 #include "brelvik/atomic_file.h"
-#include "number_options.h"
 #include "output_files.h"
 #include "brelvik/plotting/svg_plot.h"
 #include "progress_bar.h"
@@ -213,100 +210,6 @@ struct Curve {
 
 }  // namespace
 
-CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
-{
-    CLI::App* fit = app.add_subcommand("fit", "Trains a network on a data file and saves it as a model");
-    fitting::FitOptions& options = commands.options;
-    fit->add_option("DATA", commands.data, "CSV (a header row is detected) or FANN's training data")->required();
-    fit->add_option("--save", commands.model, "Write the model to FILE (replaced only once written in full)")
-        ->type_name("FILE")
-        ->required();
-    auto* target = fit->add_option("--target", commands.target,
-                                   "The target column, by name (in any case) or number from 1 (default: the last "
-                                   "column)")
-                       ->type_name("COLUMN");
-    auto* targets = fit->add_option("--targets", commands.targets, "Numeric targets: the last K columns")
-                        ->type_name("K")
-                        ->transform(tools::WholeNumber(1, MaxLayerSize));
-    target->excludes(targets);
-    auto* classes = fit->add_flag("--classes", commands.classes,
-                                  "The target is classes (by default: text, or whole numbers of at most 20 values)");
-    auto* numeric = fit->add_flag("--numeric", commands.numeric,
-                                  "The target is a number, predicted in the data's units (by default: numbers "
-                                  "with fractions or of more than 20 values)");
-    classes->excludes(numeric);
-    classes->excludes(targets);
-    auto* ignore = fit->add_option("--ignore", commands.ignore, "Leave these columns out (names or numbers)")
-                       ->type_name("COLUMN,...")
-                       ->delimiter(',');
-    auto* kind = fit->add_option("--kind", commands.kinds,
-                                 "Take a column as number, date, category or ignored, where the guess is wrong "
-                                 "(repeatable)")
-                     ->type_name("COLUMN=KIND");
-    auto* hidden = fit->add_option("--hidden", options.hidden,
-                                   "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
-                       ->transform(tools::WholeNumber(1, MaxLayerSize));
-    auto* rate =
-        fit->add_option("--rate", options.rate, "Learning rate")
-            ->transform(tools::DecimalNumber(0.0, std::numeric_limits<double>::max(), true, "a number above 0"))
-            ->capture_default_str();
-    fit->add_option("--epochs", options.epochs, "The most epochs to train (with --resume: the epochs to add)")
-        ->transform(tools::WholeNumber(1, 1'000'000'000))
-        ->capture_default_str();
-    auto* seed = fit->add_option("--seed", options.seed,
-                                 "State of the random source that draws the held-out rows, the weights and "
-                                 "each epoch's order of rows")
-                     ->transform(tools::WholeNumber(0, std::numeric_limits<std::uint32_t>::max()))
-                     ->capture_default_str();
-    auto* validation = fit->add_option("--validation", options.validation,
-                                       "Fraction of each class's rows held out to stop training when their "
-                                       "error no longer falls (0: none, train every epoch)")
-                           ->transform(tools::DecimalNumber(0.0, 0.5, false, "a number from 0 to 0.5"))
-                           ->capture_default_str();
-    auto* patience = fit->add_option("--patience", options.patience,
-                                     "Stop this many epochs after the held-out error last fell by more than "
-                                     "--tolerance")
-                         ->transform(tools::WholeNumber(1, 1'000'000'000))
-                         ->capture_default_str();
-    auto* tolerance =
-        fit->add_option("--tolerance", options.tolerance,
-                        "The least fall of the held-out error (mean squared, per output) that "
-                        "counts as progress for --patience")
-            ->transform(tools::DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
-            ->capture_default_str();
-    auto* variant = fit->add_flag("--extended", commands.extended,
-                                  "Train TBrelvik (long double intermediates) instead of the default "
-                                  "TBrelvikDouble, which is faster and the same model bit for bit on every "
-                                  "platform");
-    auto* resume =
-        fit->add_option("--resume", commands.resume, "Go on training the model in FILE (its options and columns hold)")
-            ->type_name("FILE");
-    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation,
-                               patience, tolerance, variant}) {
-        resume->excludes(fixed);
-    }
-    fit->add_option("--svg", commands.svg,
-                    "Write the learning curve as an SVG plot to FILE: training and held-out accuracy (for "
-                    "classes) and error by epoch, the epoch kept marked")
-        ->type_name("FILE");
-    fit->add_flag("--fingerprint", commands.fingerprint,
-                  "End with a hash of every value of the trained network, to compare builds and machines");
-    fit->footer(
-        "Each column's kind is decided from the training rows and printed: numbers (scaled; a missing\n"
-        "cell takes the mean, and an input says it is missing), dates YYYY-MM-DD (years, and the day\n"
-        "of the year as sine and cosine), text of few values (one input per value; missing is a value\n"
-        "of its own), and left out: text with a different value in most rows, or whole numbers that\n"
-        "rise down the rows under a header like id or index. Empty cells, NA, N/A, NaN, null, None and\n"
-        "? are missing. The target is classes (text, or whole numbers of at most 20 values: an output\n"
-        "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
-        "a target are left out. All of it is saved in the model. Training keeps the network of the\n"
-        "lowest held-out error, and stops when that error has not fallen by more than --tolerance\n"
-        "for --patience epochs. Ctrl+C stops after the current epoch and saves the model as trained\n"
-        "so far (exit status 130); a second Ctrl+C ends at once and leaves the files as they were.\n\n"
-        "Example:\n  brelvik-trainer fit examples/harvest.csv --save harvest.model");
-    return fit;
-}
-
 std::string FitUsageProblem(const DataCommands& commands)
 {
     for (const std::string& kind : commands.kinds) {
@@ -316,10 +219,11 @@ std::string FitUsageProblem(const DataCommands& commands)
             return "--kind: COLUMN=number, date, category or ignored, not '" + kind + "'";
         }
     }
-    for (const char* option : {"--svg", "--resume"}) {
-        if (commands.fit->count(option) > 0 && (option[2] == 's' ? commands.svg : commands.resume).empty()) {
-            return std::string(option) + ": the file name is empty";
-        }
+    if (commands.svgGiven && commands.svg.empty()) {
+        return "--svg: the file name is empty";
+    }
+    if (commands.resumeGiven && commands.resume.empty()) {
+        return "--resume: the file name is empty";
     }
     if (commands.model.empty()) {
         return "--save: the file name is empty";
