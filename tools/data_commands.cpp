@@ -1,3 +1,5 @@
+// brelvik-trainer evaluate and predict, the checks of the data subcommands'
+// options, and running the one chosen with its errors as one-line messages.
 #include "data_commands.h"
 
 #include <algorithm>

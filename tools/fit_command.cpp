@@ -1,13 +1,18 @@
+// brelvik-trainer fit in its phases: the options and the model resumed, the
+// output files and Ctrl+C, reading, training with each epoch reported (the
+// report's words are fitting/fit_report.h's), then saving.
 #include "fit_command.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <variant>
 
 #include "brelvik/fingerprint.h"
-#include "brelvik/fitting/evaluation.h"
+#include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/fit.h"
 #include "brelvik/fitting/fit_report.h"
 #include "brelvik/fitting/model_file.h"
