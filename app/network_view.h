@@ -7,6 +7,8 @@
 #include <QtCore/QPointF>
 #include <QtWidgets/QWidget>
 
+class QPainter;
+
 #include "brelvik/brelvik.h"
 #include "step_numbers.h"
 
@@ -86,6 +88,13 @@ private:
     double Width(double weight) const;
     template <typename Visit>
     void ForEachConnection(Visit visit) const;
+    // How far the step shown moved the connection's weight.
+    double Change(const Connection& connection) const;
+    // The phases of a paint after the layers' names: the connections, then
+    // the units, each with its label of the step's stage (DrawStepLabel).
+    void DrawConnections(QPainter& painter, Stage stage) const;
+    void DrawUnits(QPainter& painter, Stage stage) const;
+    void DrawStepLabel(QPainter& painter, Stage stage, Unit unit, QPointF centre, double radius) const;
 
     std::vector<double> inputs_;
     std::vector<double> hidden_;

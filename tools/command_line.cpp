@@ -173,7 +173,12 @@ std::vector<CLI::Option*> AddColumnOptions(CLI::App* fit, commands::DataCommands
                                  "Take a column as number, date, category or ignored, where the guess is wrong "
                                  "(repeatable)")
                      ->type_name("COLUMN=KIND");
-    return {target, targets, classes, numeric, ignore, kind};
+    auto* missing = fit->add_option("--missing", commands.missing,
+                                    "Take these markers (NA, N/A, NaN, null, None, ?) as missing even where one is a "
+                                    "text column's commonest entry, which makes it a value")
+                        ->type_name("WORD,...")
+                        ->delimiter(',');
+    return {target, targets, classes, numeric, ignore, kind, missing};
 }
 
 // The network's and the training's options, all but --epochs fixed by the
@@ -242,11 +247,12 @@ CLI::App* AddFitCommand(CLI::App& app, commands::DataCommands& commands)
                   "End with a hash of every value of the trained network, to compare builds and machines");
     fit->footer(
         "Each column's kind is decided from the training rows and printed: numbers (scaled; a missing\n"
-        "cell takes the mean, and an input says it is missing), dates YYYY-MM-DD (years, and the day\n"
-        "of the year as sine and cosine), text of few values (one input per value; missing is a value\n"
-        "of its own), and left out: text with a different value in most rows, or whole numbers that\n"
-        "rise down the rows under a header like id or index. Empty cells, NA, N/A, NaN, null, None and\n"
-        "? are missing. The target is classes (text, or whole numbers of at most 20 values: an output\n"
+        "cell takes the mean, and an input says it is missing), dates as people write them (years, and\n"
+        "the day of the year as sine and cosine), text of 3 rows a value or more (one input per value;\n"
+        "missing is a value of its own), and left out: text whose values mostly have a row each, or\n"
+        "distinct whole numbers under a header like id or index. Empty cells, NA, N/A, NaN, null, None\n"
+        "and ? are missing, unless a marker is a text column's commonest entry (see --missing).\n"
+        "The target is classes (text, or whole numbers of at most 20 values: an output\n"
         "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
         "a target are left out. All of it is saved in the model. Training keeps the network of the\n"
         "lowest held-out error, and stops when that error has not fallen by more than --tolerance\n"

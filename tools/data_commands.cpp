@@ -72,6 +72,12 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
                     ? " cell holds a category the model never met in training; it entered as all zeros\n"
                     : " cells hold a category the model never met in training; they entered as all zeros\n");
     }
+    if (unseen.texts != 0) {
+        err << "brelvik-trainer: " << source << ": " << unseen.texts
+            << (unseen.texts == 1
+                    ? " cell holds text in a column the model takes as numbers; it entered as missing\n"
+                    : " cells hold text in columns the model takes as numbers; they entered as missing\n");
+    }
     if (unseen.missing != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.missing
             << (unseen.missing == 1

@@ -35,6 +35,7 @@ struct DataCommands {
     bool numeric = false;
     std::vector<std::string> ignore;
     std::vector<std::string> kinds;  // NAME=KIND
+    std::vector<std::string> missing;
     bool extended = false;
     std::string svg;  // the learning curve; empty for none
     std::string resume;

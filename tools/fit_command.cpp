@@ -11,6 +11,8 @@
 #include <utility>
 #include <variant>
 
+#include <strings.h>
+
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/fit.h"
@@ -141,6 +143,7 @@ FitStart Start(const DataCommands& commands)
                                : commands.numeric || commands.targets != 0 ? fitting::TargetChoice::Numbers
                                                                            : fitting::TargetChoice::Detect;
         options.ignore = commands.ignore;
+        options.missing = commands.missing;
         for (const std::string& kind : commands.kinds) {
             const std::size_t equals = kind.rfind('=');
             options.kinds.emplace_back(kind.substr(0, equals), KindNamed(kind.substr(equals + 1)));
@@ -206,6 +209,9 @@ private:
         out_ << fitting::DataLine(table_) << '\n';
         if (!resumed_) {
             out_ << summary_.target << '\n';
+            for (const std::string& note : summary_.notes) {
+                out_ << note << '\n';
+            }
         }
         if (summary_.skipped != 0) {
             out_ << fitting::SkippedLine(summary_.skipped) << '\n';
@@ -275,6 +281,13 @@ std::string FitUsageProblem(const DataCommands& commands)
         const std::string name = equals == std::string::npos ? std::string{} : kind.substr(equals + 1);
         if (name != "number" && name != "date" && name != "category" && name != "ignored") {
             return "--kind: COLUMN=number, date, category or ignored, not '" + kind + "'";
+        }
+    }
+    for (const std::string& word : commands.missing) {
+        static const char* const markers[] = {"NA", "N/A", "NaN", "null", "None", "?"};
+        if (std::none_of(std::begin(markers), std::end(markers),
+                         [&](const char* marker) { return strcasecmp(marker, word.c_str()) == 0; })) {
+            return "--missing: NA, N/A, NaN, null, None or ?, not '" + word + "'";
         }
     }
     if (commands.svgGiven && commands.svg.empty()) {

@@ -11,8 +11,8 @@ namespace brelvik::fitting {
 
 void NumberPieces::PushNarrowOrNew(double value)
 {
-    // Whole numbers that a std::int16_t holds, but not -0 (its sign would be lost).
-    const bool narrow = value != value || (value >= -32767.0 && value <= 32767.0 && value == std::trunc(value) &&
+    // Whole numbers that a std::int16_t holds above its NaNs, but not -0 (its sign would be lost).
+    const bool narrow = value != value || (value >= kNarrowLeast && value <= 32767.0 && value == std::trunc(value) &&
                                            !(value == 0.0 && std::signbit(value)));
     const std::size_t at = size_ % kPiece;
     if (at == 0) {
@@ -27,7 +27,7 @@ void NumberPieces::PushNarrowOrNew(double value)
     if (piece.wide) {
         piece.wide[at] = value;
     } else if (narrow) {
-        piece.narrow[at] = value != value ? kNaN : std::int16_t(value);
+        piece.narrow[at] = value != value ? std::int16_t(kNaN + int(TagOf(value))) : std::int16_t(value);
     } else {
         auto wide = std::make_unique_for_overwrite<double[]>(kPiece);
         for (std::size_t n = 0; n < at; ++n) {
@@ -48,13 +48,18 @@ void Column::AddNumber(double value)
     }
 }
 
-void Column::AddMissing()
+void Column::AddMissing(unsigned marker, std::string_view spelling)
 {
-    values_.push_back(std::numeric_limits<double>::quiet_NaN());
+    marker = marker < NumberPieces::kTags ? marker : 0;
+    values_.push_back(NumberPieces::Tagged(marker));
     if (!codes_.empty()) {
         codes_.push_back(0);
     }
     ++missing_;
+    if (marker != 0 && markerCounts_[marker]++ == 0) {
+        markers_[marker] = spelling;
+    }
+    markerCounts_[0] += marker == 0;
 }
 
 void Column::AddText(std::string_view text)

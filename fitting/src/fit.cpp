@@ -112,7 +112,7 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     const std::vector<std::size_t> trainingRows = HoldOut(model, table, map, usable, source, data);
 
     // The inputs' kinds and scales, and the targets' scales, from the training rows.
-    DecideInputs(table, options, trainingRows, model);
+    DecideInputs(table, options, trainingRows, model, said.notes);
     ScaleTargets(table, trainingRows, model);
     MakeNetwork(table, options, source, model);
     Encode(model, table, map, usable, data);

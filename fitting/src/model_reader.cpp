@@ -274,6 +274,13 @@ bool ReadVersion2Column(ModelLines& lines, std::string_view keyword, std::string
     } else if (keyword == "ignored") {
         column.kind = ColumnKind::Ignored;
         column.name = lines.Name(rest);
+    } else if (keyword == "date-order") {
+        if (read.columns.empty() || read.columns.back().kind != ColumnKind::Date ||
+            read.columns.back().order != DayOrder::Unknown || (rest != "day-first" && rest != "month-first")) {
+            lines.Fail("expected \"date-order day-first\" or \"date-order month-first\" after a date column");
+        }
+        read.columns.back().order = rest == "day-first" ? DayOrder::DayFirst : DayOrder::MonthFirst;
+        return true;
     } else {
         return false;
     }

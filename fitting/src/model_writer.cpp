@@ -65,6 +65,10 @@ void WriteColumn(std::ostream& out, const ModelColumn& column)
         break;
     }
     out << ' ' << Escaped(column.name) << '\n';
+    // How the column's dates of numbers put the day and the month, where it has them.
+    if (column.kind == ColumnKind::Date && column.order != DayOrder::Unknown) {
+        out << "date-order " << (column.order == DayOrder::DayFirst ? "day-first" : "month-first") << '\n';
+    }
     if (column.kind == ColumnKind::Category || column.kind == ColumnKind::Class) {
         for (const std::string& value : column.values) {
             out << "value " << Escaped(value) << '\n';

@@ -38,6 +38,7 @@
 #include "step_numbers.h"
 #include "training_run.h"
 #include "window_fixture.h"
+#include "window_options.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 // numbers take two bytes, not eight (NumberPieces): short rows such as
 // "3,0,7" would otherwise cost four times the file's bytes.
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -44,12 +46,24 @@ private:
 
 // A column's numbers, NaN among them, in pieces as Pieces keeps them. A
 // piece holds two bytes a value while its values are whole numbers from
-// -32767 to 32767 or NaN, as in short rows such as "3,0,7" where a double
-// would take four times the file's bytes; its first other value widens it to
-// eight bytes a value. Every value reads back as the double it was.
+// kNarrowLeast to 32767 or NaN, as in short rows such as "3,0,7" where a
+// double would take four times the file's bytes; its first other value
+// widens it to eight bytes a value. Every value reads back as the double it
+// was. A NaN may carry a tag from 1 to kTags - 1 (Tagged), kept in either
+// width at no cost: a missing cell's marker (NA, None) rides on it.
 class NumberPieces {
 public:
     static constexpr std::size_t kPiece = Pieces<double>::kPiece;
+    static constexpr unsigned kTags = 8;
+    static constexpr double kNarrowLeast = -32767.0 + double(kTags - 1);
+
+    // A quiet NaN carrying `tag` (0: the plain quiet NaN), and the tag of a value.
+    static double Tagged(unsigned tag) noexcept { return std::bit_cast<double>(kQuietNaN | (tag < kTags ? tag : 0u)); }
+    static unsigned TagOf(double value) noexcept
+    {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+        return (bits & ~std::uint64_t(kTags - 1)) == kQuietNaN ? unsigned(bits & (kTags - 1)) : 0u;
+    }
 
     void push_back(double value)
     {
@@ -72,12 +86,14 @@ public:
     std::size_t size() const noexcept { return size_; }
 
 private:
+    static constexpr std::uint64_t kQuietNaN = 0x7FF8'0000'0000'0000;
+    // The narrow NaNs: kNaN and the tags above it, below kNarrowLeast.
     static constexpr std::int16_t kNaN = std::numeric_limits<std::int16_t>::min();
     // push_back into a narrow piece or a new one.
     void PushNarrowOrNew(double value);
     static double Widened(std::int16_t narrow) noexcept
     {
-        return narrow == kNaN ? std::numeric_limits<double>::quiet_NaN() : double(narrow);
+        return narrow < std::int16_t(kNarrowLeast) ? Tagged(unsigned(narrow - kNaN)) : double(narrow);
     }
 
     struct Piece {
@@ -96,8 +112,10 @@ public:
     std::string name;
 
     // Adds a cell: a number, missing, or text (stored once per distinct text).
+    // A missing cell may keep the marker it was written as ("None"), by its
+    // number among the markers from 1 (kMarkers) and its first spelling.
     void AddNumber(double value);
-    void AddMissing();
+    void AddMissing(unsigned marker = 0, std::string_view spelling = {});
     void AddText(std::string_view text);
 
     std::size_t size() const noexcept { return values_.size(); }
@@ -111,6 +129,15 @@ public:
     // The cell as text: a number in its shortest form ("1.0" is "1"), a text
     // as it is, a missing cell empty.
     std::string Cell(std::size_t row) const;
+    // The marker a missing cell was written as ("None"), as first spelt in
+    // the column; empty for an empty cell and the cells that are not missing.
+    const std::string& Marker(std::size_t row) const noexcept { return markers_[NumberPieces::TagOf(values_[row])]; }
+    // How many missing cells were written as each marker, by its number
+    // (0: empty cells and those added without one); its spelling.
+    const std::array<std::size_t, NumberPieces::kTags>& MarkerCounts() const noexcept { return markerCounts_; }
+    const std::string& MarkerSpelling(unsigned marker) const noexcept { return markers_[marker]; }
+    // A text cell's number among Texts() from 1; 0 for the other cells.
+    std::uint32_t TextCode(std::size_t row) const noexcept { return Code(row); }
     // Whether any cell is text.
     bool HasText() const noexcept { return !codes_.empty(); }
     std::size_t Missing() const noexcept { return missing_; }
@@ -125,6 +152,8 @@ private:
     std::vector<std::string> texts_;
     std::unordered_map<std::string, std::uint32_t> codeOf_;
     std::size_t missing_ = 0;
+    std::array<std::string, NumberPieces::kTags> markers_;
+    std::array<std::size_t, NumberPieces::kTags> markerCounts_{};
 };
 
 }  // namespace brelvik::fitting

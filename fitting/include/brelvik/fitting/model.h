@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brelvik/brelvik.h"
+#include "brelvik/fitting/dates.h"
 
 namespace brelvik::fitting {
 
@@ -56,6 +57,9 @@ struct FitOptions {
     TargetChoice targetChoice = TargetChoice::Detect;
     std::vector<std::string> ignore;                        // columns left out, by name or number
     std::vector<std::pair<std::string, ColumnKind>> kinds;  // kinds told, by column name or number
+    // Missing markers (NA, None, ...) taken as missing even where they are a
+    // text column's commonest entry, which otherwise makes them a value.
+    std::vector<std::string> missing;
 };
 
 // How a value is brought to the network's scale and back.
@@ -71,11 +75,12 @@ struct Scale {
 struct ModelColumn {
     std::string name;
     ColumnKind kind = ColumnKind::Number;
-    std::vector<Scale> scales;        // Number and Target: one; Date: three
-    bool indicator = false;           // Number, Date: an input that says the cell is missing
-    std::vector<std::string> values;  // Category: its values; Class: the classes, in output order
-    double origin = 0.0;              // Date: the earliest training date's day number
-    std::string reason;               // why it is of its kind, for the fit's report (not saved)
+    std::vector<Scale> scales;           // Number and Target: one; Date: three
+    bool indicator = false;              // Number, Date: an input that says the cell is missing
+    std::vector<std::string> values;     // Category: its values; Class: the classes, in output order
+    double origin = 0.0;                 // Date: the earliest training date's day number
+    DayOrder order = DayOrder::Unknown;  // Date: how 12/06/1998 reads (Unknown: as ReadDate guesses)
+    std::string reason;                  // why it is of its kind, for the fit's report (not saved)
 
     // The network inputs this column takes.
     std::size_t Inputs() const noexcept;
