@@ -16,7 +16,7 @@ namespace brelvik::commands {
 // The subcommand the command line chose; None for the replay.
 enum class Subcommand { None, Fit, Evaluate, Predict };
 
-// What the subcommands were asked to do, as command_line.cpp parsed it: plain
+// What the subcommands were asked to do, as trainer_command_line.cpp parsed it: plain
 // values, so that only that file includes CLI11, which takes long to compile.
 struct DataCommands {
     Subcommand command = Subcommand::None;

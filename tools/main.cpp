@@ -1,6 +1,6 @@
 // brelvik-trainer: the demonstration window's training run without a window,
 // and fit, evaluate and predict for the user's own data. The command line is
-// parsed in command_line.cpp; this file runs what it asks for.
+// parsed in trainer_command_line.cpp; this file runs what it asks for.
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -13,7 +13,7 @@
 
 #include "brelvik/atomic_file.h"
 #include "brelvik/errors.h"
-#include "command_line.h"
+#include "trainer_command_line.h"
 #include "data_commands.h"
 #include "output_files.h"
 #include "trainer.h"

@@ -1,7 +1,7 @@
 // brelvik-trainer's command line with CLI11: the replay's options, the
 // subcommands and their options, the help's layout, the nearest option or
 // subcommand for a mistyped one, and the checks of what CLI11 cannot check.
-#include "command_line.h"
+#include "trainer_command_line.h"
 
 #include <cstdint>
 #include <limits>
