@@ -51,6 +51,10 @@ char Delimiter(const DataCommands& commands);
 char Decimal(const DataCommands& commands);
 fitting::HeaderMode Header(const DataCommands& commands);
 
+// The model file at `path`, saying on `err` when it is too old to carry a
+// digest (and so read unchecked).
+fitting::Model LoadedModel(const std::string& path, std::ostream& err);
+
 // Checks what the parser cannot: the delimiter and the output files. Returns
 // the one-line problem, or an empty text.
 std::string UsageProblem(const DataCommands& commands);

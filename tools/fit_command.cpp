@@ -123,14 +123,15 @@ fitting::ColumnKind KindNamed(const std::string& name)
 }
 
 // The options asked for; a resumed model brings its own, and how its data
-// was read. Throws for a model to resume that cannot be read.
-FitStart Start(const DataCommands& commands)
+// was read (a model too old to carry a digest said on `err`). Throws for a
+// model to resume that cannot be read.
+FitStart Start(const DataCommands& commands, std::ostream& err)
 {
     FitStart start;
     start.options = commands.options;
     start.options.useDouble = !commands.extended;
     if (!commands.resume.empty()) {
-        start.resumed.emplace(fitting::LoadModel(commands.resume));
+        start.resumed.emplace(LoadedModel(commands.resume, err));
         start.read = fitting::ReadOptionsFor(*start.resumed, Delimiter(commands), Decimal(commands), Header(commands));
     } else {
         start.read.delimiter = Delimiter(commands);
@@ -207,6 +208,9 @@ private:
             bar_->Clear();
         }
         out_ << fitting::DataLine(table_) << '\n';
+        if (!table_.renamed.empty()) {
+            out_ << table_.renamed << '\n';
+        }
         if (!resumed_) {
             out_ << summary_.target << '\n';
             for (const std::string& note : summary_.notes) {
@@ -331,7 +335,7 @@ bool Interrupted()
 
 int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err)
 {
-    FitStart start = Start(commands);
+    FitStart start = Start(commands, err);
     tools::OutputFiles files(commands.model, commands.svg);
     StopOnInterrupt();
     const fitting::Table table = fitting::ReadTable(commands.data, start.read);
