@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "brelvik/fitting/evaluation.h"
-#include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
 #include "brelvik/number_text.h"
 #include "fit_command.h"
@@ -200,34 +199,6 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
 }
 
 }  // namespace
-
-fitting::Model LoadedModel(const std::string& path, std::ostream& err)
-{
-    fitting::Model model = fitting::LoadModel(path);
-    if (model.undigested) {
-        err << "brelvik-trainer: " << path
-            << ": written before model files carried a digest, so it is read without the check that it is as "
-               "written\n";
-    }
-    return model;
-}
-
-char Delimiter(const DataCommands& commands)
-{
-    return commands.delimiter.empty() ? '\0' : commands.delimiter == "tab" ? '\t' : commands.delimiter.front();
-}
-
-char Decimal(const DataCommands& commands)
-{
-    return commands.decimal.empty() ? '\0' : commands.decimal.front();
-}
-
-fitting::HeaderMode Header(const DataCommands& commands)
-{
-    return commands.header     ? fitting::HeaderMode::Present
-           : commands.noHeader ? fitting::HeaderMode::Absent
-                               : fitting::HeaderMode::Detect;
-}
 
 std::string UsageProblem(const DataCommands& commands)
 {

@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "data_commands.h"
+#include "data_options.h"
 
 namespace brelvik::commands {
 
@@ -16,5 +16,8 @@ std::string FitUsageProblem(const DataCommands& commands);
 // RunDataCommand for the exit status. Throws fitting::DataError for bad data
 // and std::system_error for a file that cannot be written.
 int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err);
+
+// Whether SIGINT has arrived since fit took it over.
+bool Interrupted();
 
 }  // namespace brelvik::commands
