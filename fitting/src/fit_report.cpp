@@ -1,10 +1,10 @@
-// The words of a fit's report (fit_report.h). Figures go through snprintf in
-// the "C" locale's manner that the library keeps: the trainer's and the
-// estimators' lines have printed these digits since they were first written.
+// The words of a fit's report (fit_report.h). Figures are written by
+// std::to_chars, printf's digits in the "C" locale whatever locale the
+// program has set, so that a report reads the same in every locale.
 #include "brelvik/fitting/fit_report.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <variant>
 
 namespace brelvik::fitting {
@@ -13,11 +13,21 @@ namespace {
 // The widest a column's name is shown in the column table.
 constexpr std::size_t kShownName = 24;
 
-std::string Figure(const char* format, double value)
+// A figure as printf's "%.{digits}f" (Fixed) or "%.{digits}g" (General) writes it.
+std::string Figure(std::chars_format format, int digits, double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    char text[400];  // the longest fixed figure of a double, with room to spare
+    return std::string(text, std::to_chars(text, text + sizeof text, value, format, digits).ptr);
+}
+
+std::string Fixed(int digits, double value)
+{
+    return Figure(std::chars_format::fixed, digits, value);
+}
+
+std::string General(int digits, double value)
+{
+    return Figure(std::chars_format::general, digits, value);
 }
 
 bool IsNumber(double value)
@@ -134,15 +144,14 @@ std::vector<std::string> ColumnTable(const std::vector<ModelColumn>& columns)
 
 std::string EpochLine(const EpochReport& report)
 {
-    std::string line =
-        "epoch " + std::to_string(report.epoch) + " training error " + Figure("%.5f", report.trainingError);
+    std::string line = "epoch " + std::to_string(report.epoch) + " training error " + Fixed(5, report.trainingError);
     if (IsNumber(report.trainingAccuracy)) {
-        line += " accuracy " + Figure("%.1f%%", 100.0 * report.trainingAccuracy);
+        line += " accuracy " + Fixed(1, 100.0 * report.trainingAccuracy) + "%";
     }
     if (IsNumber(report.validationError)) {
-        line += " validation error " + Figure("%.5f", report.validationError);
+        line += " validation error " + Fixed(5, report.validationError);
         if (IsNumber(report.validationAccuracy)) {
-            line += " accuracy " + Figure("%.1f%%", 100.0 * report.validationAccuracy);
+            line += " accuracy " + Fixed(1, 100.0 * report.validationAccuracy) + "%";
         }
     }
     return line;
@@ -152,9 +161,9 @@ std::string HeldOutNote(const EpochReport& report)
 {
     std::string note;
     if (IsNumber(report.validationError)) {
-        note = "held-out error " + Figure("%.5f", report.validationError);
+        note = "held-out error " + Fixed(5, report.validationError);
         if (IsNumber(report.validationAccuracy)) {
-            note += " accuracy " + Figure("%.1f%%", 100.0 * report.validationAccuracy);
+            note += " accuracy " + Fixed(1, 100.0 * report.validationAccuracy) + "%";
         }
     }
     return note;
@@ -169,7 +178,7 @@ std::string ModelShape(const Model& model)
 
 std::string ModelLine(const Model& model, const std::string& variant, std::int64_t epochs)
 {
-    return "model " + ModelShape(model) + ", " + variant + ", rate " + Figure("%g", model.options.rate) + ", trained " +
+    return "model " + ModelShape(model) + ", " + variant + ", rate " + General(6, model.options.rate) + ", trained " +
            std::to_string(epochs) + " epochs, kept epoch " + std::to_string(model.trained);
 }
 
@@ -177,10 +186,10 @@ std::string HeldOutLine(const FitSummary& summary)
 {
     const std::string rows = " (" + std::to_string(summary.heldOutRows) + " rows) of the network kept";
     if (IsNumber(summary.heldOutAccuracy)) {
-        return "held-out accuracy " + Figure("%.1f%%", 100.0 * summary.heldOutAccuracy) + rows;
+        return "held-out accuracy " + Fixed(1, 100.0 * summary.heldOutAccuracy) + "%" + rows;
     }
     if (IsNumber(summary.heldOutR2)) {
-        return "held-out r2 " + Figure("%.4g", summary.heldOutR2) + rows;
+        return "held-out r2 " + General(4, summary.heldOutR2) + rows;
     }
     return {};
 }
@@ -197,15 +206,14 @@ std::string EstimatorDataLine(std::size_t rows, std::size_t columns, bool named,
 
 std::string EstimatorEpochLine(const EpochReport& report)
 {
-    std::string line =
-        "epoch " + std::to_string(report.epoch) + ": training error " + Figure("%.6g", report.trainingError);
+    std::string line = "epoch " + std::to_string(report.epoch) + ": training error " + General(6, report.trainingError);
     if (IsNumber(report.trainingAccuracy)) {
-        line += " accuracy " + Figure("%.1f%%", 100.0 * report.trainingAccuracy);
+        line += " accuracy " + Fixed(1, 100.0 * report.trainingAccuracy) + "%";
     }
     if (IsNumber(report.validationError)) {
-        line += ", held-out error " + Figure("%.6g", report.validationError);
+        line += ", held-out error " + General(6, report.validationError);
         if (IsNumber(report.validationAccuracy)) {
-            line += " accuracy " + Figure("%.1f%%", 100.0 * report.validationAccuracy);
+            line += " accuracy " + Fixed(1, 100.0 * report.validationAccuracy) + "%";
         }
     }
     return line;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comma_locale.h"
+
 #include "brelvik/fitting/fit_report.h"
 #include "brelvik/fitting/table.h"
 
@@ -123,6 +125,13 @@ TEST(FitReport, EpochLinesGiveTheFiguresThereAre)
     EXPECT_EQ("held-out error 0.04915 accuracy 87.5%", HeldOutNote(cases[0].report));
     EXPECT_EQ("held-out error 0.00956", HeldOutNote(cases[1].report));
     EXPECT_EQ("", HeldOutNote(cases[2].report));
+    // The same in a locale whose decimal mark is a comma, as a program may have set it.
+    const brelvik::testing_support::CommaLocale comma;
+    ASSERT_TRUE(comma.Set()) << "no comma locale: localedef and Debian's locales make it";
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.trainer, EpochLine(c.report));
+        EXPECT_EQ(c.estimator, EstimatorEpochLine(c.report));
+    }
 }
 
 TEST(FitReport, HeldOutLineNamesTheFigureOfTheTarget)
