@@ -375,13 +375,17 @@ template <typename T>
 std::vector<std::string> TStageTextOf<T>::Panel(Stage stage, std::optional<Unit> unit, Digits digits) const
 {
     std::vector<std::string> lines{StageFormula(stage)};
+    std::vector<std::string> own;
     if (unit && stage != Stage::Whole) {
-        const std::vector<std::string> own = StageLines(stage, *unit, digits);
-        lines.insert(lines.end(), own.begin(), own.end());
+        own = StageLines(stage, *unit, digits);
     }
+    // The differences after the stage's numbers, and in the changes' stage
+    // after a unit's threshold, above its long lists of weights.
     if (stage != Stage::Forward) {
-        lines.push_back(Differences(unit, digits));
+        const bool afterThreshold = stage == Stage::Changes && unit && unit->layer != Layer::Input;
+        own.insert(afterThreshold ? own.begin() + 1 : own.end(), Differences(unit, digits));
     }
+    lines.insert(lines.end(), own.begin(), own.end());
     if (!unit) {
         lines.push_back(
             "Click a unit for its numbers of this step and its connections; hover over a connection for how its "
