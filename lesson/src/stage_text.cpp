@@ -119,10 +119,10 @@ std::vector<std::string> TStageTextOf<T>::ForwardLines(Unit unit, Digits digits)
         terms = Written(sum, digits) + " over the " + std::to_string(products.size()) + " units";
     }
     const std::string y = hidden ? "h" : "o";
-    return {name + ": sum = \u03a3 " + (hidden ? "x" : "h") + kTimes + "weight = " + terms + "; sum \u2212 threshold = " +
-                Written(sum, digits) + " \u2212 " + Factor(threshold, digits) + " = " + Written(argument, digits) +
-                "; " + y + " = sigmoid(" + Written(argument, digits) + ") = " +
-                WrittenActivation(text_.Activation(unit), digits) + "."};
+    return {name + ": sum = \u03a3 " + (hidden ? "x" : "h") + kTimes + "weight = " + terms +
+            "; sum \u2212 threshold = " + Written(sum, digits) + " \u2212 " + Factor(threshold, digits) + " = " +
+            Written(argument, digits) + "; " + y + " = sigmoid(" + Written(argument, digits) +
+            ") = " + WrittenActivation(text_.Activation(unit), digits) + "."};
 }
 
 template <typename T>
@@ -131,17 +131,16 @@ std::vector<std::string> TStageTextOf<T>::OutputErrorLines(Unit unit, Digits dig
     const std::string name = UnitName(unit);
     if (unit.layer != Layer::Output) {
         return {name + " forms nothing in this stage: the error starts at the outputs" +
-                (unit.layer == Layer::Hidden
-                     ? ", and reaches " + name + " in the next stage over its " + std::to_string(numbers().outputs()) +
-                           " weights to them."
-                     : "; an input has no error term.")};
+                (unit.layer == Layer::Hidden ? ", and reaches " + name + " in the next stage over its " +
+                                                   std::to_string(numbers().outputs()) + " weights to them."
+                                             : "; an input has no error term.")};
     }
     const auto n = std::size_t(unit.index);
     const std::string o = WrittenActivation(text_.Activation(unit), digits);
     const std::string t = Written(numbers().after().Targets()[n], digits);
     const std::string slope = kTimes + o + " \u00d7 (1 \u2212 " + o + ") = ";
-    return {name + ": the textbook's \u03b4 = (t \u2212 o) \u00d7 o \u00d7 (1 \u2212 o) = (" + t + " \u2212 " + o + ")" +
-                slope + Written(numbers().TextbookOutputDelta(unit.index), digits) + ".",
+    return {name + ": the textbook's \u03b4 = (t \u2212 o) \u00d7 o \u00d7 (1 \u2212 o) = (" + t + " \u2212 " + o +
+                ")" + slope + Written(numbers().TextbookOutputDelta(unit.index), digits) + ".",
             "The class's error term: (o \u2212 t) \u00d7 o \u00d7 (1 \u2212 o) = (" + o + " \u2212 " + t + ")" + slope +
                 Written(numbers().after().OutputDeltas()[n], digits) + ", the textbook's \u03b4 with its sign turned."};
 }
@@ -154,7 +153,8 @@ std::vector<std::string> TStageTextOf<T>::HiddenErrorLines(Unit unit, Digits dig
     if (unit.layer == Layer::Output) {
         return {name + " sends its error term back to every hidden unit over its weight: the textbook's \u03b4 " +
                 Written(numbers().TextbookOutputDelta(unit.index), digits) +
-                " over the weights before the step, the class's " + Written(numbers().after().OutputDeltas()[n], digits) +
+                " over the weights before the step, the class's " +
+                Written(numbers().after().OutputDeltas()[n], digits) +
                 " over the weights as the step has already moved them."};
     }
     if (unit.layer == Layer::Input) {
@@ -176,10 +176,11 @@ std::vector<std::string> TStageTextOf<T>::HiddenErrorLines(Unit unit, Digits dig
                         ", \u03b4 \u00d7 weight before: " + Terms(products, digits) + " = " +
                         Written(numbers().TextbookErrorSum(j), digits) + ".");
     }
-    lines.push_back("The class's error term: (\u03a3 its output error terms \u00d7 weight after the step) \u00d7 h "
-                    "\u00d7 (1 \u2212 h) = " +
-                    Factor(numbers().HiddenErrorSum(j), digits) + slope +
-                    Written(numbers().after().HiddenDeltas()[n], digits) + ".");
+    lines.push_back(
+        "The class's error term: (\u03a3 its output error terms \u00d7 weight after the step) \u00d7 h "
+        "\u00d7 (1 \u2212 h) = " +
+        Factor(numbers().HiddenErrorSum(j), digits) + slope + Written(numbers().after().HiddenDeltas()[n], digits) +
+        ".");
     return lines;
 }
 
@@ -188,8 +189,7 @@ std::string TStageTextOf<T>::ThresholdLine(Unit unit, Digits digits) const
 {
     const auto n = std::size_t(unit.index);
     const bool hidden = unit.layer == Layer::Hidden;
-    const double delta =
-        hidden ? numbers().TextbookHiddenDelta(unit.index) : numbers().TextbookOutputDelta(unit.index);
+    const double delta = hidden ? numbers().TextbookHiddenDelta(unit.index) : numbers().TextbookOutputDelta(unit.index);
     const double errorTerm = hidden ? numbers().after().HiddenDeltas()[n] : numbers().after().OutputDeltas()[n];
     const std::string rate = Written(numbers().rate(), digits);
     return UnitName(unit) + "'s threshold: the textbook's change \u2212\u03b7 \u00d7 \u03b4 = \u2212" + rate + kTimes +
@@ -209,16 +209,18 @@ std::vector<std::string> TStageTextOf<T>::ChangeLines(Unit unit, Digits digits) 
     const std::string same = ", the textbook's and the class's the same; weight before \u2192 after (change):";
     switch (unit.layer) {
     case Layer::Input:
-        lines.push_back(name + "'s weights to the hidden units, the textbook's \u0394w = \u03b7 \u00d7 \u03b4 "
-                               "\u00d7 x beside the class's \u2212rate \u00d7 error term \u00d7 x; weight before "
-                               "\u2192 after (change; the textbook's):");
+        lines.push_back(name +
+                        "'s weights to the hidden units, the textbook's \u0394w = \u03b7 \u00d7 \u03b4 "
+                        "\u00d7 x beside the class's \u2212rate \u00d7 error term \u00d7 x; weight before "
+                        "\u2192 after (change; the textbook's):");
         lines.insert(lines.end(), connections.begin(), connections.end());
         return lines;
     case Layer::Hidden:
         lines.push_back(ThresholdLine(unit, digits));
-        lines.push_back("Its weights from the inputs, the textbook's \u0394w = \u03b7 \u00d7 \u03b4 \u00d7 x "
-                        "beside the class's \u2212rate \u00d7 its error term \u00d7 x, which differ as the error "
-                        "terms do; weight before \u2192 after (change; the textbook's):");
+        lines.push_back(
+            "Its weights from the inputs, the textbook's \u0394w = \u03b7 \u00d7 \u03b4 \u00d7 x "
+            "beside the class's \u2212rate \u00d7 its error term \u00d7 x, which differ as the error "
+            "terms do; weight before \u2192 after (change; the textbook's):");
         lines.insert(lines.end(), connections.begin(), connections.begin() + numbers().inputs());
         lines.push_back("Its weights to the outputs, \u0394w = \u03b7 \u00d7 output \u03b4 \u00d7 h" + same);
         lines.insert(lines.end(), connections.begin() + numbers().inputs(), connections.end());
@@ -263,18 +265,17 @@ std::string TStageTextOf<T>::OrderDifference(int j, Digits digits) const
 {
     const double textbook = numbers().TextbookHiddenDelta(j);
     const double own = numbers().after().HiddenDeltas()[std::size_t(j)];
-    const std::string name = UnitName({Layer::Hidden, j});
     if (own == -textbook) {
-        return name + "'s error terms are the same but for the sign";
+        return "error term is the textbook's with the sign turned";
     }
     if (textbook == 0.0 || own == 0.0 || (own < 0.0) == (textbook < 0.0)) {
         // The moved weights turned the sum's sign, or one of the two is 0.
-        return name + "'s error term is " + Written(own, digits) + " against the textbook's " +
-               Written(textbook, digits) + ", its sum turned by the moved weights";
+        return "error term is " + Written(own, digits) + " against the textbook's " + Written(textbook, digits) +
+               ", its sum turned by the moved weights";
     }
     const double share = HiddenShare(j);
     const double by = double(std::fabs(std::fabs((long double)own) - std::fabs((long double)textbook)));
-    return name + "'s error term is " + Percent(std::fabs(share)) + (share > 0.0 ? " larger" : " smaller") +
+    return "error term is " + Percent(std::fabs(share)) + (share > 0.0 ? " larger" : " smaller") +
            " than the textbook's in size (by " + Significant(by, 3) + ")";
 }
 
@@ -304,9 +305,10 @@ std::string TStageTextOf<T>::Differences(std::optional<Unit> unit, Digits digits
     if (j < 0) {
         return text + ".";
     }
+    const std::string name = UnitName({Layer::Hidden, j});
     const bool selected = unit && unit->layer == Layer::Hidden;
-    return text + (selected ? ": here " : ": at this step most at ") + OrderDifference(j, digits) +
-           ", and so are its weights' changes from the inputs.";
+    return text + (selected ? ": here " + name + "'s " : ": at this step most at " + name + ", whose ") +
+           OrderDifference(j, digits) + ", and so differ its weights' changes from the inputs.";
 }
 
 template <typename T>

@@ -30,8 +30,7 @@ std::size_t TStepNumbersOf<T>::HiddenOutputAt(int j, int k) const
 template <typename T>
 double TStepNumbersOf<T>::HiddenSum(int j) const
 {
-    return plain::WeightedSum<T>(after_.Inputs(), before_.InputHiddenWeights(), std::size_t(j),
-                                 std::size_t(hidden()));
+    return plain::WeightedSum<T>(after_.Inputs(), before_.InputHiddenWeights(), std::size_t(j), std::size_t(hidden()));
 }
 
 template <typename T>

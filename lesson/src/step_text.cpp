@@ -155,8 +155,8 @@ std::string TStepTextOf<T>::ConnectionDetail(Layer from, int sender, int receive
 template <typename T>
 std::string TStepTextOf<T>::ConnectionLine(Layer from, int sender, int receiver, Digits digits) const
 {
-    const BeforeAfter move = WrittenMove(WeightBefore(from, sender, receiver), WeightAfter(from, sender, receiver),
-                                         digits);
+    const BeforeAfter move =
+        WrittenMove(WeightBefore(from, sender, receiver), WeightAfter(from, sender, receiver), digits);
     std::string line = ConnectionName(from, sender, receiver) + ": " + move.before + " \u2192 " + move.after +
                        " (change " + Written(ClassChange(from, sender, receiver), digits);
     // The textbook's change differs only where the class's hidden error term does.

@@ -97,7 +97,8 @@ BeforeAfter WrittenMove(double before, double after, Digits digits)
     // The change's third significant digit is the last one shown.
     const double larger = std::max(std::fabs(before), std::fabs(after));
     const int significant = std::clamp(LeadingPlace(larger) - LeadingPlace(change) + 3, 3, 17);
-    return {before == 0.0 ? "0" : Significant(before, significant), after == 0.0 ? "0" : Significant(after, significant)};
+    return {before == 0.0 ? "0" : Significant(before, significant),
+            after == 0.0 ? "0" : Significant(after, significant)};
 }
 
 }  // namespace brelvik::lesson

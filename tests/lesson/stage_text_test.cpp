@@ -72,8 +72,7 @@ double TextbookHiddenDelta(const Numbers& numbers, std::size_t j)
     return double(T(sum) * h * (T(1.0) - h));
 }
 
-class StageText : public testing::TestWithParam<int> {
-};
+class StageText : public testing::TestWithParam<int> {};
 
 TEST_P(StageText, EachStageOpensWithItsFormulaAndTheTextbooksNumbersFirst)
 {
@@ -112,7 +111,8 @@ TEST_P(StageText, EachStageOpensWithItsFormulaAndTheTextbooksNumbersFirst)
     ASSERT_GT(outputDelta, 0.0);
     const std::vector<std::string> stage2 =
         text.StageLines(Stage::OutputErrors, {Layer::Output, count}, Digits::Rounded);
-    EXPECT_TRUE(stage2[0].starts_with("Output " + std::to_string(count) + ": the textbook's \u03b4 = (t \u2212 o) "
+    EXPECT_TRUE(stage2[0].starts_with("Output " + std::to_string(count) +
+                                      ": the textbook's \u03b4 = (t \u2212 o) "
                                       "\u00d7 o \u00d7 (1 \u2212 o) = (1 \u2212 " +
                                       WrittenActivation(double(o), Digits::Rounded) + ")"))
         << stage2[0];
@@ -139,8 +139,8 @@ TEST_P(StageText, TheDifferenceOfTheOrderIsSizedWithSignificantDigits)
             << line << " lacks " << size;
     }
     // The input-to-hidden changes differ as the error terms do: Δw = η × δ × x beside −rate × error term × x.
-    const std::string change = LineWith(text.StageLines(Stage::Changes, {Layer::Hidden, 2}, Digits::Rounded),
-                                        "Input 3 \u2192 Hidden 3: ");
+    const std::string change =
+        LineWith(text.StageLines(Stage::Changes, {Layer::Hidden, 2}, Digits::Rounded), "Input 3 \u2192 Hidden 3: ");
     const double x = numbers.after().Inputs()[2];
     EXPECT_TRUE(change.ends_with(
         "(change " + Written(double(-(T(0.2) * T(numbers.after().HiddenDeltas()[2]) * T(x))), Digits::Rounded) +

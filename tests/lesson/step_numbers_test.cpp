@@ -78,7 +78,8 @@ TYPED_TEST(StepNumbers, ShownSumsGiveTheNetworksActivationsAndErrorTermsBitForBi
             // The exact text carries the very sums, and each reads back as the same double.
             if (step % 997 == 0) {
                 const brelvik::lesson::TStepTextOf<T> text(numbers);
-                const std::string hiddenText = text.UnitDetail({brelvik::lesson::Layer::Hidden, hidden - 1}, Digits::Exact);
+                const std::string hiddenText =
+                    text.UnitDetail({brelvik::lesson::Layer::Hidden, hidden - 1}, Digits::Exact);
                 EXPECT_NE(std::string::npos, hiddenText.find("weighted sum of inputs " +
                                                              Written(numbers.HiddenSum(hidden - 1), Digits::Exact)))
                     << hiddenText;

@@ -21,8 +21,8 @@ TEST(Written, OneMinusSignNoNegativeZeroAndEnoughDigitsForASaturatedUnit)
         double value;
         const char* rounded;
     } cases[] = {
-        {-0.0, "0"}, {0.0, "0"}, {-0.25, "\u22120.25"}, {2.78e-09, "2.78e\u221209"}, {0.123456, "0.123"},
-        {21.0837, "21.1"}, {1234567.0, "1.23e+06"}, {0.95, "0.95"},
+        {-0.0, "0"},         {0.0, "0"},        {-0.25, "\u22120.25"},   {2.78e-09, "2.78e\u221209"},
+        {0.123456, "0.123"}, {21.0837, "21.1"}, {1234567.0, "1.23e+06"}, {0.95, "0.95"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.rounded, Written(c.value, Digits::Rounded)) << c.value;
