@@ -13,7 +13,7 @@
 
 #include "brelvik/brelvik.h"
 #include "brelvik/lesson/stage_text.h"
-#include "brelvik/lesson/step_numbers.h"
+#include "brelvik/lesson/lesson_numbers.h"
 #include "brelvik/lesson/written.h"
 
 namespace brelvik::app {

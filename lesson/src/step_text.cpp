@@ -2,7 +2,7 @@
 // as the textbook names it first (δ, η, Δw) and as the class forms it
 // beside, so that a student checking a step by hand finds the textbook's
 // signs; every number is the network's own or formed as the network forms it
-// (step_numbers.h).
+// (lesson_numbers.h).
 
 #include "brelvik/lesson/step_text.h"
 

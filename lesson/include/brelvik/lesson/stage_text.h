@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "brelvik/lesson/step_numbers.h"
+#include "brelvik/lesson/lesson_numbers.h"
 #include "brelvik/lesson/step_text.h"
 #include "brelvik/lesson/written.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "brelvik/lesson/step_numbers.h"
+#include "brelvik/lesson/lesson_numbers.h"
 #include "brelvik/lesson/written.h"
 
 namespace brelvik::lesson {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "brelvik/brelvik.h"
-#include "brelvik/lesson/step_numbers.h"
+#include "brelvik/lesson/lesson_numbers.h"
 #include "brelvik/lesson/step_text.h"
 #include "brelvik/lesson/written.h"
 #include "counting_task.h"

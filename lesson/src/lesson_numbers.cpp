@@ -2,7 +2,7 @@
 // variant's arithmetic, so that the shown sum of a unit gives its activation
 // and the shown sum of error terms its error term, bit for bit.
 
-#include "brelvik/lesson/step_numbers.h"
+#include "brelvik/lesson/lesson_numbers.h"
 
 #include "plain_network.h"
 
