@@ -73,11 +73,14 @@ std::string Percent(std::size_t part, std::size_t whole)
     return text;
 }
 
-fitting::Model Loaded(const DataCommands& commands, fitting::Table& table)
+fitting::Model Loaded(const DataCommands& commands, fitting::Table& table, std::ostream& err)
 {
-    fitting::Model model = fitting::LoadModel(commands.model);
+    fitting::Model model = LoadedModel(commands.model, err);
     table = fitting::ReadTable(
         commands.data, fitting::ReadOptionsFor(model, Delimiter(commands), Decimal(commands), Header(commands)));
+    if (!table.renamed.empty()) {
+        err << "brelvik-trainer: " << table.source << ": " << table.renamed << '\n';
+    }
     return model;
 }
 
@@ -90,6 +93,12 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
                     ? " cell holds a category the model never met in training; it entered as all zeros\n"
                     : " cells hold a category the model never met in training; they entered as all zeros\n");
     }
+    if (unseen.texts != 0) {
+        err << "brelvik-trainer: " << source << ": " << unseen.texts
+            << (unseen.texts == 1
+                    ? " cell holds text in a column the model takes as numbers; it entered as missing\n"
+                    : " cells hold text in columns the model takes as numbers; they entered as missing\n");
+    }
     if (unseen.missing != 0) {
         err << "brelvik-trainer: " << source << ": " << unseen.missing
             << (unseen.missing == 1
@@ -101,7 +110,7 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
 void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& err)
 {
     fitting::Table table;
-    fitting::Model model = Loaded(commands, table);
+    fitting::Model model = Loaded(commands, table, err);
     const fitting::Evaluation evaluation = fitting::Evaluate(model, table);
     if (evaluation.skipped != 0) {
         err << "brelvik-trainer: " << table.source << ": " << evaluation.skipped
@@ -154,7 +163,7 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
 void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& err)
 {
     fitting::Table table;
-    fitting::Model model = Loaded(commands, table);
+    fitting::Model model = Loaded(commands, table, err);
     const fitting::ColumnMap map = fitting::MapColumns(model, table);
     const char delimiter = table.fann ? ',' : table.delimiter;
     std::vector<std::string> names;
@@ -182,8 +191,7 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     fitting::Unseen unseen;
     std::vector<double> inputs(model.InputCount());
     for (std::size_t row = 0; row < table.rows; ++row) {
-        fitting::EncodeRow(model, table, map, row, inputs.data(), unseen);
-        fitting::Predict(model, inputs, prediction);
+        fitting::PredictRow(model, table, map, row, inputs, prediction, unseen);
         line.clear();
         if (model.IsClassifier()) {
             line = Cell(model.Classes()[prediction.classIndex], delimiter);
@@ -225,6 +233,17 @@ public:
 };
 
 }  // namespace
+
+fitting::Model LoadedModel(const std::string& path, std::ostream& err)
+{
+    fitting::Model model = fitting::LoadModel(path);
+    if (model.undigested) {
+        err << "brelvik-trainer: " << path
+            << ": written before model files carried a digest, so it is read without the check that it is as "
+               "written\n";
+    }
+    return model;
+}
 
 std::shared_ptr<CLI::Formatter> PlainHelp()
 {

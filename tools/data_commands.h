@@ -41,6 +41,7 @@ struct DataCommands {
     bool numeric = false;
     std::vector<std::string> ignore;
     std::vector<std::string> kinds;  // NAME=KIND
+    std::vector<std::string> missing;
     bool extended = false;
     std::string svg;  // the learning curve; empty for none
     std::string resume;
@@ -53,6 +54,10 @@ struct DataCommands {
 char Delimiter(const DataCommands& commands);
 char Decimal(const DataCommands& commands);
 fitting::HeaderMode Header(const DataCommands& commands);
+
+// The model file at `path`, saying on `err` when it is too old to carry a
+// digest (and so read unchecked).
+fitting::Model LoadedModel(const std::string& path, std::ostream& err);
 
 // A help formatter that shows each option's value as a word and its default,
 // without the parser's internals (types, ranges, exclusions).

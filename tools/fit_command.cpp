@@ -1,10 +1,13 @@
 #include "fit_command.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <ostream>
+
+#include <strings.h>
 
 #include <CLI/CLI.hpp>
 
@@ -243,6 +246,11 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                                  "Take a column as number, date, category or ignored, where the guess is wrong "
                                  "(repeatable)")
                      ->type_name("COLUMN=KIND");
+    auto* missing = fit->add_option("--missing", commands.missing,
+                                    "Take these markers (NA, N/A, NaN, null, None, ?) as missing even where one is a "
+                                    "text column's commonest entry, which makes it a value")
+                        ->type_name("WORD,...")
+                        ->delimiter(',');
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
                        ->transform(tools::WholeNumber(1, MaxLayerSize));
@@ -281,7 +289,7 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
     auto* resume =
         fit->add_option("--resume", commands.resume, "Go on training the model in FILE (its options and columns hold)")
             ->type_name("FILE");
-    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, hidden, rate, seed, validation,
+    for (CLI::Option* fixed : {target, targets, classes, numeric, ignore, kind, missing, hidden, rate, seed, validation,
                                patience, tolerance, variant}) {
         resume->excludes(fixed);
     }
@@ -293,11 +301,12 @@ CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands)
                   "End with a hash of every value of the trained network, to compare builds and machines");
     fit->footer(
         "Each column's kind is decided from the training rows and printed: numbers (scaled; a missing\n"
-        "cell takes the mean, and an input says it is missing), dates YYYY-MM-DD (years, and the day\n"
-        "of the year as sine and cosine), text of few values (one input per value; missing is a value\n"
-        "of its own), and left out: text with a different value in most rows, or whole numbers that\n"
-        "rise down the rows under a header like id or index. Empty cells, NA, N/A, NaN, null, None and\n"
-        "? are missing. The target is classes (text, or whole numbers of at most 20 values: an output\n"
+        "cell takes the mean, and an input says it is missing), dates as people write them (years, and\n"
+        "the day of the year as sine and cosine), text of 3 rows a value or more (one input per value;\n"
+        "missing is a value of its own), and left out: text whose values mostly have a row each, or\n"
+        "distinct whole numbers under a header like id or index. Empty cells, NA, N/A, NaN, null, None\n"
+        "and ? are missing, unless a marker is a text column's commonest entry (see --missing).\n"
+        "The target is classes (text, or whole numbers of at most 20 values: an output\n"
         "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
         "a target are left out. All of it is saved in the model. Training keeps the network of the\n"
         "lowest held-out error, and stops when that error has not fallen by more than --tolerance\n"
@@ -314,6 +323,13 @@ std::string FitUsageProblem(const DataCommands& commands)
         const std::string name = equals == std::string::npos ? std::string{} : kind.substr(equals + 1);
         if (name != "number" && name != "date" && name != "category" && name != "ignored") {
             return "--kind: COLUMN=number, date, category or ignored, not '" + kind + "'";
+        }
+    }
+    for (const std::string& word : commands.missing) {
+        static const char* const markers[] = {"NA", "N/A", "NaN", "null", "None", "?"};
+        if (std::none_of(std::begin(markers), std::end(markers),
+                         [&](const char* marker) { return strcasecmp(marker, word.c_str()) == 0; })) {
+            return "--missing: NA, N/A, NaN, null, None or ?, not '" + word + "'";
         }
     }
     for (const char* option : {"--svg", "--resume"}) {
@@ -361,7 +377,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     fitting::FitOptions options = commands.options;
     options.useDouble = !commands.extended;
     if (!commands.resume.empty()) {
-        resumed.emplace(fitting::LoadModel(commands.resume));
+        resumed.emplace(LoadedModel(commands.resume, err));
         read = fitting::ReadOptionsFor(*resumed, Delimiter(commands), Decimal(commands), Header(commands));
     } else {
         read.delimiter = Delimiter(commands);
@@ -373,6 +389,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
                                : commands.numeric || commands.targets != 0 ? fitting::TargetChoice::Numbers
                                                                            : fitting::TargetChoice::Detect;
         options.ignore = commands.ignore;
+        options.missing = commands.missing;
         for (const std::string& kind : commands.kinds) {
             const std::size_t equals = kind.rfind('=');
             const std::string name = kind.substr(equals + 1);
@@ -405,8 +422,14 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
                 bar->Clear();
             }
             out << DataLine(table) << '\n';
+            if (!table.renamed.empty()) {
+                out << table.renamed << '\n';
+            }
             if (!resumed) {
                 out << summary.target << '\n';
+                for (const std::string& note : summary.notes) {
+                    out << note << '\n';
+                }
             }
             if (summary.skipped != 0) {
                 out << summary.skipped << (summary.skipped == 1 ? " row" : " rows") << " without a target left out\n";
