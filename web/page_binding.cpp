@@ -156,46 +156,39 @@ val Diagram(const Demonstration& demo)
     diagram.set("outputs", Doubles(net.Outputs()));
     diagram.set("inputHidden", Doubles(net.InputHiddenWeights()));
     diagram.set("hiddenOutput", Doubles(net.HiddenOutputWeights()));
-    diagram.set("step", demo.before().has_value());
-    if (demo.before()) {
-        const TBrelvikDouble& before = *demo.before();
-        std::vector<double> inputHidden(net.InputHiddenWeights().size());
-        std::vector<double> hiddenOutput(net.HiddenOutputWeights().size());
-        for (std::size_t n = 0; n < inputHidden.size(); ++n) {
-            inputHidden[n] = net.InputHiddenWeights()[n] - before.InputHiddenWeights()[n];
-        }
-        for (std::size_t n = 0; n < hiddenOutput.size(); ++n) {
-            hiddenOutput[n] = net.HiddenOutputWeights()[n] - before.HiddenOutputWeights()[n];
-        }
-        diagram.set("inputHiddenChanges", Doubles(inputHidden));
-        diagram.set("hiddenOutputChanges", Doubles(hiddenOutput));
+    diagram.set("step", demo.step().has_value());
+    if (demo.step()) {
+        diagram.set("inputHiddenChanges", Doubles(Changes(demo, lesson::Layer::Input)));
+        diagram.set("hiddenOutputChanges", Doubles(Changes(demo, lesson::Layer::Hidden)));
     }
     return diagram;
 }
 
+// Layers as the script numbers them: 0 input, 1 hidden, 2 output.
+lesson::Unit UnitOf(int layer, int index)
+{
+    return {lesson::Layer(layer), index};
+}
+
 std::string UnitTextAt(const Demonstration& demo, int layer, int index, bool exact)
 {
-    return UnitText(demo, {Layer(layer), index}, exact);
+    return UnitText(demo, UnitOf(layer, index), exact);
 }
 
 std::string ConnectionTextAt(const Demonstration& demo, int from, int sender, int receiver)
 {
-    return ConnectionText(demo, Layer(from), sender, receiver);
+    return ConnectionText(demo, lesson::Layer(from), sender, receiver);
 }
 
 std::string StepLabelAt(const Demonstration& demo, int layer, int index, int stage)
 {
-    return StepLabel(demo, {Layer(layer), index}, stage);
+    return StepLabel(demo, UnitOf(layer, index), stage);
 }
 
-// The panel's lines, one a line; `layer` -1 for no unit selected.
-std::string Panel(const Demonstration& demo, int layer, int index)
+// The panel at `stage` with a unit selected (`layer` -1 for none), one line a line.
+std::string Panel(const Demonstration& demo, int layer, int index, int stage)
 {
-    std::string text;
-    for (const std::string& line : PanelLines(demo, layer < 0 ? std::nullopt : std::optional<Unit>({Layer(layer), index}))) {
-        text += (text.empty() ? "" : "\n") + line;
-    }
-    return text;
+    return PanelText(demo, stage, layer < 0 ? std::nullopt : std::optional<lesson::Unit>(UnitOf(layer, index)));
 }
 
 // The link's query for what the page shows: its settings, the speed, the
@@ -203,7 +196,7 @@ std::string Panel(const Demonstration& demo, int layer, int index)
 std::string Query(const Demonstration& demo, int stepsPerSecond, int layer, int index, int stage)
 {
     return QueryFor(demo.settings(), stepsPerSecond, demo.StepsDone(),
-                    layer < 0 ? std::nullopt : std::optional<UnitChoice>({layer, index}), demo.before() ? stage : -1);
+                    layer < 0 ? std::nullopt : std::optional<UnitChoice>({layer, index}), demo.step() ? stage : -1);
 }
 
 std::string RateText(const Demonstration& demo)

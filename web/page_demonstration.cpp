@@ -62,7 +62,7 @@ void Demonstration::Train(int count)
     }
     if (count > 0) {
         // As the desktop's view shows a run: the network now, on the last pattern.
-        before_.reset();
+        step_.reset();
         boxes_ = Boxes::Target;
         shown_ = run_.Network();
         for (std::int16_t i = 0; i < counting::kInputs; ++i) {
@@ -77,7 +77,7 @@ void Demonstration::TakeStep()
     TBrelvikDouble before = run_.Network();
     pattern_ = run_.Step();
     AfterStep();
-    before_ = std::move(before);
+    step_.emplace(before, run_.Network());
     shown_ = run_.Network();
     boxes_ = Boxes::Target;
 }
@@ -93,7 +93,7 @@ void Demonstration::Recall(int bits)
         states_[std::size_t(k)] = BoxState(probe.GetOutput(k));
     }
     shown_ = std::move(probe);
-    before_.reset();
+    step_.reset();
     boxes_ = Boxes::Answer;
 }
 

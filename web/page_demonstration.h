@@ -13,6 +13,7 @@
 #include <string>
 
 #include "brelvik/brelvik.h"
+#include "brelvik/lesson/lesson_numbers.h"
 #include "counting_task.h"
 #include "page_curve.h"
 #include "page_options.h"
@@ -20,9 +21,6 @@
 #include "training_run.h"
 
 namespace brelvik::web {
-
-// The layers of the diagram, in its order.
-enum class Layer { Input = 0, Hidden = 1, Output = 2 };
 
 // What the window's output boxes show.
 enum class Boxes { Nothing, Answer, Target };
@@ -61,8 +59,8 @@ public:
     // The network the diagram shows: the Step's network after it (its
     // activations those of the step's forward pass), or the last recall's copy.
     const TBrelvikDouble& shown() const noexcept { return shown_; }
-    // The network before the Step shown, if one is shown.
-    const std::optional<TBrelvikDouble>& before() const noexcept { return before_; }
+    // The Step shown, if one is: the lesson's numbers of the network before and after it.
+    const std::optional<lesson::TStepNumbersOf<double>>& step() const noexcept { return step_; }
     const TBrelvikDouble& network() const noexcept { return run_.Network(); }
 
 private:
@@ -77,7 +75,7 @@ private:
     std::int64_t scoredAt_ = 0;
     PageCurve curve_;
     TBrelvikDouble shown_;
-    std::optional<TBrelvikDouble> before_;
+    std::optional<lesson::TStepNumbersOf<double>> step_;
 };
 
 }  // namespace brelvik::web

@@ -1,41 +1,17 @@
 #include "page_texts.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <vector>
 
-#include "brelvik/number_text.h"
+#include "brelvik/lesson/stage_text.h"
+#include "brelvik/lesson/written.h"
 
 namespace brelvik::web {
 namespace {
 
-constexpr const char* kMinus = "\u2212";
-constexpr const char* kArrow = " \u2192 ";
+using lesson::Digits;
+using lesson::Layer;
 
-std::string WithMinus(std::string text)
-{
-    if (!text.empty() && text.front() == '-') {
-        text.replace(0, 1, kMinus);
-    }
-    const std::size_t exponent = text.find("e-");
-    if (exponent != std::string::npos) {
-        text.replace(exponent + 1, 1, kMinus);
-    }
-    return text;
-}
-
-std::size_t At(const TBrelvikDouble& net, Layer from, int sender, int receiver)
-{
-    const int width = from == Layer::Input ? net.NumHidden() : net.NumOutputs();
-    return std::size_t(sender) * std::size_t(width) + std::size_t(receiver);
-}
-
-double Weight(const TBrelvikDouble& net, Layer from, std::size_t at)
-{
-    return from == Layer::Input ? net.InputHiddenWeights()[at] : net.HiddenOutputWeights()[at];
-}
-
-double Activation(const TBrelvikDouble& net, Unit unit)
+double Activation(const TBrelvikDouble& net, lesson::Unit unit)
 {
     const auto n = std::size_t(unit.index);
     switch (unit.layer) {
@@ -49,120 +25,72 @@ double Activation(const TBrelvikDouble& net, Unit unit)
     return net.Outputs()[n];
 }
 
-double Threshold(const TBrelvikDouble& net, Unit unit)
+lesson::Stage StageOf(int stage)
 {
-    const auto n = std::size_t(unit.index);
-    return unit.layer == Layer::Hidden ? net.HiddenThresholds()[n] : net.OutputThresholds()[n];
-}
-
-double ErrorTerm(const TBrelvikDouble& net, Unit unit)
-{
-    const auto n = std::size_t(unit.index);
-    return unit.layer == Layer::Hidden ? net.HiddenDeltas()[n] : net.OutputDeltas()[n];
+    return lesson::Stage(stage >= 0 && stage < lesson::kStages ? stage : 0);
 }
 
 }  // namespace
 
-std::string Written(double value, bool exact)
+std::string UnitText(const Demonstration& demo, lesson::Unit unit, bool exact)
 {
-    if (value == 0.0) {
-        return "0";
+    const Digits digits = exact ? Digits::Exact : Digits::Rounded;
+    const std::string name = lesson::UnitName(unit) + ": ";
+    if (demo.step()) {
+        return name + lesson::TStepTextOf<double>(*demo.step()).UnitDetail(unit, digits);
     }
-    if (exact) {
-        return WithMinus(NumberText(value));
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
-    return WithMinus(text);
-}
-
-std::string WrittenActivation(double value)
-{
-    const double rest = 1.0 - value;
-    if (!(value > 0.5) || rest <= 0.0) {
-        return Written(value, false);
-    }
-    // Three significant digits of 1 - value: as many decimals as its first digit's place plus two.
-    const int precision = std::min(17, std::max(3, 2 - int(std::floor(std::log10(rest)))));
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*g", precision, value);
-    return text;
-}
-
-std::string UnitMeansText(const Demonstration& demo, int j)
-{
-    const auto& units = demo.score().hiddenByCount;
-    if (j < 0 || std::size_t(j) >= units.size()) {
-        return {};
-    }
-    std::string text = "Hidden " + std::to_string(j + 1) + ", mean activation by count: ";
-    for (std::size_t c = 0; c < units[std::size_t(j)].size(); ++c) {
-        text += (c > 0 ? ", " : "") + std::to_string(c) + ": " + WrittenActivation(units[std::size_t(j)][c]);
-    }
-    return text;
-}
-
-std::string StageTitle(const Demonstration& demo, int stage)
-{
-    static constexpr const char* kStages[] = {"forward pass", "output error terms", "hidden error terms",
-                                              "weight and threshold changes"};
-    if (!demo.before()) {
-        return "After a Step: its stages";
-    }
-    if (stage <= 0 || stage > 4) {
-        return "The whole step";
-    }
-    return "Stage " + std::to_string(stage) + " of 4: " + kStages[stage - 1];
-}
-
-std::string UnitName(Unit unit)
-{
-    static constexpr const char* kNames[] = {"Input ", "Hidden ", "Output "};
-    return kNames[int(unit.layer)] + std::to_string(unit.layer == Layer::Output ? unit.index : unit.index + 1);
-}
-
-std::string UnitText(const Demonstration& demo, Unit unit, bool exact)
-{
     const TBrelvikDouble& net = demo.shown();
-    std::string text = UnitName(unit) + ": ";
+    const auto n = std::size_t(unit.index);
     if (unit.layer == Layer::Input) {
-        return text + "input " + Written(Activation(net, unit), exact);
+        return name + "input " + lesson::Written(net.Inputs()[n], digits);
     }
-    text += "activation " + Written(Activation(net, unit), exact);
-    if (!demo.before()) {
-        return text + ", threshold " + Written(Threshold(net, unit), exact);
-    }
-    if (unit.layer == Layer::Output) {
-        text += ", target " + Written(net.Targets()[std::size_t(unit.index)], exact);
-    }
-    return text + ", error term " + Written(ErrorTerm(net, unit), exact) + ", threshold " +
-           Written(Threshold(*demo.before(), unit), exact) + kArrow + Written(Threshold(net, unit), exact);
+    const double threshold = unit.layer == Layer::Hidden ? net.HiddenThresholds()[n] : net.OutputThresholds()[n];
+    return name + "activation " + lesson::WrittenActivation(Activation(net, unit), digits) + ", threshold " +
+           lesson::Written(threshold, digits);
 }
 
 std::string ConnectionText(const Demonstration& demo, Layer from, int sender, int receiver)
 {
-    const TBrelvikDouble& net = demo.shown();
-    const std::size_t at = At(net, from, sender, receiver);
-    const Layer to = from == Layer::Input ? Layer::Hidden : Layer::Output;
-    const std::string name = UnitName({from, sender}) + kArrow + UnitName({to, receiver});
-    if (!demo.before()) {
-        return name + ": weight " + Written(Weight(net, from, at), true);
+    const std::string name = lesson::ConnectionName(from, sender, receiver) + ": ";
+    if (demo.step()) {
+        return name + lesson::TStepTextOf<double>(*demo.step()).ConnectionDetail(from, sender, receiver, Digits::Exact);
     }
-    const double before = Weight(*demo.before(), from, at);
-    const double after = Weight(net, from, at);
-    return name + ": weight " + Written(before, true) + kArrow + Written(after, true) + " (change " +
-           Written(after - before, true) + ")";
+    const TBrelvikDouble& net = demo.shown();
+    const std::size_t at = std::size_t(sender) * std::size_t(from == Layer::Input ? net.NumHidden() : net.NumOutputs()) +
+                           std::size_t(receiver);
+    const double weight = from == Layer::Input ? net.InputHiddenWeights()[at] : net.HiddenOutputWeights()[at];
+    return name + "weight " + lesson::Written(weight, Digits::Exact);
 }
 
-std::string StepLabel(const Demonstration& demo, Unit unit, int stage)
+std::string StepLabel(const Demonstration& demo, lesson::Unit unit, int stage)
 {
-    if (!demo.before() || unit.layer == Layer::Input) {
+    if (!demo.step() || unit.layer == Layer::Input) {
         return {};
     }
-    if (stage == 1) {
-        return "y " + WrittenActivation(Activation(demo.shown(), unit));
+    const TBrelvikDouble& after = demo.step()->after();
+    if (stage == int(lesson::Stage::Forward)) {
+        return "y " + lesson::WrittenActivation(Activation(after, unit), Digits::Rounded);
     }
-    return "\u03b4 " + Written(ErrorTerm(demo.shown(), unit), false);
+    const auto n = std::size_t(unit.index);
+    const double delta = unit.layer == Layer::Hidden ? after.HiddenDeltas()[n] : after.OutputDeltas()[n];
+    return "\u03b4 " + lesson::Written(delta, Digits::Rounded);
+}
+
+std::vector<double> Changes(const Demonstration& demo, Layer from)
+{
+    std::vector<double> changes;
+    if (!demo.step()) {
+        return changes;
+    }
+    const lesson::TStepTextOf<double> text(*demo.step());
+    const int senders = from == Layer::Input ? demo.step()->inputs() : demo.step()->hidden();
+    const int receivers = from == Layer::Input ? demo.step()->hidden() : demo.step()->outputs();
+    for (int sender = 0; sender < senders; ++sender) {
+        for (int receiver = 0; receiver < receivers; ++receiver) {
+            changes.push_back(text.ClassChange(from, sender, receiver));
+        }
+    }
+    return changes;
 }
 
 std::string DiagramCaption(const Demonstration& demo)
@@ -177,11 +105,11 @@ std::string DiagramCaption(const Demonstration& demo)
         }
     }
     const std::string step = std::to_string(demo.StepsDone());
-    std::string text = demo.before() ? "Step " + step + " on the pattern of the input boxes (count " +
-                                           std::to_string(demo.pattern().count) + ")."
-                                     : "The network after step " + step + ", on the pattern " +
-                                           (count == 0 ? "no input box ticked" : "input boxes " + ticked + " ticked") +
-                                           " (count " + std::to_string(count) + ").";
+    std::string text = demo.step() ? "Step " + step + " on the pattern of the input boxes (count " +
+                                         std::to_string(demo.pattern().count) + ")."
+                                   : "The network after step " + step + ", on the pattern " +
+                                         (count == 0 ? "no input box ticked" : "input boxes " + ticked + " ticked") +
+                                         " (count " + std::to_string(count) + ").";
     switch (demo.boxes()) {
     case Boxes::Answer:
         return text + " The output boxes show the network's answer.";
@@ -193,23 +121,36 @@ std::string DiagramCaption(const Demonstration& demo)
     return text + " The output boxes show nothing yet.";
 }
 
-std::vector<std::string> PanelLines(const Demonstration& demo, std::optional<Unit> selected)
+std::string UnitMeansText(const Demonstration& demo, int j)
 {
-    if (!demo.before()) {
-        return {"Step (F10) takes one training step and shows its numbers here."};
+    const auto& units = demo.score().hiddenByCount;
+    if (j < 0 || std::size_t(j) >= units.size()) {
+        return {};
     }
-    std::vector<std::string> lines;
-    lines.push_back(selected ? UnitText(demo, *selected, false)
-                             : "Click or tap a unit for its numbers of this step; hover over a connection, or "
-                               "tap it, for how its weight changed.");
-    double error = 0.0;
-    const TBrelvikDouble& net = demo.shown();
-    for (std::size_t k = 0; k < net.Outputs().size(); ++k) {
-        const double difference = net.Outputs()[k] - net.Targets()[k];
-        error += difference * difference;
+    std::string text = "Hidden " + std::to_string(j + 1) + ", mean activation by count: ";
+    for (std::size_t c = 0; c < units[std::size_t(j)].size(); ++c) {
+        text += (c > 0 ? ", " : "") + std::to_string(c) + ": " +
+                lesson::WrittenActivation(units[std::size_t(j)][c], Digits::Rounded);
     }
-    lines.push_back("The pattern's error before the step: sum of (y \u2212 t)\u00b2 = " + Written(error, false) + ".");
-    return lines;
+    return text;
+}
+
+std::string StageTitle(const Demonstration& demo, int stage)
+{
+    return demo.step() ? lesson::StageTitle(StageOf(stage)) : "After a Step: its stages";
+}
+
+std::string PanelText(const Demonstration& demo, int stage, std::optional<lesson::Unit> selected)
+{
+    if (!demo.step()) {
+        return "Step (F10) takes one training step and shows its numbers here.";
+    }
+    std::string text;
+    for (const std::string& line :
+         lesson::TStageTextOf<double>(*demo.step()).Panel(StageOf(stage), selected, Digits::Rounded)) {
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
 }
 
 }  // namespace brelvik::web

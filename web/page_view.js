@@ -97,7 +97,12 @@ var BrelvikView = (function () {
             stageNext.disabled = !step || state.stage === LAST_STAGE;
             stageText.textContent = demo.stageTitle(step ? state.stage : -1);
             const selected = selectedArguments();
-            panel.textContent = demo.panel(selected[0], selected[1]);
+            const text = demo.panel(selected[0], selected[1], step ? state.stage : 0);
+            if (text !== panel.textContent) {
+                panel.textContent = text;
+                // Each stage, unit and Step is read from its top.
+                panel.scrollTop = 0;
+            }
         }
 
         function drawDiagram() {

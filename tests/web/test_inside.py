@@ -219,8 +219,9 @@ class PhoneSize(InsidePage):
         spacing = (height - top - 7) / 10
         ActionChains(self.driver).move_to_element_with_offset(
             network, 0, int(top + spacing * 0.5 - height / 2)).click().perform()
-        self.assertTrue(self.element("hover-text").text.startswith("Hidden 1: activation "), width)
-        self.assertTrue(self.element("panel").text.startswith("Hidden 1: activation "))
+        # The step opened at is shown as a Step: the lesson's numbers of the unit, and in the panel its stage's.
+        self.assertTrue(self.element("hover-text").text.startswith("Hidden 1: weighted sum of inputs "), width)
+        self.assertIn("\nHidden 1: weighted sum of inputs ", self.element("panel").text)
 
 
 if __name__ == "__main__":
