@@ -224,11 +224,14 @@ EMSCRIPTEN_BINDINGS(brelvik_page)
         .constructor<>()
         .function("read", &web::ReadOption)
         .function("finish", &web::PageOptions::Finish)
-        .function("stepsPerSecond", +[](const web::PageOptions& options) { return options.StepsPerSecond(); })
-        .function("openingStep", +[](const web::PageOptions& options) { return double(options.OpeningStep()); })
+        .function(
+            "stepsPerSecond", +[](const web::PageOptions& options) { return options.StepsPerSecond(); })
+        .function(
+            "openingStep", +[](const web::PageOptions& options) { return double(options.OpeningStep()); })
         .function("unitLayer", &web::UnitLayer)
         .function("unitIndex", &web::UnitIndex)
-        .function("stage", +[](const web::PageOptions& options) { return options.stage(); });
+        .function(
+            "stage", +[](const web::PageOptions& options) { return options.stage(); });
     emscripten::class_<web::Demonstration>("Demonstration")
         .constructor<const web::PageOptions&>()
         .function("train", &web::Train)
@@ -250,11 +253,13 @@ EMSCRIPTEN_BINDINGS(brelvik_page)
         .function("unitText", &web::UnitTextAt)
         .function("connectionText", &web::ConnectionTextAt)
         .function("stepLabel", &web::StepLabelAt)
-        .function("diagramCaption", +[](const web::Demonstration& demo) { return web::DiagramCaption(demo); })
+        .function(
+            "diagramCaption", +[](const web::Demonstration& demo) { return web::DiagramCaption(demo); })
         .function("panel", &web::Panel)
-        .function("unitMeansText", +[](const web::Demonstration& demo, int j) { return web::UnitMeansText(demo, j); })
-        .function("stageTitle",
-                  +[](const web::Demonstration& demo, int stage) { return web::StageTitle(demo, stage); })
+        .function(
+            "unitMeansText", +[](const web::Demonstration& demo, int j) { return web::UnitMeansText(demo, j); })
+        .function(
+            "stageTitle", +[](const web::Demonstration& demo, int stage) { return web::StageTitle(demo, stage); })
         .function("query", &web::Query)
         .function("rateText", &web::RateText)
         .function("hidden", &web::Hidden)

@@ -56,8 +56,9 @@ std::string ConnectionText(const Demonstration& demo, Layer from, int sender, in
         return name + lesson::TStepTextOf<double>(*demo.step()).ConnectionDetail(from, sender, receiver, Digits::Exact);
     }
     const TBrelvikDouble& net = demo.shown();
-    const std::size_t at = std::size_t(sender) * std::size_t(from == Layer::Input ? net.NumHidden() : net.NumOutputs()) +
-                           std::size_t(receiver);
+    const std::size_t at =
+        std::size_t(sender) * std::size_t(from == Layer::Input ? net.NumHidden() : net.NumOutputs()) +
+        std::size_t(receiver);
     const double weight = from == Layer::Input ? net.InputHiddenWeights()[at] : net.HiddenOutputWeights()[at];
     return name + "weight " + lesson::Written(weight, Digits::Exact);
 }
