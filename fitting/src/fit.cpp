@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "fit_steps.h"
 
@@ -19,11 +20,11 @@ using namespace detail;
 
 void CheckOptions(const FitOptions& options)
 {
-    if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
+    if (!(options.rate >= 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
         !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1 ||
         options.patience < 1 || !(options.tolerance >= 0.0) || !(options.tolerance < 1.0)) {
         throw RangeError(
-            "Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
+            "Fit: the rate must be finite and not negative (0 chooses it), the held-out fraction from 0 to 0.5, the "
             "hidden units from 0 to " +
             std::to_string(MaxLayerSize) +
             ", the epochs and the patience at least 1 and the tolerance from 0 to below 1");
@@ -65,8 +66,39 @@ std::vector<std::size_t> HoldOut(const Model& model, const Table& table, const C
     return trainingRows;
 }
 
+double Knob(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atof(text) : fallback;
+}
+
+}  // namespace
+
+double RateFor(std::size_t inputs, double active)
+{
+    const double n = Knob("BRELVIK_EXP_ACTIVE", 0) != 0 ? active : double(inputs);
+    const double n0 = Knob("BRELVIK_EXP_N0", 64);
+    const double p = Knob("BRELVIK_EXP_P", 1);
+    return 0.5 * std::min(1.0, std::pow(n0 / n, p));
+}
+
+namespace {
+
+// The mean over the training rows of the sum of their inputs' squares.
+double ActiveInputs(const Prepared& data)
+{
+    double sum = 0.0;
+    for (const std::size_t row : data.training) {
+        for (std::size_t i = 0; i < data.inputs; ++i) {
+            sum += data.x[row * data.inputs + i] * data.x[row * data.inputs + i];
+        }
+    }
+    return data.training.empty() ? 0.0 : sum / double(data.training.size());
+}
+
 // The network, its weights drawn from `source` after the held-out rows.
-void MakeNetwork(const Table& table, const FitOptions& options, RandomSource& source, Model& model)
+void MakeNetwork(const Table& table, const FitOptions& options, const Prepared& data, RandomSource& source,
+                 Model& model)
 {
     const std::size_t inputs = model.InputCount();
     const std::size_t outputs = model.OutputCount();
@@ -80,10 +112,12 @@ void MakeNetwork(const Table& table, const FitOptions& options, RandomSource& so
     model.options.hidden =
         options.hidden != 0 ? options.hidden : int(std::clamp<std::size_t>(2 * std::max(inputs, outputs), 8, 64));
     const auto hidden = std::int16_t(model.options.hidden);
+    model.options.rate = options.rate != 0.0 ? options.rate : RateFor(inputs, ActiveInputs(data));
+    const double rate = model.options.rate;
     if (options.useDouble) {
-        model.network = TBrelvikDouble(std::int16_t(inputs), hidden, std::int16_t(outputs), options.rate, source);
+        model.network = TBrelvikDouble(std::int16_t(inputs), hidden, std::int16_t(outputs), rate, source);
     } else {
-        model.network = TBrelvik(std::int16_t(inputs), hidden, std::int16_t(outputs), options.rate, source);
+        model.network = TBrelvik(std::int16_t(inputs), hidden, std::int16_t(outputs), rate, source);
     }
     model.randomState = source.State();
 }
@@ -114,8 +148,8 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     // The inputs' kinds and scales, and the targets' scales, from the training rows.
     DecideInputs(table, options, trainingRows, model, said.notes);
     ScaleTargets(table, trainingRows, model);
-    MakeNetwork(table, options, source, model);
     Encode(model, table, map, usable, data);
+    MakeNetwork(table, options, data, source, model);
     said.columns = model.columns;
     TrainEpochs(model, data, options.epochs, observer);
     HeldOutFigures(model, data, said);

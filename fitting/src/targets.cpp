@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -188,6 +189,57 @@ void MakeNumbers(const Table& table, const std::vector<std::size_t>& targets, co
                      ": numbers, predicted in the data's units (" + decision.why + ")";
 }
 
+// The knots of a numeric target's map (KnotMap in model.h) from its
+// training values, sorted: at kTargetQuantiles + 1 evenly spaced quantiles,
+// each distinct value's output 0.1 + 0.8 × (kBulkShare × its mid-rank
+// share of the rows + (1 − kBulkShare) × its place in the range), so that the
+// lowest value goes to 0.1 and the highest to 0.9; then knots at outputs 0
+// and 1, the range's part alone carrying the line beyond. Empty for fewer
+// than two distinct values or a range beyond a double.
+double Knob(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atof(text) : fallback;
+}
+
+KnotMap TargetKnots(const std::vector<double>& sorted)
+{
+    const double kBulkShare = Knob("BRELVIK_EXP_ALPHA", 0.5);
+    const auto kTargetQuantiles = std::size_t(Knob("BRELVIK_EXP_KNOTS", 16));
+    KnotMap map;
+    if (sorted.empty() || !(sorted.back() > sorted.front()) || !std::isfinite(sorted.back() - sorted.front())) {
+        return map;
+    }
+    const double low = sorted.front();
+    const double range = sorted.back() - low;
+    const double last = double(sorted.size() - 1);
+    for (std::size_t q = 0; q <= kTargetQuantiles; ++q) {
+        const double value = sorted[std::size_t(std::floor(double(q) * last / double(kTargetQuantiles) + 0.5))];
+        if (!map.values.empty() && value == map.values.back()) {
+            continue;
+        }
+        const auto [first, end] = std::equal_range(sorted.begin(), sorted.end(), value);
+        // The mid-rank share: 0 for the lowest value, 1 for the highest.
+        const double share = value == low            ? 0.0
+                             : value == sorted.back() ? 1.0
+                                 : (double(first - sorted.begin()) + double(end - sorted.begin() - 1)) / (2.0 * last);
+        const double output = 0.1 + 0.8 * (kBulkShare * share + (1.0 - kBulkShare) * ((value - low) / range));
+        if (!map.outputs.empty() && !(output > map.outputs.back())) {
+            continue;  // a value too close to the last for outputs to tell apart
+        }
+        map.values.push_back(value);
+        map.outputs.push_back(output);
+    }
+    // Beyond the ends, the slope of the range's part: 0.1 of output beyond 0.9 is
+    // range / (8 × (1 − kBulkShare)) of values.
+    const double reach = range / (8.0 * (1.0 - kBulkShare));
+    map.values.insert(map.values.begin(), low - reach);
+    map.outputs.insert(map.outputs.begin(), 0.0);
+    map.values.push_back(sorted.back() + reach);
+    map.outputs.push_back(1.0);
+    return map;
+}
+
 }  // namespace
 
 std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model, FitSummary& summary)
@@ -219,15 +271,18 @@ std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& opt
 void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRows, Model& model)
 {
     for (const std::size_t target : model.TargetColumns()) {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
+        std::vector<double> sorted;
+        sorted.reserve(trainingRows.size());
         for (const std::size_t row : trainingRows) {
-            low = std::min(low, table.columns[target].Number(row));
-            high = std::max(high, table.columns[target].Number(row));
+            sorted.push_back(table.columns[target].Number(row));
         }
-        const double range = high > low && std::isfinite(high - low) ? high - low : 1.0;
-        // [low, high] to [0.1, 0.9]
-        model.columns[target].scales = {{low - range / 8.0, range / 0.8}};
+        std::sort(sorted.begin(), sorted.end());
+        model.columns[target].knots = TargetKnots(sorted);
+        if (model.columns[target].knots.empty()) {
+            // One value, or a range beyond a double: [low, high] to [0.1, 0.9] of a range of 1.
+            const double low = sorted.empty() ? 0.0 : sorted.front();
+            model.columns[target].scales = {{low - 1.0 / 8.0, 1.0 / 0.8}};
+        }
     }
 }
 

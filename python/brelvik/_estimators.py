@@ -23,8 +23,10 @@ _PARAMETERS_DOC = """
     hidden_units : int or None, default None
         Hidden units; None chooses twice the larger of the inputs and the
         outputs, from 8 to 64, as ``brelvik-trainer fit`` does.
-    learning_rate : float, default 0.5
-        The rate of on-line gradient descent (``--rate``).
+    learning_rate : float or None, default None
+        The rate of on-line gradient descent (``--rate``); None chooses it
+        from the number of network inputs, as ``brelvik-trainer fit`` does
+        (0.5 up to 64 inputs, less for wider tables); model_.rate says it.
     epochs : int, default 500
         The most epochs one fit runs (``--epochs``).
     validation_fraction : float, default 0.2
@@ -109,7 +111,7 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
     # Every column goes to the fitting library as its cells (numbers, text,
     # missing), which decides what becomes of it as brelvik-trainer fit does:
     # numbers, categories, dates, or left out. NaN is a missing cell.
-    def __init__(self, hidden_units=None, learning_rate=_brelvik.DEFAULT_RATE, epochs=_brelvik.DEFAULT_EPOCHS,
+    def __init__(self, hidden_units=None, learning_rate=None, epochs=_brelvik.DEFAULT_EPOCHS,
                  validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.DEFAULT_PATIENCE,
                  tolerance=_brelvik.DEFAULT_TOLERANCE, variant="double",
                  random_state=None, verbose=False):
@@ -216,8 +218,10 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         if not isinstance(tolerance, numbers.Real) or not 0 <= tolerance < 1:
             raise ValueError("tolerance must be a number from 0 to below 1, got %r" % (tolerance,))
         rate = self.learning_rate
-        if not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
-            raise ValueError("learning_rate must be a positive finite number, got %r" % (rate,))
+        if rate is None:
+            rate = 0.0
+        elif isinstance(rate, bool) or not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
+            raise ValueError("learning_rate must be None or a positive finite number, got %r" % (rate,))
         validation = self.validation_fraction
         if not isinstance(validation, numbers.Real) or not 0 <= validation <= 0.5:
             raise ValueError("validation_fraction must be a number from 0 to 0.5, got %r" % (validation,))
@@ -278,7 +282,7 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         record = self.model_.fit_record
         take_record(self, record, self._score_figure, fresh=True)
         self._say("model %d-%d-%d, %s, rate %g, trained %d epochs, kept epoch %d" % (
-            self.model_.input_count, self.model_.hidden_units, self._outputs(), self.variant, options["rate"],
+            self.model_.input_count, self.model_.hidden_units, self._outputs(), self.variant, self.model_.rate,
             self.n_iter_, self.model_.trained))
         # A first partial_fit's one epoch is no fit that could have stopped early.
         warn_unfinished(self, record, None if epochs is not None else options["epochs"], options["patience"],

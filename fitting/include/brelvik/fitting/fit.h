@@ -100,6 +100,11 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
 void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochObserver& observer = {},
             FitSummary* summary = nullptr);
 
+// The rate a fit chooses (FitOptions::rate 0) for a network of `inputs`
+// inputs whose training rows' inputs have squares summing to `active` on
+// average.
+double RateFor(std::size_t inputs, double active);
+
 // The most distinct whole numbers a target column holds to be taken as
 // classes by default.
 inline constexpr std::size_t kMostClasses = 20;
