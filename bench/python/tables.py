@@ -33,6 +33,7 @@ reading, training, saving).
 
 import argparse
 import os
+import pickle
 import platform
 import shutil
 import statistics
@@ -165,8 +166,9 @@ def value(text):
     return text
 
 
-def one_split(name, X, y, classes, seed, parameters, trainer, folder):
-    """The scores and fit times of one 75/25 split."""
+def one_split(name, X, y, classes, seed, parameters, trainer, folder, cache):
+    """The scores and fit times of one 75/25 split; scikit-learn's from `cache`
+    where it has them (--cache), as they do not change with brelvik's."""
     X_train, X_test, y_train, y_test = train_test_split(
         X, y, test_size=0.25, random_state=seed, stratify=y if classes else None)
     if classes:
@@ -180,9 +182,11 @@ def one_split(name, X, y, classes, seed, parameters, trainer, folder):
            "epochs": ours.n_iter_, "kept": ours.best_epoch_, "rate": ours.model_.rate,
            "inputs": ours.model_.input_count}
     for label, model in zip(("MLP", "linear", "HGB"), models):
-        theirs = pipeline(X, model)
-        run[label + " time"] = timed(theirs, X_train, y_train)
-        run[label] = theirs.score(X_test, y_test)
+        key = (name, seed, label)
+        if key not in cache:
+            theirs = pipeline(X, model)
+            cache[key] = (timed(theirs, X_train, y_train), theirs.score(X_test, y_test))
+        run[label + " time"], run[label] = cache[key]
     run["command"] = trainer_time(trainer, X_train, y_train, classes, folder) if trainer else np.nan
     return run
 
@@ -192,13 +196,20 @@ def main():
     parser.add_argument("--splits", type=int, default=5, help="75/25 splits (seeds 0 ..)")
     parser.add_argument("--big-splits", type=int, default=3, help="splits of tables over %d rows" % BIG)
     parser.add_argument("--only", action="append", default=[], help="tables whose name holds this text")
+    parser.add_argument("--skip", action="append", default=[], help="not the tables whose name holds this text")
     which = parser.add_mutually_exclusive_group()
     which.add_argument("--chosen", action="store_true", help="only the tables the defaults were chosen on")
     which.add_argument("--checked", action="store_true", help="only the tables they are checked on")
     parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE",
                         help="a parameter of brelvik's estimators, to try other defaults")
     parser.add_argument("--trainer", help="brelvik-trainer, to time its fit command too")
+    parser.add_argument("--cache", help="a file keeping scikit-learn's scores and times from run to run, "
+                        "to try brelvik's parameters quickly (its times then come from another run)")
     args = parser.parse_args()
+    cache = {}
+    if args.cache and os.path.exists(args.cache):
+        with open(args.cache, "rb") as kept:
+            cache = pickle.load(kept)
     folder = tempfile.TemporaryDirectory()
     parameters = {name: value(text) for name, text in (item.split("=", 1) for item in args.set)}
 
@@ -212,8 +223,8 @@ def main():
     command_ratios = []
     missed = []
     for number, (name, read, target, classes) in enumerate(TABLES):
-        if (args.only and not any(part in name for part in args.only)) or (args.chosen and number >= CHOSEN) or (
-                args.checked and number < CHOSEN):
+        if (args.only and not any(part in name for part in args.only)) or any(part in name for part in args.skip) or (
+                args.chosen and number >= CHOSEN) or (args.checked and number < CHOSEN):
             continue
         try:
             table = read()
@@ -223,7 +234,11 @@ def main():
         table = table[table[target].notna()]
         X, y = table.drop(columns=[target]), table[target]
         splits = args.big_splits if len(table) > BIG else args.splits
-        runs = [one_split(name, X, y, classes, seed, parameters, args.trainer, folder.name) for seed in range(splits)]
+        runs = [one_split(name, X, y, classes, seed, parameters, args.trainer, folder.name, cache)
+                for seed in range(splits)]
+        if args.cache:
+            with open(args.cache, "wb") as kept:
+                pickle.dump(cache, kept)
         mean = {key: statistics.mean(run[key] for run in runs) for key in runs[0]}
         baseline = mean["MLP"] if classes else max(mean["MLP"], mean["linear"])
         difference = mean["brelvik"] - baseline

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "fit_steps.h"
 
@@ -66,39 +65,17 @@ std::vector<std::size_t> HoldOut(const Model& model, const Table& table, const C
     return trainingRows;
 }
 
-double Knob(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    return text != nullptr ? std::atof(text) : fallback;
-}
-
 }  // namespace
 
-double RateFor(std::size_t inputs, double active)
+double RateFor(std::size_t inputs)
 {
-    const double n = Knob("BRELVIK_EXP_ACTIVE", 0) != 0 ? active : double(inputs);
-    const double n0 = Knob("BRELVIK_EXP_N0", 64);
-    const double p = Knob("BRELVIK_EXP_P", 1);
-    return 0.5 * std::min(1.0, std::pow(n0 / n, p));
+    return inputs <= kWideInputs ? 0.5 : 0.5 * (double(kWideInputs) / double(inputs));
 }
 
 namespace {
 
-// The mean over the training rows of the sum of their inputs' squares.
-double ActiveInputs(const Prepared& data)
-{
-    double sum = 0.0;
-    for (const std::size_t row : data.training) {
-        for (std::size_t i = 0; i < data.inputs; ++i) {
-            sum += data.x[row * data.inputs + i] * data.x[row * data.inputs + i];
-        }
-    }
-    return data.training.empty() ? 0.0 : sum / double(data.training.size());
-}
-
 // The network, its weights drawn from `source` after the held-out rows.
-void MakeNetwork(const Table& table, const FitOptions& options, const Prepared& data, RandomSource& source,
-                 Model& model)
+void MakeNetwork(const Table& table, const FitOptions& options, RandomSource& source, Model& model)
 {
     const std::size_t inputs = model.InputCount();
     const std::size_t outputs = model.OutputCount();
@@ -112,7 +89,7 @@ void MakeNetwork(const Table& table, const FitOptions& options, const Prepared& 
     model.options.hidden =
         options.hidden != 0 ? options.hidden : int(std::clamp<std::size_t>(2 * std::max(inputs, outputs), 8, 64));
     const auto hidden = std::int16_t(model.options.hidden);
-    model.options.rate = options.rate != 0.0 ? options.rate : RateFor(inputs, ActiveInputs(data));
+    model.options.rate = options.rate != 0.0 ? options.rate : RateFor(inputs);
     const double rate = model.options.rate;
     if (options.useDouble) {
         model.network = TBrelvikDouble(std::int16_t(inputs), hidden, std::int16_t(outputs), rate, source);
@@ -148,8 +125,8 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     // The inputs' kinds and scales, and the targets' scales, from the training rows.
     DecideInputs(table, options, trainingRows, model, said.notes);
     ScaleTargets(table, trainingRows, model);
+    MakeNetwork(table, options, source, model);
     Encode(model, table, map, usable, data);
-    MakeNetwork(table, options, data, source, model);
     said.columns = model.columns;
     TrainEpochs(model, data, options.epochs, observer);
     HeldOutFigures(model, data, said);

@@ -2,11 +2,11 @@
 // the last column), the rows that have them, and whether one column is
 // classes or a number, with the reason said in the report. Classes are
 // decided over all usable rows, before the split (which holds out a share of
-// each class); numeric targets are scaled from the training rows, after it.
+// each class); numeric targets are mapped to the output units' range from the
+// training rows, after it.
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -14,6 +14,13 @@
 
 namespace brelvik::fitting::detail {
 namespace {
+
+// The share of a numeric target's rows at each end taken as its tails, and
+// the least share of the outputs its bulk, the rows between, gets.
+// (Of 1%, 5% and a map by quantiles throughout, 1% kept the r2 of the
+// tables the defaults were chosen on; see docs/trainer.md.)
+constexpr double kTailShare = 0.01;
+constexpr double kBulkShare = 0.5;
 
 // The class names of a column's cells: numbers in their shortest form, so
 // that "1" and "1.0" are one class; ordered by value when all are numbers.
@@ -189,53 +196,58 @@ void MakeNumbers(const Table& table, const std::vector<std::size_t>& targets, co
                      ": numbers, predicted in the data's units (" + decision.why + ")";
 }
 
-// The knots of a numeric target's map (KnotMap in model.h) from its
-// training values, sorted: at kTargetQuantiles + 1 evenly spaced quantiles,
-// each distinct value's output 0.1 + 0.8 × (kBulkShare × its mid-rank
-// share of the rows + (1 − kBulkShare) × its place in the range), so that the
-// lowest value goes to 0.1 and the highest to 0.9; then knots at outputs 0
-// and 1, the range's part alone carrying the line beyond. Empty for fewer
-// than two distinct values or a range beyond a double.
-double Knob(const char* name, double fallback)
+// The value at share p of the sorted values (the nearest rank).
+double Quantile(const std::vector<double>& sorted, double p)
 {
-    const char* text = std::getenv(name);
-    return text != nullptr ? std::atof(text) : fallback;
+    return sorted[std::size_t(std::floor(p * double(sorted.size() - 1) + 0.5))];
 }
 
+// The knots of a numeric target's map (KnotMap in model.h) from its
+// training values, sorted. The range goes to [0.1, 0.9] on a straight line,
+// as long as the bulk, from the 1st to the 99th percentile, spans at least
+// half of it. Where far tails squeeze the bulk into less, the bulk gets
+// kBulkShare of the outputs on a line of its own and each tail the rest in
+// proportion to its length, so that the bulk's values stay apart in the
+// output units (and its errors count as in the data's units) while the
+// extremes still lie in order beyond it. Knots at outputs 0 and 1 carry the
+// end pieces on. Empty for fewer than two distinct values or a range beyond
+// a double.
 KnotMap TargetKnots(const std::vector<double>& sorted)
 {
-    const double kBulkShare = Knob("BRELVIK_EXP_ALPHA", 0.5);
-    const auto kTargetQuantiles = std::size_t(Knob("BRELVIK_EXP_KNOTS", 16));
     KnotMap map;
     if (sorted.empty() || !(sorted.back() > sorted.front()) || !std::isfinite(sorted.back() - sorted.front())) {
         return map;
     }
     const double low = sorted.front();
-    const double range = sorted.back() - low;
-    const double last = double(sorted.size() - 1);
-    for (std::size_t q = 0; q <= kTargetQuantiles; ++q) {
-        const double value = sorted[std::size_t(std::floor(double(q) * last / double(kTargetQuantiles) + 0.5))];
-        if (!map.values.empty() && value == map.values.back()) {
-            continue;
+    const double high = sorted.back();
+    const double range = high - low;
+    const double bulkLow = Quantile(sorted, kTailShare);
+    const double bulkHigh = Quantile(sorted, 1.0 - kTailShare);
+    map.values = {low, high};
+    map.outputs = {0.1, 0.9};
+    const double bulk = bulkHigh - bulkLow;
+    if (bulk > 0.0 && bulk < range * kBulkShare) {
+        const double tails = range - bulk;
+        const double lowTail = 0.8 * (1.0 - kBulkShare) * ((bulkLow - low) / tails);
+        const double highTail = 0.8 * (1.0 - kBulkShare) * ((high - bulkHigh) / tails);
+        map.values = {low, bulkLow, bulkHigh, high};
+        map.outputs = {0.1, 0.1 + lowTail, 0.9 - highTail, 0.9};
+        if (!(bulkLow > low)) {  // no low tail: the bulk starts at the lowest value
+            map.values.erase(map.values.begin() + 1);
+            map.outputs.erase(map.outputs.begin() + 1);
         }
-        const auto [first, end] = std::equal_range(sorted.begin(), sorted.end(), value);
-        // The mid-rank share: 0 for the lowest value, 1 for the highest.
-        const double share = value == low            ? 0.0
-                             : value == sorted.back() ? 1.0
-                                 : (double(first - sorted.begin()) + double(end - sorted.begin() - 1)) / (2.0 * last);
-        const double output = 0.1 + 0.8 * (kBulkShare * share + (1.0 - kBulkShare) * ((value - low) / range));
-        if (!map.outputs.empty() && !(output > map.outputs.back())) {
-            continue;  // a value too close to the last for outputs to tell apart
+        if (!(high > bulkHigh)) {
+            map.values.erase(map.values.end() - 2);
+            map.outputs.erase(map.outputs.end() - 2);
         }
-        map.values.push_back(value);
-        map.outputs.push_back(output);
     }
-    // Beyond the ends, the slope of the range's part: 0.1 of output beyond 0.9 is
-    // range / (8 × (1 − kBulkShare)) of values.
-    const double reach = range / (8.0 * (1.0 - kBulkShare));
-    map.values.insert(map.values.begin(), low - reach);
+    // Outputs 0 and 1 on the end pieces' lines.
+    const std::size_t n = map.values.size();
+    const double lowSlope = (map.values[1] - map.values[0]) / (map.outputs[1] - map.outputs[0]);
+    const double highSlope = (map.values[n - 1] - map.values[n - 2]) / (map.outputs[n - 1] - map.outputs[n - 2]);
+    map.values.insert(map.values.begin(), low - 0.1 * lowSlope);
     map.outputs.insert(map.outputs.begin(), 0.0);
-    map.values.push_back(sorted.back() + reach);
+    map.values.push_back(high + 0.1 * highSlope);
     map.outputs.push_back(1.0);
     return map;
 }
