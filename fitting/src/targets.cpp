@@ -289,9 +289,13 @@ void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRo
             sorted.push_back(table.columns[target].Number(row));
         }
         std::sort(sorted.begin(), sorted.end());
+        if (!sorted.empty() && !std::isfinite(sorted.back() - sorted.front())) {
+            throw DataError(table.source + ": " + ColumnName(table, target) +
+                            ": the target's values span more than a double holds");
+        }
         model.columns[target].knots = TargetKnots(sorted);
         if (model.columns[target].knots.empty()) {
-            // One value, or a range beyond a double: [low, high] to [0.1, 0.9] of a range of 1.
+            // One value: to 0.1 on a line of slope 0.8.
             const double low = sorted.empty() ? 0.0 : sorted.front();
             model.columns[target].scales = {{low - 1.0 / 8.0, 1.0 / 0.8}};
         }

@@ -25,6 +25,7 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/fit_report.h"
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
@@ -90,8 +91,10 @@ fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>
     fitting::Table table;
     table.source = kSource;
     table.header = header;
+    std::vector<std::string> apart = names;
+    table.renamed = fitting::NameApart(apart);
     for (std::size_t k = 0; k < names.size(); ++k) {
-        table.columns.push_back(MakeColumn(names[k], columns[k]));
+        table.columns.push_back(MakeColumn(apart[k], columns[k]));
         if (table.columns[k].size() != table.columns.front().size()) {
             throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
                                   " cells, the first " + std::to_string(table.columns.front().size()));
@@ -303,8 +306,7 @@ public:
             std::vector<double> inputs(model_.InputCount());
             fitting::Prediction prediction;
             for (std::size_t row = 0; row < table.rows; ++row) {
-                fitting::EncodeRow(model_, table, map, row, inputs.data(), unseen);
-                fitting::Predict(model_, inputs, prediction);
+                fitting::PredictRow(model_, table, map, row, inputs, prediction, unseen);
                 std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
             }
         }
@@ -387,6 +389,15 @@ public:
         return columns;
     }
 
+    // The verbose fit's lines about the columns and the model, worded in
+    // fit_report.h beside brelvik-trainer fit's; `epochs` the epochs trained.
+    std::vector<std::string> ColumnLines() const { return fitting::EstimatorColumnLines(model_.columns); }
+
+    std::string ModelLine(std::int64_t epochs) const
+    {
+        return fitting::ModelLine(model_, model_.options.useDouble ? "double" : "extended", epochs);
+    }
+
     const fitting::Model& Get() const { return model_; }
 
     // The EpochRecord of the fit that made the model; None for a model read
@@ -451,6 +462,19 @@ std::string NumberText(double value)
     return column.Cell(0);
 }
 
+// An epoch's verbose line, from the figures the observer is given.
+std::string EpochLine(std::int64_t epoch, double trainingError, double trainingAccuracy, double validationError,
+                      double validationAccuracy)
+{
+    fitting::EpochReport report;
+    report.epoch = epoch;
+    report.trainingError = trainingError;
+    report.trainingAccuracy = trainingAccuracy;
+    report.validationError = validationError;
+    report.validationAccuracy = validationAccuracy;
+    return fitting::EstimatorEpochLine(report);
+}
+
 std::unique_ptr<Model> FromText(const std::string& text, const std::string& source)
 {
     std::istringstream in(text);
@@ -475,6 +499,8 @@ void BindFitting(py::module_& module)
         .def_property_readonly("input_names", &Model::InputNames)
         .def_property_readonly("target_names", &Model::TargetNames)
         .def_property_readonly("columns", &Model::Columns)
+        .def("column_lines", &Model::ColumnLines)
+        .def("model_line", &Model::ModelLine, py::arg("epochs"))
         .def_property_readonly("input_count", [](const Model& m) { return m.Get().InputCount(); })
         .def_property_readonly("hidden_units",
                                [](const Model& m) {
@@ -485,6 +511,7 @@ void BindFitting(py::module_& module)
         .def_property_readonly("classes", [](const Model& m) { return m.Get().Classes(); })
         .def_property_readonly("is_classifier", [](const Model& m) { return m.Get().IsClassifier(); })
         .def_property_readonly("named", [](const Model& m) { return m.Get().named; })
+        .def_property_readonly("undigested", [](const Model& m) { return m.Get().undigested; })
         .def_property_readonly("hidden", [](const Model& m) { return m.Get().options.hidden; })
         .def_property_readonly("rate", [](const Model& m) { return m.Get().options.rate; })
         .def_property_readonly("epochs", [](const Model& m) { return m.Get().options.epochs; })
@@ -515,6 +542,17 @@ void BindFitting(py::module_& module)
         "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
         py::arg("path"));
     module.def("number_text", &NumberText, py::arg("value"));
+    module.def("fit_line", &fitting::EstimatorDataLine, py::arg("rows"), py::arg("columns"), py::arg("named"),
+               py::arg("classifier"), py::arg("outputs"));
+    module.def("epoch_line", &EpochLine, py::arg("epoch"), py::arg("training_error"), py::arg("training_accuracy"),
+               py::arg("validation_error"), py::arg("validation_accuracy"));
+    module.def(
+        "names_apart",
+        [](std::vector<std::string> names) {
+            std::string said = fitting::NameApart(names);
+            return std::pair(names, said);
+        },
+        py::arg("names"));
     module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
 }
 
