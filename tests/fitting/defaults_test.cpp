@@ -119,8 +119,9 @@ TEST(TargetMap, ATargetWithoutFarTailsIsOnALine)
     EXPECT_DOUBLE_EQ(0.5, model.columns[1].TargetToNetwork(6.5));
 }
 
-// A category of 183 values (6 rows each) is 183 one-hot inputs: the rate
-// falls to 0.5 × 64 / 183; a narrow table keeps 0.5, and a rate told is kept.
+// A category of 183 values (6 rows each) is 184 one-hot inputs (one for a
+// missing cell): the rate
+// falls to 0.5 × 64 / 184; a narrow table keeps 0.5, and a rate told is kept.
 TEST(Rate, WideOneHotInputsTakeSmallerSteps)
 {
     std::ostringstream rows;
@@ -134,7 +135,7 @@ TEST(Rate, WideOneHotInputsTakeSmallerSteps)
         double told;
         double rate;
     } cases[] = {
-        {wide, 0.0, 0.5 * (64.0 / 183.0)},
+        {wide, 0.0, 0.5 * (64.0 / 184.0)},
         {wide, 0.3, 0.3},
         {"x,y,kind\n1,2,a\n2,1,b\n3,3,a\n4,1,b\n", 0.0, 0.5},
     };
