@@ -38,9 +38,10 @@ _PARAMETERS_DOC = """
         The fit stops when the held-out error has not fallen by more than
         ``tolerance`` for this many epochs (``--patience``), and keeps the
         network of the lowest held-out error.
-    tolerance : float, default 0.0001
+    tolerance : float, default 0.001
         The least fall of the held-out error (the mean squared error of an
-        output) that counts as progress (``--tolerance``), from 0 to below 1.
+        output) that counts as progress (``--tolerance``), as a fraction of
+        the training targets' variance in the output units, from 0 to below 1.
     variant : {"double", "extended"}, default "double"
         TBrelvikDouble (the same bits on every processor) or TBrelvik (long
         double intermediates, ``--extended``).
