@@ -530,7 +530,7 @@ TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
     FitOptions options;
     options.epochs = 30;
     options.patience = 5;
-    options.tolerance = 0.25;  // progress at the first epoch alone: the fit stops at the sixth
+    options.tolerance = 0.25;           // progress at the first epoch alone: the fit stops at the sixth
     options.relativeTolerance = false;  // a mean squared error, as those models' "tolerance" line
     std::ostringstream saved;
     const Model fitted = Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options);
