@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
@@ -26,10 +24,8 @@
 #include <QtWidgets/QTabWidget>
 
 #include "boxes.h"
-#include "command_line.h"
 #include "count_view.h"
 #include "curve_view.h"
-#include "experiment_ranges.h"
 #include "network_view.h"
 #include "placement.h"
 #include "scoring.h"
@@ -148,8 +144,6 @@ void TInsideView::Refresh()
 
 void TInsideView::RunStarted()
 {
-    runFirstStep_ = window_.stepsDone();
-    runClock_.start();
     ShowRunState();
     // The last Step's numbers no longer describe the network.
     ShowNetwork();
@@ -165,32 +159,37 @@ void TInsideView::MessagePass()
 
 void TInsideView::RunStopped()
 {
-    lastRunRate_ = RunRate();
     if (isVisible()) {
         Refresh();
     }
 }
 
-double TInsideView::RunRate() const
+std::optional<double> TInsideView::RunRate() const
 {
-    const double seconds = double(runClock_.nsecsElapsed()) * 1e-9;
-    return seconds > 0.0 ? double(window_.stepsDone() - runFirstStep_) / seconds : 0.0;
+    const std::optional<TWatchedWindow::RunTime> run = window_.lastRun();
+    if (!run) {
+        return std::nullopt;
+    }
+    const double seconds = double(run->nanoseconds) * 1e-9;
+    return seconds > 0.0 ? double(run->steps) / seconds : 0.0;
 }
 
 void TInsideView::ShowRunState()
 {
     const bool running = !window_.stopped();
     running_->setText(running ? QStringLiteral("Training run going on") : QStringLiteral("No training run"));
-    if (running) {
-        rate_->setText(StepsPerSecond(RunRate()) + QStringLiteral(" in this run"));
-    } else if (lastRunRate_ >= 0.0) {
-        rate_->setText(StepsPerSecond(lastRunRate_) + QStringLiteral(" in the last run"));
+    const std::optional<double> rate = RunRate();
+    if (rate) {
+        rate_->setText(StepsPerSecond(*rate) +
+                       (running ? QStringLiteral(" in this run") : QStringLiteral(" in the last run")));
     } else {
-        // Steps taken before the view was made, or by Step alone, were not timed.
+        // Steps taken by Step alone are not a run's.
         rate_->setText(window_.stepsDone() > 0 ? QStringLiteral("No run timed yet") : QStringLiteral("No run yet"));
     }
     startOver_->setEnabled(!running);
     stepButton_->setEnabled(!running);
+    goToStepButton_->setEnabled(!running);
+    tryPattern_->setEnabled(!running);
 }
 
 void TInsideView::ShowRecall()
@@ -205,6 +204,7 @@ void TInsideView::StepTaken(const TBrelvik& before)
 {
     const TBrelvik& after = window_.network();
     network_->SetStep(before, after);
+    tried_ = false;
     int count = 0;
     for (std::int16_t k = 0; k < after.NumOutputs(); ++k) {
         count = after.Targets()[std::size_t(k)] == 1.0 ? k : count;
@@ -269,6 +269,7 @@ void TInsideView::ShowNetwork()
     }
     copy.Propagate();
     network_->SetNetwork(copy);
+    tried_ = false;
     const QString pattern = ticked.isEmpty() ? QStringLiteral("no input box ticked")
                                              : QStringLiteral("input boxes %1 ticked").arg(ticked.join(u", "));
     QString text = QStringLiteral("The network after step %1, on the pattern %2 (count %3)")
@@ -280,33 +281,12 @@ void TInsideView::ShowNetwork()
     ShowPanel();
 }
 
-counting::RunSettings TInsideView::Settings() const
-{
-    // Refused beyond 32 bits, never cut to them.
-    bool read = false;
-    const qulonglong state = randomState_->text().toULongLong(&read);
-    if (!read || state > counting::kMostRandomState) {
-        throw std::range_error("The random state is a whole number from 0 to " +
-                               std::to_string(counting::kMostRandomState));
-    }
-    return {learningRate_->value(), std::int16_t(hidden_->value()), std::uint32_t(state)};
-}
-
-QString TInsideView::Command() const
-{
-    return CommandFor({Settings(), speed_->currentData().toInt(), true});
-}
-
-void TInsideView::StartOver()
-{
-    window_.StartOver(Settings());
-}
-
 void TInsideView::NetworkReplaced()
 {
     curve_->Clear();
-    lastRunRate_ = -1.0;
+    tried_ = false;
     ShowNetwork();
+    ShowPending();
     if (isVisible()) {
         Refresh();
     }

@@ -61,6 +61,7 @@ TInsideView::TInsideView(TWatchedWindow& window)
     ConnectControls();
     AddKeys();
     ListenToWindow();
+    ShowPending();
     // Made during a run: its speed is measured from now.
     if (!window_.stopped()) {
         RunStarted();
@@ -93,6 +94,11 @@ void TInsideView::MakeButtons()
     stepButton_->setToolTip(
         QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
                        "pattern on the boxes, then one step of back-propagation"));
+    tryPattern_ = new QPushButton(QStringLiteral("Try this pattern"), this);
+    tryPattern_->setObjectName(QStringLiteral("TryPattern"));
+    tryPattern_->setToolTip(
+        QStringLiteral("What if: the numbers one step on the pattern of the input boxes would give, worked out on "
+                       "a copy; the window's network and its run stay as they are"));
     speed_ = new QComboBox(this);
     speed_->setObjectName(QStringLiteral("Speed"));
     speed_->setAccessibleName(QStringLiteral("Speed of training runs"));
@@ -143,6 +149,19 @@ void TInsideView::MakeExperimentControls()
     randomState_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), randomState_));
     randomState_->setMaximumWidth(100);
+    goToStep_ = new QSpinBox(this);
+    goToStep_->setObjectName(QStringLiteral("GoToStepField"));
+    goToStep_->setAccessibleName(QStringLiteral("Step to go to"));
+    goToStep_->setRange(0, int(counting::kMostStep));
+    goToStep_->setGroupSeparatorShown(false);
+    goToStep_->setToolTip(QStringLiteral("A step of the run, 0 to %1: Go to step starts over with these settings "
+                                         "and takes the run to it, its last step shown as a Step")
+                              .arg(counting::kMostStep));
+    goToStepButton_ = new QPushButton(QStringLiteral("Go to step"), this);
+    goToStepButton_->setObjectName(QStringLiteral("GoToStep"));
+    goToStepButton_->setToolTip(goToStep_->toolTip());
+    pending_ = NewLabel(*this, QStringLiteral("Pending"));
+    pending_->setWordWrap(true);
 }
 
 void TInsideView::MakeDiagram()
@@ -214,14 +233,11 @@ QHBoxLayout* TInsideView::ControlRow()
     auto* controls = new QHBoxLayout;
     controls->addWidget(speed_);
     controls->addWidget(stepButton_);
+    controls->addWidget(tryPattern_);
     controls->addWidget(startOver_);
     controls->addStretch();
     copyCommand_ = new QPushButton(QStringLiteral("Copy command"), this);
     copyCommand_->setObjectName(QStringLiteral("CopyCommand"));
-    copyCommand_->setToolTip(
-        QStringLiteral("Copies the command that starts brelvik-demo with the learning rate, "
-                       "hidden units and random state set here, this speed and this view "
-                       "open, for a class to start the same experiment"));
     controls->addWidget(copyCommand_);
     return controls;
 }
@@ -239,7 +255,8 @@ QGridLayout* TInsideView::ExperimentRow()
     int column = 1;
     for (const auto& [caption, control] : {std::pair<QString, QWidget*>{QStringLiteral("learning rate"), learningRate_},
                                            {QStringLiteral("hidden units"), hidden_},
-                                           {QStringLiteral("random state"), randomState_}}) {
+                                           {QStringLiteral("random state"), randomState_},
+                                           {QStringLiteral("step"), goToStep_}}) {
         auto* label = new QLabel(caption, this);
         label->setBuddy(control);
         label->setToolTip(control->toolTip());
@@ -247,7 +264,9 @@ QGridLayout* TInsideView::ExperimentRow()
         experiment->addWidget(control, 1, column);
         ++column;
     }
+    experiment->addWidget(goToStepButton_, 1, column++);
     experiment->setColumnStretch(column, 1);
+    experiment->addWidget(pending_, 2, 0, 1, column + 1);
     return experiment;
 }
 
@@ -304,6 +323,17 @@ void TInsideView::ConnectControls()
                 QTimer::singleShot(1500, copyCommand_,
                                    [this] { copyCommand_->setText(QStringLiteral("Copy command")); });
             }));
+    connect(goToStepButton_, &QPushButton::clicked, this, Guarded([this] { GoToStepAsked(); }));
+    connect(goToStep_, &QSpinBox::editingFinished, this, Guarded([this] {
+                // Enter in the field goes there too; leaving it does not.
+                if (goToStep_->hasFocus() && goToStepButton_->isEnabled()) {
+                    GoToStepAsked();
+                }
+            }));
+    connect(tryPattern_, &QPushButton::clicked, this, Guarded([this] { TryPattern(); }));
+    connect(learningRate_, &QDoubleSpinBox::valueChanged, this, Guarded([this] { ShowPending(); }));
+    connect(hidden_, &QSpinBox::valueChanged, this, Guarded([this] { ShowPending(); }));
+    connect(randomState_, &QLineEdit::textChanged, this, Guarded([this] { ShowPending(); }));
     connect(speed_, &QComboBox::currentIndexChanged, this,
             Guarded([this] { window_.SetStepsPerSecond(speed_->currentData().toInt()); }));
     connect(stepButton_, &QPushButton::clicked, this, Guarded([this] { window_.TakeOneStep(); }));

@@ -148,16 +148,23 @@ void TNetworkView::ForEachConnection(Visit visit) const
 
 std::optional<TNetworkView::Unit> TNetworkView::UnitAt(QPointF position) const
 {
+    // The nearest unit whose circle, or whose share of its column, holds the
+    // point: units packed closer than their circles are each reachable.
     const double radius = Radius();
+    std::optional<Unit> nearest;
+    double nearestDistance = 0.0;
     for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
-        for (int n = 0; n < int(Activations(layer).size()); ++n) {
+        const int units = int(Activations(layer).size());
+        for (int n = 0; n < units; ++n) {
             const QPointF offset = position - UnitCentre(layer, n);
-            if (std::hypot(offset.x(), offset.y()) <= radius) {
-                return Unit{layer, n};
+            const double distance = std::hypot(offset.x(), offset.y());
+            if (distance <= radius && (!nearest || distance < nearestDistance)) {
+                nearest = Unit{layer, n};
+                nearestDistance = distance;
             }
         }
     }
-    return std::nullopt;
+    return nearest;
 }
 
 QString TNetworkView::UnitText(Unit unit, Digits digits) const
@@ -277,7 +284,15 @@ void TNetworkView::leaveEvent(QEvent* event)
 void TNetworkView::mousePressEvent(QMouseEvent* event)
 {
     const std::optional<Unit> unit = UnitAt(event->position());
-    selected_ = unit == selected_ ? std::nullopt : unit;
+    Select(unit == selected_ ? std::nullopt : unit);
+}
+
+void TNetworkView::Select(std::optional<Unit> unit)
+{
+    if (unit && (unit->index < 0 || unit->index >= int(Activations(unit->layer).size()))) {
+        return;
+    }
+    selected_ = unit;
     update();
     if (onSelection_) {
         onSelection_();

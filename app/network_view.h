@@ -33,6 +33,13 @@ public:
     enum class Stage { Whole, Forward, OutputErrors, HiddenErrors, Changes };
     static constexpr int kStages = 5;
 
+    // A unit of the diagram: its layer and its index from 0.
+    struct Unit {
+        Layer layer;
+        int index;
+        bool operator==(const Unit&) const = default;
+    };
+
     explicit TNetworkView(QWidget* parent = nullptr);
 
     // Copies the activations, thresholds and weights of `net` and repaints.
@@ -43,6 +50,10 @@ public:
     const std::optional<TStepNumbers>& step() const { return step_; }
     // Told when a click selects a unit or clears the selection.
     void OnSelection(std::function<void()> told) { onSelection_ = std::move(told); }
+    // Selects `unit` (none clears the selection; one the network lacks is
+    // ignored) as a click on it does, and tells OnSelection.
+    void Select(std::optional<Unit> unit);
+    const std::optional<Unit>& selected() const { return selected_; }
     // The selected unit's name and what the step did there, or empty.
     QString Selected(Digits digits) const;
     // The selected unit's connections, before -> after and change, one a line.
@@ -72,12 +83,6 @@ private:
         int sender;
         int receiver;
         double weight;
-    };
-
-    struct Unit {
-        Layer layer;
-        int index;
-        bool operator==(const Unit&) const = default;
     };
 
     const std::vector<double>& Activations(Layer layer) const;
