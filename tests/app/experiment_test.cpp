@@ -179,6 +179,7 @@ TEST_F(ExperimentTest, TheCommandLineOpensAtAStepUnitAndStageAndTheViewCopiesTha
     EXPECT_EQ(command, view.Command());
 
     // What is on the screen: another unit by a click, a stage by a key, Copy command.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.network().height() > 200; }));
     ClickUnit(view.network(), TNetworkView::Layer::Output, 4);
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
