@@ -46,24 +46,73 @@ QString StepsPerSecond(double rate)
 void TInsideView::Open()
 {
     if (!placed_) {
-        // Beside the window, covering none of it: in the room there, with the
-        // window moved left where the screen has too little (the view's own
-        // frame taken to be as thick as the window's).
-        const QRect frame = window_.widget().frameGeometry();
-        const QRect client = window_.widget().geometry();
-        const QSize decoration(frame.width() - client.width(), frame.height() - client.height());
-        const QRect area = window_.widget().screen()->availableGeometry();
-        const ViewPlacement placement = PlaceViewBeside(frame, minimumSize() + decoration, size() + decoration, area);
-        if (placement.window != frame.topLeft()) {
-            window_.widget().move(placement.window);
-        }
-        resize(placement.view.size() - decoration);
-        move(placement.view.topLeft());
+        Place();
         placed_ = true;
+        sinceOpened_.start();
+        settle_->start();
     }
     show();
     raise();
     activateWindow();
+}
+
+namespace {
+
+// A top-level widget's frame around its client area, as the window manager
+// told it (nothing before it has, or where there is none).
+QMargins FrameOf(const QWidget& widget)
+{
+    const QRect frame = widget.frameGeometry();
+    const QRect client = widget.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+void TInsideView::Place()
+{
+    // Beside the window, covering none of it: in the room there, with the
+    // window moved left where the screen has too little.
+    QWidget& window = window_.widget();
+    const QMargins windowMargins = FrameOf(window);
+    const QMargins ownFrame = isVisible() && !FrameOf(*this).isNull() ? FrameOf(*this) : windowMargins;
+    const QSize decoration(ownFrame.left() + ownFrame.right(), ownFrame.top() + ownFrame.bottom());
+    QRect area = window.screen()->availableGeometry();
+    // At a fractional scale the frames' sizes are rounded to whole points: a point's room for it.
+    const double scale = window.devicePixelRatioF();
+    if (scale != std::floor(scale)) {
+        area.adjust(0, 0, -1, -1);
+    }
+    // The window wholly on the screen, by its frame as the window manager told it.
+    const QRect windowFrame = window.frameGeometry();
+    const QRect onScreen(PlaceOnScreen(windowFrame.topLeft(), windowFrame.size(), area), windowFrame.size());
+    const ViewPlacement placement =
+        PlaceViewBeside(onScreen, kLeast + decoration, kMinimum + decoration, kWanted + decoration, area);
+    if (placement.window != window.frameGeometry().topLeft()) {
+        window.move(placement.window);
+    }
+    // move() places the frame's corner, resize() the client area.
+    resize(placement.view.size() - decoration);
+    move(placement.view.topLeft());
+    placedFrames_[0] = windowMargins;
+    placedFrames_[1] = ownFrame;
+}
+
+void TInsideView::Settle()
+{
+    if (!isVisible() || sinceOpened_.elapsed() > kSettleMilliseconds) {
+        settle_->stop();
+        return;
+    }
+    const QMargins windowFrame = FrameOf(window_.widget());
+    const QMargins ownFrame = FrameOf(*this);
+    if (ownFrame.isNull() || (windowFrame == placedFrames_[0] && ownFrame == placedFrames_[1])) {
+        // Not yet framed, or framed as Place took it to be.
+        return;
+    }
+    settle_->stop();
+    Place();
 }
 
 void TInsideView::resizeEvent(QResizeEvent* event)
@@ -94,8 +143,9 @@ void TInsideView::Arrange(bool narrow)
         panes_->setCurrentWidget(tabs_);
     } else {
         tabs_->clear();
-        wideLayout_->addWidget(learning_, 3);
-        wideLayout_->addWidget(inside_, 2);
+        // Five ninths and four, whatever their texts, so that neither column's width moves from step to step.
+        wideLayout_->addWidget(learning_, 5);
+        wideLayout_->addWidget(inside_, 4);
         learning_->show();
         inside_->show();
         panes_->setCurrentWidget(wide_);

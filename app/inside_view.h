@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QMargins>
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include "brelvik/brelvik.h"
@@ -98,11 +100,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The size the view opens at, where the screen has room, and the least it
-    // may be: at that, nothing is cut off (the curve and the network then on
-    // tabs of their own).
+    // The size the view opens at, where the screen has room, and the least at
+    // which all of it shows (the curve and the network then on tabs of their
+    // own); below that, on a screen too small for both windows, its contents
+    // scroll, down to the least it may be.
     static constexpr QSize kWanted{720, 660};
     static constexpr QSize kMinimum{460, 520};
+    static constexpr QSize kLeast{280, 240};
+    // How long after opening the view waits for the window manager's frames
+    // to place it again by them.
+    static constexpr qint64 kSettleMilliseconds = 3000;
     // From this width the curve and the network stand side by side.
     static constexpr int kWideFrom = 660;
     // Shortest time between two refreshes during a run: scoring all patterns
@@ -117,6 +124,13 @@ private:
     void MakeDiagram();
     void MakeStageControls();
     void LayOut();
+    // Places the view beside the window by both windows' frames (the view's
+    // taken to be as thick as the window's until the window manager has told
+    // its own), moving the window left where the screen has too little room.
+    void Place();
+    // While opening: places the view again once the window manager has
+    // framed both windows otherwise than Place took them to be.
+    void Settle();
     QHBoxLayout* ControlRow();
     QGridLayout* ExperimentRow();
     // The two pages, the learning (curve and counts) and the network (diagram and step).
@@ -199,6 +213,12 @@ private:
     bool narrow_ = false;
 
     bool placed_ = false;
+    // All but the view's own frame, which scrolls where the view is smaller than its contents.
+    QScrollArea* scroll_;
+    // The frames Place took the window and the view to have.
+    QMargins placedFrames_[2];
+    QElapsedTimer sinceOpened_;
+    QTimer* settle_;
     QElapsedTimer sinceRefresh_;
     // A native window destroyed from outside closes the view and lets its
     // native window go, so that Open makes a new one.

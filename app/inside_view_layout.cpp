@@ -50,8 +50,11 @@ TInsideView::TInsideView(TWatchedWindow& window)
     setWindowIcon(window.widget().windowIcon());
     // Closing the demonstration window ends the program, this one open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setMinimumSize(kMinimum);
+    setMinimumSize(kLeast);
     resize(kWanted);
+    settle_ = new QTimer(this);
+    settle_->setInterval(50);
+    connect(settle_, &QTimer::timeout, this, Guarded([this] { Settle(); }));
     MakeRunState();
     MakeButtons();
     MakeExperimentControls();
@@ -220,11 +223,24 @@ void TInsideView::LayOut()
     QHBoxLayout* controls = ControlRow();
     QGridLayout* experiment = ExperimentRow();
     MakePages();
-    auto* layout = new QVBoxLayout(this);
+    // Everything in a scroll area, which scrolls only where the view is
+    // smaller than the least at which all of it shows.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("ViewContent"));
+    content->setMinimumSize(kMinimum);
+    auto* layout = new QVBoxLayout(content);
     layout->addLayout(state);
     layout->addLayout(controls);
     layout->addLayout(experiment);
     layout->addLayout(panes_, 1);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ViewScroll"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
     FitToFont();
 }
 
@@ -286,6 +302,10 @@ void TInsideView::MakePages()
     left->addWidget(NewCaption(*this, QStringLiteral("UnitCaption"), TUnitView::Caption()));
     inside_ = new QWidget(this);
     inside_->setObjectName(QStringLiteral("NetworkPage"));
+    // Their widths come from the view's, never from their texts' (see Arrange).
+    for (QWidget* page : {learning_, inside_}) {
+        page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     insideLayout_ = new QVBoxLayout(inside_);
     insideLayout_->setContentsMargins(0, 0, 0, 0);
     auto* stages = new QHBoxLayout;

@@ -127,14 +127,14 @@ QPointF TNetworkView::UnitCentre(Layer layer, int index) const
 
 double TNetworkView::WeightWidth(double weight)
 {
-    // 1.4 px at |w| = 0.5 (an untrained network), 4 px at 8, 7.2 at 29.
-    return std::min(8.0, 0.5 + 1.25 * std::sqrt(std::fabs(weight)));
+    // A hairline at |w| = 0.5 (an untrained network), 3.3 px at 10, 8 px from about 25 on.
+    return std::min(8.0, 0.3 + 0.3 * std::fabs(weight));
 }
 
 double TNetworkView::ChangeWidth(double change)
 {
-    // 0.9 px at 0.001, 1.7 at 0.01, 4.3 at 0.1.
-    return std::min(8.0, 0.5 + 12.0 * std::sqrt(std::fabs(change)));
+    // A hairline at 0.001, 0.6 px at 0.01, 3.3 px at 0.1, 8 px from about 0.25 on.
+    return std::min(8.0, 0.3 + 30.0 * std::fabs(change));
 }
 
 std::optional<TNetworkView::Unit> TNetworkView::UnitAt(QPointF position) const

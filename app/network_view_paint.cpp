@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -24,8 +25,8 @@ constexpr double kFullConnections = 300.0;
 // The smallest font a label shrinks to, to stay in its gap, in points.
 constexpr double kSmallestLabelPoints = 6.0;
 // The legend's samples of each scale.
-constexpr double kWeightSamples[] = {0.5, 2.0, 8.0, 32.0};
-constexpr double kChangeSamples[] = {0.001, 0.01, 0.1};
+constexpr double kWeightSamples[] = {1.0, 5.0, 10.0, 20.0};
+constexpr double kChangeSamples[] = {0.01, 0.05, 0.1, 0.2};
 
 }  // namespace
 
@@ -210,7 +211,16 @@ void TNetworkView::DrawLegend(QPainter& painter, Stage stage) const
     const QFontMetricsF metrics(font());
     const double y = height() - LegendHeight() / 2.0;
     double x = 4.0;
-    const QString title = changes ? QStringLiteral("Line width: |change|") : QStringLiteral("Line width: |weight|");
+    // The samples' own width, and the title in full where it fits beside them.
+    double samples = 0.0;
+    for (const double value :
+         changes ? std::span<const double>(kChangeSamples) : std::span<const double>(kWeightSamples)) {
+        samples += 18.0 + 3.0 + metrics.horizontalAdvance(QString::number(value)) + 8.0;
+    }
+    QString title = changes ? QStringLiteral("Line width: |change|") : QStringLiteral("Line width: |weight|");
+    if (x + metrics.horizontalAdvance(title) + 8.0 + samples > width()) {
+        title = changes ? QStringLiteral("|Δw|") : QStringLiteral("|w|");
+    }
     painter.setPen(palette().text().color());
     painter.drawText(QPointF(x, y + metrics.ascent() / 2.5), title);
     x += metrics.horizontalAdvance(title) + 8.0;
