@@ -5,27 +5,21 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/table.h"
 
-// CLI11 itself is included only by the files that parse options: it takes
-// long to compile.
-namespace CLI {
-class App;
-class Formatter;
-}  // namespace CLI
-
 namespace brelvik::commands {
 
-// What the subcommands were asked to do.
+// The subcommand the command line chose; None for the replay.
+enum class Subcommand { None, Fit, Evaluate, Predict };
+
+// What the subcommands were asked to do, as trainer_command_line.cpp parsed it: plain
+// values, so that only that file includes CLI11, which takes long to compile.
 struct DataCommands {
-    CLI::App* fit = nullptr;
-    CLI::App* evaluate = nullptr;
-    CLI::App* predict = nullptr;
+    Subcommand command = Subcommand::None;
 
     std::string data;
     std::string model;      // fit: --save; evaluate and predict: the model read
@@ -45,6 +39,8 @@ struct DataCommands {
     bool extended = false;
     std::string svg;  // the learning curve; empty for none
     std::string resume;
+    bool svgGiven = false;  // --svg and --resume were given, maybe with an empty name
+    bool resumeGiven = false;
     bool fingerprint = false;
     // predict
     bool outputs = false;
@@ -55,18 +51,12 @@ char Delimiter(const DataCommands& commands);
 char Decimal(const DataCommands& commands);
 fitting::HeaderMode Header(const DataCommands& commands);
 
-// A help formatter that shows each option's value as a word and its default,
-// without the parser's internals (types, ranges, exclusions).
-std::shared_ptr<CLI::Formatter> PlainHelp();
+// The model file at `path`, saying on `err` when it is too old to carry a
+// digest (and so read unchecked).
+fitting::Model LoadedModel(const std::string& path, std::ostream& err);
 
-// Adds fit, evaluate and predict to `app`, storing into `commands`.
-void AddDataCommands(CLI::App& app, DataCommands& commands);
-
-// The subcommand parsed, or nullptr when none was (the replay).
-const CLI::App* ChosenCommand(const DataCommands& commands);
-
-// Checks what CLI11 cannot: the delimiter and the output files. Returns the
-// one-line problem, or an empty text.
+// Checks what the parser cannot: the delimiter and the output files. Returns
+// the one-line problem, or an empty text.
 std::string UsageProblem(const DataCommands& commands);
 
 // Whether SIGINT has arrived since fit took it over (fit_command.cpp).

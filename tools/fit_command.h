@@ -9,9 +9,6 @@
 
 namespace brelvik::commands {
 
-// Adds the fit subcommand and its training options to `app`.
-CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands);
-
 // What fit was asked that cannot be done; empty if nothing.
 std::string FitUsageProblem(const DataCommands& commands);
 

@@ -14,15 +14,20 @@ namespace brelvik::fitting {
 
 // How one epoch went. Errors are mean squared errors of the network's
 // outputs; accuracies are fractions of rows whose largest output is their
-// class (NaN for numeric targets); the validation figures are NaN when no
-// rows are held out. The training figures are those met while training,
-// each row's before its own step.
+// class (NaN for numeric targets); validationR2 is, for numeric targets, the
+// mean over the outputs of each output's coefficient of determination on
+// the held-out rows, as scikit-learn's r2_score averages several targets (an
+// output whose held-out targets are all equal counts 1 when it meets them
+// exactly, else 0, as there), NaN for classes; the validation figures are
+// NaN when no rows are held out. The training figures are those met while
+// training, each row's before its own step.
 struct EpochReport {
     std::int64_t epoch = 0;  // counted over all resumptions
     double trainingError = 0.0;
     double trainingAccuracy = 0.0;
     double validationError = 0.0;
     double validationAccuracy = 0.0;
+    double validationR2 = 0.0;
     bool best = false;  // the lowest validation error so far: the network kept
 };
 
