@@ -3,12 +3,15 @@
 // --stage), its progress dialog's Cancel, Try this pattern on a copy, the
 // command for what the view shows, and the speed of a run timed with the
 // view closed.
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QClipboard>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QSpinBox>
 
@@ -108,6 +111,43 @@ TEST_F(ExperimentTest, GoToStepIsThatManyStepsOfTheRunBitForBitWithItsLastStepSh
     QTest::keyClick(&view.goToStep(), Qt::Key_Return);
     EXPECT_EQ(5, form.stepsDone());
     ExpectSameNetwork(TrainedFromStart(5), form.network());
+}
+
+// The settings typed in the view, Go to step: its figures are the trainer's line at that step, run as a program
+// with the command's settings.
+TEST_F(ExperimentTest, AfterGoToStepTheFiguresAreTheTrainersLineOfTheSameExperiment)
+{
+    TInsideView& view = Open();
+    view.learningRate().setFocus();
+    view.learningRate().selectAll();
+    QTest::keyClicks(&view.learningRate(), QStringLiteral("0.5"));
+    view.hiddenUnits().setFocus();
+    view.hiddenUnits().selectAll();
+    QTest::keyClicks(&view.hiddenUnits(), QStringLiteral("20"));
+    view.randomState().setFocus();
+    view.randomState().selectAll();
+    QTest::keyClicks(&view.randomState(), QStringLiteral("7"));
+    EXPECT_FALSE(view.pending().text().isEmpty());
+    GoToStepByHand(view, 3000);
+    EXPECT_EQ(QString(), view.pending().text());
+    ASSERT_EQ(3000, form.stepsDone());
+    EXPECT_EQ(
+        QStringLiteral("brelvik-demo --rate 0.5 --hidden 20 --random-state 7 --speed full --step 3000 --inside-view"),
+        view.Command());
+#ifdef BRELVIK_TRAINER
+    const std::string command =
+        std::string("'") + BRELVIK_TRAINER + "' --rate 0.5 --hidden 20 --random-state 7 --steps 3000 --every 3000";
+    FILE* trainer = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, trainer);
+    std::array<char, 256> line{};
+    // Its report line comes after the variant's.
+    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+    ASSERT_NE(nullptr, std::fgets(line.data(), int(line.size()), trainer));
+    while (std::fgetc(trainer) != EOF) {
+    }
+    EXPECT_EQ(0, pclose(trainer));
+    EXPECT_EQ(QString::fromLatin1(line.data()).trimmed(), Label("Figures"));
+#endif
 }
 
 TEST_F(ExperimentTest, GoToAFarStepShowsItsProgressAndCancelLeavesAnEarlierStepOfTheRun)
