@@ -30,6 +30,7 @@ class QGridLayout;
 namespace brelvik::app {
 
 class TCountView;
+class TFocusRing;
 class TCurveView;
 class TNetworkView;
 class TUnitView;
@@ -83,6 +84,7 @@ public:
     QSpinBox& goToStep() const { return *goToStep_; }
     QPushButton& goToStepButton() const { return *goToStepButton_; }
     QPushButton& tryPatternButton() const { return *tryPattern_; }
+    const TFocusRing& focusRing() const { return *focusRing_; }
     // Says which settings are typed but not applied (hidden when none are).
     QLabel& pending() const { return *pending_; }
     // The command that opens the program at what the view shows: the
@@ -219,6 +221,7 @@ private:
     QMargins placedFrames_[2];
     QElapsedTimer sinceOpened_;
     QTimer* settle_;
+    TFocusRing* focusRing_;
     QElapsedTimer sinceRefresh_;
     // A native window destroyed from outside closes the view and lets its
     // native window go, so that Open makes a new one.

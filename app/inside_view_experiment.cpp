@@ -58,6 +58,8 @@ void TInsideView::ShowPending()
                                       : QStringLiteral("\u26a0 Typed, not applied: %1 (Start over or Go to step "
                                                        "applies them; Copy command gives the applied ones)")
                                             .arg(typed.join(QStringLiteral(", "))));
+    // Shown only while there is something to say, so that it takes no room from the diagram otherwise.
+    pending_->setVisible(!typed.isEmpty());
     copyCommand_->setToolTip(
         QStringLiteral("Copies the command that opens brelvik-demo at what this view shows: the settings applied, "
                        "this speed, the step, the selected unit and the stage%1")

@@ -4,6 +4,8 @@
 // a name of its own for tests and screen readers.
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include <QtCore/QTimer>
@@ -27,6 +29,7 @@
 #include "counting_task.h"
 #include "curve_view.h"
 #include "experiment_ranges.h"
+#include "focus_ring.h"
 #include "inside_view.h"
 #include "network_view.h"
 #include "steady_text.h"
@@ -65,6 +68,8 @@ TInsideView::TInsideView(TWatchedWindow& window)
     AddKeys();
     ListenToWindow();
     ShowPending();
+    // Made last, so that it lies over every other widget.
+    focusRing_ = new TFocusRing(*this);
     // Made during a run: its speed is measured from now.
     if (!window_.stopped()) {
         RunStarted();
@@ -363,6 +368,19 @@ void TInsideView::ConnectControls()
 
 void TInsideView::AddKeys()
 {
+    // Escape closes the view (a combo box's open list takes it first).
+    auto* closeKey = new QAction(this);
+    closeKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closeKey);
+    connect(closeKey, &QAction::triggered, this, [this] { close(); });
+    // Tab follows the panels: the controls' rows left to right, then the
+    // pages' tabs (when narrow), the step's stages, the diagram and its panel.
+    const std::initializer_list<QWidget*> order = {
+        speed_,    stepButton_,     tryPattern_, startOver_, copyCommand_, learningRate_, hidden_,   randomState_,
+        goToStep_, goToStepButton_, tabs_,       stageBack_, stageNext_,   network_,      panelArea_};
+    for (auto at = order.begin(); std::next(at) != order.end(); ++at) {
+        setTabOrder(*at, *std::next(at));
+    }
     // The stages by keys too, and by a presenter's remote (Page Up, Page Down).
     for (const auto& [keys, by] : {std::pair{QList<QKeySequence>{Qt::Key_Right, Qt::Key_PageDown}, +1},
                                    std::pair{QList<QKeySequence>{Qt::Key_Left, Qt::Key_PageUp}, -1}}) {

@@ -80,7 +80,13 @@ void TNetworkView::DrawConnections(QPainter& painter, Stage stage) const
         const bool touched = selected_ && Touches(connection, *selected_);
         const bool faded = (selected_ && !touched) || stage == Stage::OutputErrors ||
                            (stage == Stage::HiddenErrors && connection.from == Layer::Input);
-        colour.setAlpha(faded ? 40 : (touched ? 255 : opaque));
+        double alpha = faded ? 40.0 : (touched ? 255.0 : opaque);
+        // Below a pixel a line is drawn a pixel wide, as light as it is thin.
+        if (width < 1.0) {
+            alpha *= width;
+            width = 1.0;
+        }
+        colour.setAlpha(int(std::lround(alpha)));
         painter.setPen(QPen(colour, width));
         painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
     });

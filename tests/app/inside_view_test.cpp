@@ -567,6 +567,7 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
     view.speed().setCurrentIndex(0);
     EXPECT_EQ(QStringLiteral("brelvik-demo --rate 0.3 --hidden 20 --random-state 7 --speed full --inside-view"),
               view.Command());
+    EXPECT_TRUE(view.pending().isVisible());
     EXPECT_TRUE(view.pending().text().contains(QStringLiteral("Typed, not applied: hidden units 64")))
         << view.pending().text().toStdString();
     Click(view.startOverButton());
