@@ -36,6 +36,21 @@
 #include "unit_view.h"
 
 namespace brelvik::app {
+namespace {
+
+// The view's contents in its scroll area: as tall as the view, down to their
+// minimum, like a window's own layout. A scroll area would otherwise give
+// them the height their wrapped captions want at the width (their height for
+// width), which is more than a view of the wanted size has, and scroll where
+// the captions and the diagram can share the room.
+class TViewContent : public QWidget {
+public:
+    explicit TViewContent(QWidget& parent) : QWidget(&parent) {}
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
+}  // namespace
 
 TInsideView::TInsideView(TWatchedWindow& window)
     : window_(window), nativeWindowWatch_(*this, [this] {
@@ -230,7 +245,7 @@ void TInsideView::LayOut()
     MakePages();
     // Everything in a scroll area, which scrolls only where the view is
     // smaller than the least at which all of it shows.
-    auto* content = new QWidget(this);
+    auto* content = new TViewContent(*this);
     content->setObjectName(QStringLiteral("ViewContent"));
     content->setMinimumSize(kMinimum);
     auto* layout = new QVBoxLayout(content);
