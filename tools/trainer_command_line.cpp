@@ -17,6 +17,7 @@
 #include "brelvik/brelvik.h"
 #include "brelvik/fitting/edit_distance.h"
 #include "brelvik/version.h"
+#include "experiment_ranges.h"
 #include "fit_command.h"
 #include "number_options.h"
 #include "output_files.h"
@@ -343,6 +344,7 @@ void AddReplayOptions(CLI::App& app, TrainerOptions& options)
         "it is constant when it stays at the same end on every pattern, adding nothing but a bias.\n\n"
         "Examples:\n"
         "  brelvik-trainer --steps 200000 --every 20000 --svg curve.svg\n"
+        "  brelvik-trainer --rate 0.5 --hidden 20 --random-state 7 --steps 3000 --every 3000\n"
         "  brelvik-trainer fit examples/parcels.csv --save parcels.model");
     app.formatter(std::make_shared<PlainFormatter>());
     app.set_version_flag("--version", "brelvik-trainer " BRELVIK_VERSION, "Print the version and exit");
@@ -357,6 +359,19 @@ void AddReplayOptions(CLI::App& app, TrainerOptions& options)
     app.add_flag("--double", options.useDouble, "Train the network with double intermediates");
     app.add_flag("--fingerprint", options.fingerprint,
                  "End with a hash of every value of the trained network, to compare builds and machines");
+    // The inside view's experiments, in the ranges it offers: its Copy command's settings replayed here.
+    app.add_option("--rate", options.settings.learningRate, "Learning rate, as the window's inside view sets it")
+        ->transform(DecimalNumber(counting::kLeastLearningRate, counting::kMostLearningRate, false,
+                                  "a number from 0.001 to 10"))
+        ->capture_default_str();
+    app.add_option("--hidden", options.settings.hidden, "Hidden units, as the window's inside view sets them")
+        ->transform(WholeNumber(std::uint64_t(counting::kLeastHidden), std::uint64_t(counting::kMostHidden)))
+        ->capture_default_str();
+    app.add_option("--random-state", options.settings.randomState,
+                   "State the random source starts from (it draws the weights and the patterns), as the window's "
+                   "inside view sets it")
+        ->transform(WholeNumber(0, counting::kMostRandomState))
+        ->capture_default_str();
 }
 
 }  // namespace
@@ -370,8 +385,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line, st
         "  brelvik-trainer predict MODEL DATA        its predictions, as CSV on standard output\n"
         "(brelvik-trainer fit --help for each). Without a subcommand, replays the demonstration\n"
         "window's training run (10-10-11 network, rate 0.2, the same weights and patterns as every\n"
-        "run of the window) and reports after every interval how many of the 1024 input patterns\n"
-        "the network counts correctly.",
+        "run of the window; --rate, --hidden and --random-state replay an experiment of its inside\n"
+        "view) and reports after every interval how many of the 1024 input patterns the network\n"
+        "counts correctly.",
         "brelvik-trainer"};
     AddReplayOptions(app, line.replay);
     const Subcommands added = AddDataCommands(app, line.data);
