@@ -1,0 +1,167 @@
+// A classifier's probabilities, and the temperature that calibrates them.
+//
+// The output units are logistic, each learning 1 for its class and 0 for
+// the others by squared error: they neither sum to 1 nor say how often the
+// largest is right. The probabilities are the softmax of the outputs'
+// logits divided by one temperature T, fitted after training to the
+// held-out rows by the least log loss: one number, so that the order of the
+// classes (the class predicted) is the network's, and so few rows suffice.
+// T is kept at 1 or above: the fit only softens the network's confidence,
+// never sharpens it beyond its own logits, which held-out rows that are all
+// right would otherwise drive to certainty.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fit_steps.h"
+
+namespace brelvik::fitting {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The temperature's range: 1 (the logits as they are) to a thousand.
+constexpr double kLeastTemperature = 1.0;
+constexpr double kMostTemperature = 1000.0;
+
+// The logit of an output in [0, 1]: -inf for 0, +inf for 1.
+double Logit(double output)
+{
+    return std::log(output) - std::log1p(-output);
+}
+
+// The first two derivatives in beta (the inverse temperature) of one row's
+// log loss: the softmax's mean of the logits less the true class's logit,
+// and the logits' variance under the softmax.
+struct RowTerms {
+    double slope = 0.0;
+    double curve = 0.0;
+};
+
+RowTerms Terms(const double* logits, std::size_t classes, std::size_t label, double beta)
+{
+    double top = -kInfinity;
+    for (std::size_t k = 0; k < classes; ++k) {
+        top = std::max(top, logits[k]);
+    }
+    double sum = 0.0;
+    double mean = 0.0;
+    double square = 0.0;
+    for (std::size_t k = 0; k < classes; ++k) {
+        if (logits[k] == -kInfinity) {
+            continue;
+        }
+        const double weight = std::exp(beta * (logits[k] - top));
+        sum += weight;
+        mean += weight * logits[k];
+        square += weight * logits[k] * logits[k];
+    }
+    mean /= sum;
+    RowTerms terms;
+    terms.slope = mean - logits[label];
+    terms.curve = std::max(0.0, square / sum - mean * mean);
+    return terms;
+}
+
+}  // namespace
+
+void Probabilities(const Model& model, std::span<const double> outputs, std::span<double> probabilities)
+{
+    const std::size_t classes = outputs.size();
+    if (model.temperature <= 0.0) {
+        double sum = 0.0;
+        for (const double output : outputs) {
+            sum += output;
+        }
+        for (std::size_t k = 0; k < classes; ++k) {
+            probabilities[k] = sum > 0.0 ? outputs[k] / sum : 1.0 / double(classes);
+        }
+        return;
+    }
+    double top = -kInfinity;
+    for (std::size_t k = 0; k < classes; ++k) {
+        probabilities[k] = Logit(outputs[k]) / model.temperature;
+        top = std::max(top, probabilities[k]);
+    }
+    // Outputs of 1 share the whole; all outputs 0 share it evenly.
+    if (top == kInfinity || top == -kInfinity) {
+        std::size_t tied = 0;
+        for (std::size_t k = 0; k < classes; ++k) {
+            tied += probabilities[k] == top;
+        }
+        for (std::size_t k = 0; k < classes; ++k) {
+            probabilities[k] = probabilities[k] == top ? 1.0 / double(tied) : 0.0;
+        }
+        return;
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < classes; ++k) {
+        probabilities[k] = std::exp(probabilities[k] - top);
+        sum += probabilities[k];
+    }
+    for (std::size_t k = 0; k < classes; ++k) {
+        probabilities[k] /= sum;
+    }
+}
+
+namespace detail {
+
+double FitTemperature(std::span<const double> outputs, std::size_t classes, std::span<const std::size_t> labels)
+{
+    // The rows whose probabilities a temperature changes: no output of 1 or
+    // all of 0 (shares that stay), and a true class whose output is not 0.
+    std::vector<double> logits;
+    std::vector<std::size_t> rowLabels;
+    for (std::size_t row = 0; row < labels.size(); ++row) {
+        const double* out = outputs.data() + row * classes;
+        const double top = *std::max_element(out, out + classes);
+        if (top >= 1.0 || top <= 0.0 || out[labels[row]] <= 0.0) {
+            continue;
+        }
+        for (std::size_t k = 0; k < classes; ++k) {
+            logits.push_back(Logit(out[k]));
+        }
+        rowLabels.push_back(labels[row]);
+    }
+    if (rowLabels.empty()) {
+        return kLeastTemperature;
+    }
+    // The log loss is convex in beta = 1 / T: Newton's steps, kept within a
+    // bracket of the root of its slope that halves (in log scale) where a
+    // step would leave it.
+    auto total = [&](double beta) {
+        RowTerms sum;
+        for (std::size_t row = 0; row < rowLabels.size(); ++row) {
+            const RowTerms terms = Terms(logits.data() + row * classes, classes, rowLabels[row], beta);
+            sum.slope += terms.slope;
+            sum.curve += terms.curve;
+        }
+        return sum;
+    };
+    double low = 1.0 / kMostTemperature;
+    double high = 1.0 / kLeastTemperature;
+    if (total(high).slope <= 0.0) {
+        return kLeastTemperature;
+    }
+    if (total(low).slope >= 0.0) {
+        return kMostTemperature;
+    }
+    double beta = high;
+    for (int step = 0; step < 100 && high / low > 1.0 + 1e-12; ++step) {
+        const RowTerms sum = total(beta);
+        (sum.slope > 0.0 ? high : low) = beta;
+        double next = sum.curve > 0.0 ? beta - sum.slope / sum.curve : 0.0;
+        if (!(next > low && next < high)) {
+            next = std::sqrt(low * high);
+        }
+        if (std::fabs(next - beta) <= 1e-12 * beta) {
+            beta = next;
+            break;
+        }
+        beta = next;
+    }
+    return 1.0 / beta;
+}
+
+}  // namespace detail
+}  // namespace brelvik::fitting
