@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """pandas' dtypes: the time of fit and predict on a frame of each, against the same frame as float64.
 
-A frame of --rows rows and --columns columns of numbers (a tenth of the
-cells missing but for float64), held in turn as float64, Int64, Float64,
+A frame of --rows rows and --columns columns of numbers, a tenth of the
+cells missing (so that every dtype's network has the same inputs but
+boolean's, whose categories take one more), held in turn as float64, Int64, Float64,
 boolean (the numbers' signs), string (the numbers as text, as a frame read
 with dtype=str holds them) and object (the numbers as Python floats and
 text). For each: the time to hand the columns to the fitting library
@@ -27,15 +28,15 @@ def frames(rows, columns):
     rng = np.random.default_rng(0)
     values = rng.normal(0.0, 1.0, (rows, columns)).round(3)
     names = ["x%d" % (k + 1) for k in range(columns)]
-    plain = pd.DataFrame(values, columns=names)
     gaps = rng.random((rows, columns)) < 0.1
+    plain = pd.DataFrame(values, columns=names).mask(gaps)
     whole = pd.DataFrame((values * 100).round(), columns=names).astype("Int64").mask(gaps)
     text = plain.astype(str).mask(gaps).astype("string")
-    mixed = plain.astype(object).mask(gaps)
+    mixed = plain.astype(object)
     mixed.iloc[::2] = text.iloc[::2].astype(object)
     yield "float64", plain
     yield "Int64", whole
-    yield "Float64", plain.astype("Float64").mask(gaps)
+    yield "Float64", plain.astype("Float64")
     yield "boolean", (plain > 0).astype("boolean").mask(gaps)
     yield "string", text
     yield "object", mixed

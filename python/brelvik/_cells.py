@@ -78,7 +78,7 @@ def column_cells(column):
         cells = column_cells(pd.Series(dtype.categories))
         return np.append(np.asarray(cells, dtype=object), None)[column.cat.codes.to_numpy()]
     if pd.api.types.is_bool_dtype(dtype) or isinstance(dtype, pd.StringDtype):
-        return column.to_numpy(dtype=object, na_value=None)
+        return column.to_numpy(dtype=object)  # pandas.NA stays: the library takes it as missing, without a copy
     if pd.api.types.is_numeric_dtype(dtype):  # Int64, Float64 and the other nullable numbers
         return column.to_numpy(dtype=np.float64, na_value=np.nan)
     if getattr(dtype, "kind", None) == "M":  # dates with a time zone
