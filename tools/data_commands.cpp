@@ -174,6 +174,15 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
             names.push_back(model.columns[target].name);
         }
     }
+    if (commands.probabilities && !model.IsClassifier()) {
+        throw fitting::DataError(commands.model +
+                                 ": --probabilities needs a model of classes; this one predicts numbers");
+    }
+    if (commands.probabilities) {
+        for (const std::string& name : model.Classes()) {
+            names.push_back("probability " + name);
+        }
+    }
     if (commands.outputs) {
         for (std::size_t k = 0; k < model.OutputCount(); ++k) {
             names.push_back("output " +
@@ -190,6 +199,7 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     fitting::Prediction prediction;
     fitting::Unseen unseen;
     std::vector<double> inputs(model.InputCount());
+    std::vector<double> probabilities;
     for (std::size_t row = 0; row < table.rows; ++row) {
         fitting::PredictRow(model, table, map, row, inputs, prediction, unseen);
         line.clear();
@@ -198,6 +208,13 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
         } else {
             for (std::size_t k = 0; k < prediction.values.size(); ++k) {
                 line += (k == 0 ? "" : std::string(1, delimiter)) + Number(prediction.values[k], table.decimal);
+            }
+        }
+        if (commands.probabilities) {
+            probabilities.resize(prediction.outputs.size());
+            fitting::Probabilities(model, prediction.outputs, probabilities);
+            for (const double probability : probabilities) {
+                line += delimiter + Number(probability, table.decimal);
             }
         }
         if (commands.outputs) {
@@ -292,6 +309,9 @@ void AddDataCommands(CLI::App& app, DataCommands& commands)
         ->add_option("DATA", commands.data, "The data: the model's input columns, with or without its target columns")
         ->required();
     commands.predict->add_flag("--outputs", commands.outputs, "Add the network's outputs, one column per unit");
+    commands.predict->add_flag("--probabilities", commands.probabilities,
+                               "Add each class's probability, one column per class (calibrated on the fit's "
+                               "held-out rows)");
     AddDataFormat(*commands.predict, commands);
     commands.predict->footer(
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
