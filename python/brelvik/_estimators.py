@@ -199,10 +199,9 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         check_consistent_length(columns[0], missing)
         if missing.all():
             raise ValueError("Input y contains NaN: every row's target is missing")
-        y = plain_targets(y)
         if missing.any():
             y = y.iloc[np.flatnonzero(~missing)] if hasattr(y, "iloc") else np.asarray(y)[~missing]
-        return columns, _check_y(y, estimator=self, **self._y_checks()), missing
+        return columns, _check_y(plain_targets(y), estimator=self, **self._y_checks()), missing
 
     @staticmethod
     def _with_missing(targets, missing):
