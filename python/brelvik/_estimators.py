@@ -532,6 +532,14 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
         outputs = self._outputs_of(X)
         return self.model_.probabilities(outputs)[:, self._units]
 
+    @property
+    def temperature_(self):
+        """The temperature of predict_proba, chosen on the held-out rows (at
+        least 1); None for a model without one (fitted without held-out rows,
+        or read from a file written before models carried one)."""
+        check_is_fitted(self)
+        return self.model_.temperature or None
+
     def predict_log_proba(self, X):
         """The logarithm of predict_proba (-inf where a probability is 0)."""
         with np.errstate(divide="ignore"):
