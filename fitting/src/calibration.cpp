@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "fit_steps.h"
 
@@ -24,9 +25,20 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kLeastTemperature = 1.0;
 constexpr double kMostTemperature = 1000.0;
 
-// The logit of an output in [0, 1]: -inf for 0, +inf for 1.
+// The logit of an output, log(o / (1 - o)). The outputs 1 and 0, which the
+// logistic gives for net inputs past about 37 and -745, take finite values
+// just past those of every other output (54 ln 2, and below the logit of the
+// least double): the outputs' order and ties are kept, and a class whose
+// output is 0 keeps a share, so that an output of 1 for the wrong class
+// does not make its row's log loss infinite.
 double Logit(double output)
 {
+    if (output >= 1.0) {
+        return 54.0 * std::numbers::ln2;
+    }
+    if (output <= 0.0) {
+        return -746.0;
+    }
     return std::log(output) - std::log1p(-output);
 }
 
@@ -48,9 +60,6 @@ RowTerms Terms(const double* logits, std::size_t classes, std::size_t label, dou
     double mean = 0.0;
     double square = 0.0;
     for (std::size_t k = 0; k < classes; ++k) {
-        if (logits[k] == -kInfinity) {
-            continue;
-        }
         const double weight = std::exp(beta * (logits[k] - top));
         sum += weight;
         mean += weight * logits[k];
@@ -83,17 +92,6 @@ void Probabilities(const Model& model, std::span<const double> outputs, std::spa
         probabilities[k] = Logit(outputs[k]) / model.temperature;
         top = std::max(top, probabilities[k]);
     }
-    // Outputs of 1 share the whole; all outputs 0 share it evenly.
-    if (top == kInfinity || top == -kInfinity) {
-        std::size_t tied = 0;
-        for (std::size_t k = 0; k < classes; ++k) {
-            tied += probabilities[k] == top;
-        }
-        for (std::size_t k = 0; k < classes; ++k) {
-            probabilities[k] = probabilities[k] == top ? 1.0 / double(tied) : 0.0;
-        }
-        return;
-    }
     double sum = 0.0;
     for (std::size_t k = 0; k < classes; ++k) {
         probabilities[k] = std::exp(probabilities[k] - top);
@@ -108,21 +106,9 @@ namespace detail {
 
 double FitTemperature(std::span<const double> outputs, std::size_t classes, std::span<const std::size_t> labels)
 {
-    // The rows whose probabilities a temperature changes: no output of 1 or
-    // all of 0 (shares that stay), and a true class whose output is not 0.
-    std::vector<double> logits;
-    std::vector<std::size_t> rowLabels;
-    for (std::size_t row = 0; row < labels.size(); ++row) {
-        const double* out = outputs.data() + row * classes;
-        const double top = *std::max_element(out, out + classes);
-        if (top >= 1.0 || top <= 0.0 || out[labels[row]] <= 0.0) {
-            continue;
-        }
-        for (std::size_t k = 0; k < classes; ++k) {
-            logits.push_back(Logit(out[k]));
-        }
-        rowLabels.push_back(labels[row]);
-    }
+    std::vector<double> logits(outputs.size());
+    std::transform(outputs.begin(), outputs.end(), logits.begin(), Logit);
+    const std::span<const std::size_t> rowLabels = labels;
     if (rowLabels.empty()) {
         return kLeastTemperature;
     }

@@ -45,9 +45,10 @@ TEST(Calibration, ProbabilitiesOfWorkedOutputs)
         {2.0, {0.9, 0.1}, {0.9, 0.1}},
         {1.0, {0.9, 0.1}, {81.0 / 82.0, 1.0 / 82.0}},
         {1.0, {0.5, 0.5, 0.5}, {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}},
-        // An output of 0 has no share; outputs of 1 share the whole.
+        // Outputs of 0 and 1 have the logits -746 and 54 ln 2: a share next
+        // to nothing (e^(-746 / 3)), and the whole shared by equal outputs.
         {3.0, {0.0, 0.5}, {0.0, 1.0}},
-        {3.0, {1.0, 0.99, 1.0}, {0.5, 0.0, 0.5}},
+        {1.0, {1.0, 0.5, 1.0}, {0.5, 0.0, 0.5}},
         {3.0, {0.0, 0.0}, {0.5, 0.5}},
         // Without a temperature: the outputs divided by their sum.
         {0.0, {0.3, 0.1, 0.1}, {0.6, 0.2, 0.2}},
