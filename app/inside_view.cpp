@@ -86,6 +86,8 @@ void TInsideView::resizeEvent(QResizeEvent* event)
         grownFont.setPointSizeF(points);
         setFont(grownFont);
         FitToFont();
+    } else {
+        FitPanel();
     }
 }
 
@@ -114,7 +116,17 @@ void TInsideView::FitToFont()
     // Captions keep their height whatever their text, so that the diagram never jumps.
     const int line = fontMetrics().lineSpacing();
     diagramBox_->setFixedHeight(line * 3 + 2);
-    panelArea_->setFixedHeight(line * 7 + 2);
+    FitPanel();
+}
+
+void TInsideView::FitPanel()
+{
+    // A height of its own, whatever its text, so that the diagram never
+    // jumps: seven lines, and three fifths of the height the view has over
+    // the one it opens at, so that a taller view gives the panel's reader
+    // room as well as the diagram.
+    const int extra = std::max(0, height() - kWanted.height()) * 3 / 5;
+    panelArea_->setFixedHeight(fontMetrics().lineSpacing() * 7 + 2 + extra);
 }
 
 void TInsideView::showEvent(QShowEvent* event)
@@ -166,6 +178,10 @@ void TInsideView::MessagePass()
 void TInsideView::RunStopped()
 {
     lastRunRate_ = RunRate();
+    // A slow run's last step stays, no longer followed.
+    if (network_->step()) {
+        ShowPanel(false);
+    }
     if (isVisible()) {
         Refresh();
     }
@@ -216,7 +232,8 @@ void TInsideView::StepTaken(const TBrelvik& before)
                           .arg(window_.stepsDone())
                           .arg(count)
                           .arg(OutputBoxesShow()));
-    ShowPanel();
+    // A Step is read from the panel's top; during a run the reader keeps the place.
+    ShowPanel(window_.stopped());
     if (isVisible()) {
         Refresh();
     }

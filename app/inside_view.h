@@ -115,9 +115,10 @@ private:
     void RunStopped();
     void NetworkReplaced();
     void StepTaken(const TBrelvik& before);
-    // The selected unit's numbers of the step shown, with the stage's
-    // formula and the unit's connections, or how to see them.
-    void ShowPanel();
+    // The stage's formula and the selected unit's numbers of the step shown,
+    // then its detail and connections, or how to see them; read from the
+    // top unless `fromTop` is false (a run's next step keeps the place).
+    void ShowPanel(bool fromTop = true);
     // Moves the guided step by `by` stages, within the four and the whole.
     void MoveStage(int by);
     // The window's network on a copy, run on the pattern of the input boxes.
@@ -135,6 +136,8 @@ private:
     void Arrange(bool narrow);
     // Heights that follow the font.
     void FitToFont();
+    // The step's panel: seven lines, and more of a view taller than it opens at.
+    void FitPanel();
 
     TWatchedWindow& window_;
     QLabel* step_;

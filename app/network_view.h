@@ -47,6 +47,12 @@ public:
     QString Selected(Digits digits) const;
     // The selected unit's connections, before -> after and change, one a line.
     QStringList SelectedConnections(Digits digits) const;
+    // The selected unit, as the lesson names units (its layer and its index from 0), if any.
+    std::optional<lesson::Unit> selection() const
+    {
+        return selected_ ? std::optional(lesson::Unit{lesson::Layer(int(selected_->layer)), selected_->index})
+                         : std::nullopt;
+    }
     // Which stage of the step the diagram highlights (kept from step to step).
     void SetStage(Stage stage);
     Stage stage() const { return stage_; }

@@ -6,8 +6,8 @@
 #include "brelvik/fitting/encoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "brelvik/fitting/dates.h"
 
@@ -197,12 +197,12 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
 
 namespace {
 
-// Three significant digits, for a message.
+// Three significant digits, for a message, as printf's "%.3g" in the "C"
+// locale whatever locale the program has set.
 std::string Figure(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3).ptr);
 }
 
 }  // namespace

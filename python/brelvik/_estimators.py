@@ -298,14 +298,8 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
 
         def observe(epoch, training_error, training_accuracy, validation_error, validation_accuracy, best):
             if epoch % 10 == 0 or best and epoch == 1:
-                line = "epoch %d: training error %.6g" % (epoch, training_error)
-                if not np.isnan(training_accuracy):
-                    line += " accuracy %.1f%%" % (100 * training_accuracy)
-                if not np.isnan(validation_error):
-                    line += ", held-out error %.6g" % validation_error
-                    if not np.isnan(validation_accuracy):
-                        line += " accuracy %.1f%%" % (100 * validation_accuracy)
-                print(line, file=sys.stderr)
+                print(_brelvik.epoch_line(epoch, training_error, training_accuracy, validation_error,
+                                          validation_accuracy), file=sys.stderr)
             return True
 
         return observe
@@ -324,8 +318,8 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         targets = self._with_missing(targets, missing)
         if given is not None and len(given) == len(target_names):
             target_names = self._target_names(given)
-        named = "named as the DataFrame's columns" if self._header() else "named 1 .. %d" % len(columns)
-        self._say("fit: %d rows, %d columns (%s), %s" % (len(missing), len(columns), named, self._target_words()))
+        self._say(_brelvik.fit_line(len(missing), len(columns), self._header(), self._is_classifier,
+                                    self._outputs()))
         if missing.any():
             self._say("fit: %d rows without a target left out" % missing.sum())
         apart, said = _brelvik.names_apart(self._input_names() + target_names)
@@ -334,15 +328,12 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
                                    len(targets), self._is_classifier, observer=self._observer(), rules=RULES,
                                    categories=[apart[k] for k in categories_of(X)], **options)
-        for name, kind, reason in self.model_.columns:
-            if kind not in ("number", "class", "target") or reason:
-                self._say("column %s: %s%s" % (name, kind, " (%s)" % reason if reason else ""))
+        for line in self.model_.column_lines():
+            self._say(line)
         self._fitted_model()
         record = self.model_.fit_record
         take_record(self, record, self._score_figure, fresh=True)
-        self._say("model %d-%d-%d, %s, rate %g, trained %d epochs, kept epoch %d" % (
-            self.model_.input_count, self.model_.hidden_units, self._outputs(), self.variant, options["rate"],
-            self.n_iter_, self.model_.trained))
+        self._say(self.model_.model_line(self.n_iter_))
         # A first partial_fit's one epoch is no fit that could have stopped early.
         warn_unfinished(self, record, None if epochs is not None else options["epochs"], options["patience"],
                         options["tolerance"])
@@ -434,9 +425,6 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
         tags = super().__sklearn_tags__()
         tags.classifier_tags.multi_class = True
         return tags
-
-    def _target_words(self):
-        return "%d classes" % len(self.classes_)
 
     def _outputs(self):
         return len(self.classes_)
@@ -571,9 +559,6 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
         tags = super().__sklearn_tags__()
         tags.target_tags.multi_output = True
         return tags
-
-    def _target_words(self):
-        return "%d numeric target%s" % (self._n_targets, "" if self._n_targets == 1 else "s")
 
     def _outputs(self):
         return self._n_targets

@@ -26,6 +26,7 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/fit_report.h"
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
@@ -357,6 +358,15 @@ public:
         return columns;
     }
 
+    // The verbose fit's lines about the columns and the model, worded in
+    // fit_report.h beside brelvik-trainer fit's; `epochs` the epochs trained.
+    std::vector<std::string> ColumnLines() const { return fitting::EstimatorColumnLines(model_.columns); }
+
+    std::string ModelLine(std::int64_t epochs) const
+    {
+        return fitting::ModelLine(model_, model_.options.useDouble ? "double" : "extended", epochs);
+    }
+
     const fitting::Model& Get() const { return model_; }
 
     // The EpochRecord of the fit that made the model; None for a model read
@@ -434,6 +444,19 @@ std::vector<std::optional<std::string>> CellNames(const py::list& cells, const p
     return names;
 }
 
+// An epoch's verbose line, from the figures the observer is given.
+std::string EpochLine(std::int64_t epoch, double trainingError, double trainingAccuracy, double validationError,
+                      double validationAccuracy)
+{
+    fitting::EpochReport report;
+    report.epoch = epoch;
+    report.trainingError = trainingError;
+    report.trainingAccuracy = trainingAccuracy;
+    report.validationError = validationError;
+    report.validationAccuracy = validationAccuracy;
+    return fitting::EstimatorEpochLine(report);
+}
+
 std::unique_ptr<Model> FromText(const std::string& text, const std::string& source)
 {
     std::istringstream in(text);
@@ -462,6 +485,8 @@ void BindFitting(py::module_& module)
         .def_property_readonly("input_names", &Model::InputNames)
         .def_property_readonly("target_names", &Model::TargetNames)
         .def_property_readonly("columns", &Model::Columns)
+        .def("column_lines", &Model::ColumnLines)
+        .def("model_line", &Model::ModelLine, py::arg("epochs"))
         .def_property_readonly("input_count", [](const Model& m) { return m.Get().InputCount(); })
         .def_property_readonly("hidden_units",
                                [](const Model& m) {
@@ -504,6 +529,10 @@ void BindFitting(py::module_& module)
         "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
         py::arg("path"));
     module.def("cell_names", &CellNames, py::arg("cells"), py::arg("rules"));
+    module.def("fit_line", &fitting::EstimatorDataLine, py::arg("rows"), py::arg("columns"), py::arg("named"),
+               py::arg("classifier"), py::arg("outputs"));
+    module.def("epoch_line", &EpochLine, py::arg("epoch"), py::arg("training_error"), py::arg("training_accuracy"),
+               py::arg("validation_error"), py::arg("validation_accuracy"));
     module.def(
         "names_apart",
         [](std::vector<std::string> names) {

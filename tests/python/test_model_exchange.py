@@ -1,8 +1,11 @@
 """Models shared with brelvik-trainer, both ways: the same bits and the same predictions on either side."""
 
+import contextlib
 import csv
+import io
 import os
 import pathlib
+import re
 import subprocess
 import tempfile
 import unittest
@@ -215,6 +218,42 @@ class MessyTable(unittest.TestCase):
         ours.save(self.path / "p.model")
         again = trainer("predict", self.path / "p.model", self.path / "weight.csv").splitlines()[1:]
         np.testing.assert_array_equal(printed, again)
+
+    def test_a_verbose_fit_reports_what_the_trainer_reports(self):
+        """The fitting library words both faces' reports: of the same fit, the model line differs only in
+        how it names the variant, each column the estimator names is a row of the trainer's column table
+        with that kind and reason, and an epoch's accuracies are the same."""
+        table = self.path / "species.csv"
+        self.X.assign(species=self.species).to_csv(table, index=False)
+        printed = trainer("fit", table, "--classes", "--save", self.path / "t.model").splitlines()
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            brelvik.BrelvikClassifier(verbose=True).fit(self.X, self.species)
+        lines = said.getvalue().splitlines()
+        self.assertEqual("fit: 90 rows, 5 columns (named as the DataFrame's columns), 2 classes", lines[0])
+        model_line = next(line for line in printed if line.startswith("model "))
+        self.assertEqual(model_line.replace("TBrelvikDouble (double intermediates)", "double"), lines[-1])
+
+        heading = next(n for n, line in enumerate(printed) if line.endswith("  kind      inputs  why"))
+        width = printed[heading].index("  kind")
+        rows = {}
+        for row in printed[heading + 1:]:
+            if row.startswith("left out: ") or row.startswith("epoch "):
+                break
+            rows[row[:width].rstrip()] = row[width:].split(None, 2)  # kind, inputs, why
+        named = [re.fullmatch(r"column (.*): (\w+)(?: \((.*)\))?", line) for line in lines]
+        named = [match.groups() for match in named if match]
+        self.assertEqual({"id", "island", "day"}, {name for name, _, _ in named})
+        for name, kind, reason in named:
+            self.assertEqual(kind, rows[name][0], name)
+            if reason:
+                self.assertTrue(rows[name][2].endswith("(%s)" % reason), (rows[name], reason))
+
+        def accuracies(epoch, report):
+            line = next(line for line in report if re.match(r"epoch %d\b" % epoch, line))
+            return re.findall(r"accuracy [0-9.]+%", line)
+        self.assertEqual(accuracies(10, printed), accuracies(10, lines))
+        self.assertEqual(2, len(accuracies(10, lines)))
 
 
 if __name__ == "__main__":
