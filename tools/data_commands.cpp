@@ -156,7 +156,8 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
         }
     }
     if (commands.probabilities && !model.IsClassifier()) {
-        throw fitting::DataError(commands.model + ": --probabilities needs a model of classes; this one predicts numbers");
+        throw fitting::DataError(commands.model +
+                                 ": --probabilities needs a model of classes; this one predicts numbers");
     }
     if (commands.probabilities) {
         for (const std::string& name : model.Classes()) {
