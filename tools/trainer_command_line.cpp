@@ -290,6 +290,9 @@ Subcommands AddDataCommands(CLI::App& app, commands::DataCommands& commands)
         ->add_option("DATA", commands.data, "The data: the model's input columns, with or without its target columns")
         ->required();
     added.predict->add_flag("--outputs", commands.outputs, "Add the network's outputs, one column per unit");
+    added.predict->add_flag("--probabilities", commands.probabilities,
+                            "Add each class's probability, one column per class (calibrated on the fit's held-out "
+                            "rows)");
     AddDataFormat(*added.predict, commands);
     added.predict->footer(
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"

@@ -152,7 +152,13 @@ void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t ro
 void TrainEpochs(Model& model, const Prepared& data, std::int64_t epochs, const EpochObserver& observer);
 
 // held_out.cpp: the summary's row counts and the held-out accuracy or r2 of
-// the network as it is now.
+// the network as it is now; for a classifier, the model's temperature fitted
+// to the held-out rows (none held out: the temperature stays as it is).
 void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary);
+
+// calibration.cpp: the temperature (from 1 to 1000) of the least log loss of
+// the probabilities (Probabilities) of rows whose outputs are `outputs`
+// (rows x classes) and whose classes are `labels`.
+double FitTemperature(std::span<const double> outputs, std::size_t classes, std::span<const std::size_t> labels);
 
 }  // namespace brelvik::fitting::detail

@@ -252,6 +252,7 @@ struct LinesRead {
     std::optional<std::int64_t> sinceProgress;
     std::uint32_t lastState = 0;
     bool hasLast = false;
+    double temperature = 0.0;
     // The lines of "hidden" and "rate", 0 where the file has none.
     std::int64_t hiddenLine = 0;
     std::int64_t rateLine = 0;
@@ -381,6 +382,11 @@ bool ReadOptionOrState(ModelLines& lines, std::string_view keyword, std::string_
         read.sinceBest = lines.TakeCount(rest, 0, kMostTrained);
     } else if (read.version >= 2 && keyword == "since-progress") {
         read.sinceProgress = lines.TakeCount(rest, 0, kMostTrained);
+    } else if (read.version >= 2 && keyword == "temperature") {
+        read.temperature = lines.Take<double>(rest);
+        if (!(read.temperature > 0.0) || !std::isfinite(read.temperature)) {
+            lines.Fail("the temperature must be a positive finite number");
+        }
     } else if (read.version >= 2 && keyword == "last-state") {
         read.lastState = lines.Take<std::uint32_t>(rest);
         read.hasLast = true;
@@ -565,6 +571,7 @@ Model LoadModel(std::istream& in, const std::string& source)
     model.options = read.options;
     model.trained = read.trained;
     model.randomState = read.randomState;
+    model.temperature = read.temperature;
     // Columns are matched by name where the training file named them (a FANN
     // file's are made up, but alike in every FANN file); a version 1 model
     // does not know its class column's name, and a model fitted without a

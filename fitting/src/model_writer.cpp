@@ -110,6 +110,9 @@ void WriteContent(std::ostream& out, const Model& model)
         << "random-state " << model.randomState << '\n'
         << "since-best " << model.sinceBest << '\n'
         << "since-progress " << model.sinceProgress << '\n';
+    if (model.temperature > 0.0) {
+        out << "temperature " << NumberText(model.temperature) << '\n';
+    }
     if (model.last) {
         out << "last-state " << model.lastState << '\n';
     }

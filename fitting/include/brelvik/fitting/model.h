@@ -146,6 +146,10 @@ struct Model {
     std::uint32_t lastState = 0;
     // The epoch a resumed fit goes on from.
     std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
+    // A classifier's calibration: the temperature of its probabilities
+    // (Probabilities), fitted to the held-out rows; 0 for none (no rows held
+    // out, numeric targets, a file written before models carried one).
+    double temperature = 0.0;
     bool named = true;  // false for a network alone or a fit without a header: its column names are made up
     // Read from a model file of version 1 or 2, written before model files
     // carried a digest of their content: an edit to it cannot be told.
@@ -169,6 +173,15 @@ struct Prediction {
     std::vector<double> values;   // numeric targets, in the data's units
     std::vector<double> outputs;  // the network's outputs
 };
+
+// A classifier's probabilities of its classes, in output order, from one
+// row's network outputs (`outputs` and `probabilities` of
+// model.OutputCount() values). With a temperature T they are the softmax of
+// each output's logit divided by T, log(o / (1 - o)) / T, so that the
+// largest output is the likeliest class (an output of 1 is as likely as any
+// other of 1); without one, the outputs divided by their sum (equal shares
+// where all are 0).
+void Probabilities(const Model& model, std::span<const double> outputs, std::span<double> probabilities);
 
 // Runs one row of network inputs (EncodeRow in encoding.h) through the network. Throws the
 // network's errors (RangeError for a value that is not finite).
