@@ -238,7 +238,7 @@ std::string ModelShape(const Model& model)
 std::string ModelLine(const Model& model, const std::string& variant, std::int64_t epochs)
 {
     return "model " + ModelShape(model) + ", " + variant + ", rate " + General(6, model.options.rate) + ", trained " +
-           std::to_string(epochs) + " epochs, kept epoch " + std::to_string(model.trained);
+           Counted(std::size_t(epochs), "epoch") + ", kept epoch " + std::to_string(model.trained);
 }
 
 std::string HeldOutLine(const FitSummary& summary)

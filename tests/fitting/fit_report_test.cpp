@@ -222,6 +222,7 @@ TEST(FitReport, ModelAndDataLinesOfEitherFace)
     model.options.rate = 1e-7;
     EXPECT_EQ("model 4-9-3, TBrelvik (long double intermediates), rate 1e-07, trained 5 epochs, kept epoch 37",
               ModelLine(model, "TBrelvik (long double intermediates)", 5));
+    EXPECT_EQ("model 4-9-3, double, rate 1e-07, trained 1 epoch, kept epoch 37", ModelLine(model, "double", 1));
 
     EXPECT_EQ("fit: 133 rows, 13 columns (named 1 .. 13), 3 classes", EstimatorDataLine(133, 13, false, true, 3));
     EXPECT_EQ("fit: 400 rows, 4 columns (named as the DataFrame's columns), 1 numeric target",
