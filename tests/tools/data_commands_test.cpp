@@ -657,10 +657,11 @@ TEST_F(DataCommands, NumberedHeaderIsAHeaderAndStandardInputIsRead)
     const std::string data = Write("numbers.csv", text);
     const Outcome fit = RunTrainer("fit - --save '" + model_ + "' --epochs 5 < '" + data + "'");
     ASSERT_EQ(0, fit.status) << fit.err;
-    EXPECT_EQ(0u, fit.out.find("fit standard input: 120 rows, 4 columns (comma-separated, a header: its cells are "
-                               "the numbers 0 to 3, as pandas names columns; --no-header if it is data)\ncolumn 4 "
-                               "(3) is the target: 2 classes (whole numbers of 2 values; --numeric for a numeric "
-                               "target)\ncolumns: 3 numbers, each an input scaled to mean 0 and standard deviation 1\n"))
+    EXPECT_EQ(0u,
+              fit.out.find("fit standard input: 120 rows, 4 columns (comma-separated, a header: its cells are "
+                           "the numbers 0 to 3, as pandas names columns; --no-header if it is data)\ncolumn 4 "
+                           "(3) is the target: 2 classes (whole numbers of 2 values; --numeric for a numeric "
+                           "target)\ncolumns: 3 numbers, each an input scaled to mean 0 and standard deviation 1\n"))
         << fit.out;
     const Outcome predict = RunTrainer("predict '" + model_ + "' '" + data + "'");
     ASSERT_EQ(0, predict.status) << predict.err;
