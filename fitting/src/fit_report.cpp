@@ -47,10 +47,28 @@ std::string Counted(std::size_t count, const char* noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// A column's name as the table shows it: '' for an empty one.
+// A column's name as the report shows it: '' for an empty one, and a line
+// break, tab or other control character (a quoted header cell may hold one)
+// escaped as a message escapes it ("\n", "\x01"), so that a name keeps to
+// its line and the table's columns stay aligned.
 std::string Shown(const std::string& name)
 {
-    return name.empty() ? "''" : name;
+    if (name.empty()) {
+        return "''";
+    }
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    return shown;
 }
 
 // A target, or an input that is a number with no missing-cell input and

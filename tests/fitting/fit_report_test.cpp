@@ -122,21 +122,24 @@ TEST(FitReport, ColumnTableAlignsTheColumnsAndShowsWholeNames)
     EXPECT_EQ(estimator, EstimatorColumnLines(columns));
 }
 
-TEST(FitReport, ColumnTableAlignsUtf8NamesByCharacters)
+TEST(FitReport, ColumnTableAlignsUtf8NamesByCharactersAndEscapesControlCharacters)
 {
     // "Ertrag in Kilogramm für März" is 28 characters in 30 bytes: a line of its own;
     // "Größe" 5 characters in 7 bytes, padded to the name cell by characters.
     const std::vector<ModelColumn> columns = {
         Column("Gr\u00f6\u00dfe", ColumnKind::Number, 1, true),
         Column("Ertrag in Kilogramm f\u00fcr M\u00e4rz", ColumnKind::Number, 1, true),
+        Column("a\tb\n\x01", ColumnKind::Number, 1),
         Column("\u6e29\u5ea6", ColumnKind::Target, 1),
     };
+    // A line break, tab or other control character in a name is escaped: the name keeps to its line.
     const std::vector<std::string> expected = {
-        "column  kind      inputs  why",
-        "Gr\u00f6\u00dfe   number    2       the number, and 1 where missing",
+        "column      kind      inputs  why",
+        "Gr\u00f6\u00dfe       number    2       the number, and 1 where missing",
         "Ertrag in Kilogramm f\u00fcr M\u00e4rz",
-        "        number    2       the number, and 1 where missing",
-        "\u6e29\u5ea6      target    0       the target",
+        "            number    2       the number, and 1 where missing",
+        "a\\tb\\n\\x01  number    1       the number",
+        "\u6e29\u5ea6          target    0       the target",
     };
     EXPECT_EQ(expected, ColumnTable(columns));
 }
