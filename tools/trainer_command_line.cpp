@@ -189,9 +189,9 @@ std::vector<CLI::Option*> AddTrainingOptions(CLI::App* fit, commands::DataComman
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
                        ->transform(WholeNumber(1, MaxLayerSize));
-    auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
-                     ->transform(DecimalNumber(0.0, std::numeric_limits<double>::max(), true, "a number above 0"))
-                     ->capture_default_str();
+    auto* rate = fit->add_option("--rate", options.rate,
+                                 "Learning rate (default: 0.5 up to 64 inputs, 0.5 x 64 / inputs for more)")
+                     ->transform(DecimalNumber(0.0, std::numeric_limits<double>::max(), true, "a number above 0"));
     fit->add_option("--epochs", options.epochs, "The most epochs to train (with --resume: the epochs to add)")
         ->transform(WholeNumber(1, 1'000'000'000))
         ->capture_default_str();
@@ -211,8 +211,9 @@ std::vector<CLI::Option*> AddTrainingOptions(CLI::App* fit, commands::DataComman
                          ->transform(WholeNumber(1, 1'000'000'000))
                          ->capture_default_str();
     auto* tolerance = fit->add_option("--tolerance", options.tolerance,
-                                      "The least fall of the held-out error (mean squared, per output) that "
-                                      "counts as progress for --patience")
+                                      "The least fall of the held-out error (mean squared, per output), as a "
+                                      "fraction of the training targets' variance, that counts as progress for "
+                                      "--patience")
                           ->transform(DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
                           ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
@@ -254,7 +255,8 @@ CLI::App* AddFitCommand(CLI::App& app, commands::DataCommands& commands)
         "and ? are missing, unless a marker is a text column's commonest entry (see --missing).\n"
         "The target is classes (text, or whole numbers of at most 20 values: an output\n"
         "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
-        "a target are left out. All of it is saved in the model. Training keeps the network of the\n"
+        "a target are left out; a numeric target's bulk is kept apart from far tails in the outputs.\n"
+        "All of it is saved in the model. Training keeps the network of the\n"
         "lowest held-out error, and stops when that error has not fallen by more than --tolerance\n"
         "for --patience epochs. Ctrl+C stops after the current epoch and saves the model as trained\n"
         "so far (exit status 130); a second Ctrl+C ends at once and leaves the files as they were.\n\n"

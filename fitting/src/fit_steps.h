@@ -59,8 +59,8 @@ struct CellValues {
 // without usable targets.
 std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model,
                                        FitSummary& summary);
-// targets.cpp: scales each numeric target from its range over the training
-// rows to [0.1, 0.9].
+// targets.cpp: maps each numeric target from its training rows to [0.1, 0.9]
+// (a KnotMap: a line, or a line for the bulk and one for each far tail).
 void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRows, Model& model);
 
 // column_kinds.cpp: decides each column that is not a target from the

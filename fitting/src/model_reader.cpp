@@ -30,6 +30,8 @@ namespace brelvik::fitting {
 namespace {
 
 using namespace detail;
+// The most knots a numeric target's map may have.
+constexpr std::int64_t kMostKnots = 100'000;
 
 constexpr std::string_view kNetworkHeader = "brelvik-network ";
 // The longest line of a model's own: a name escaped, which a header cell of
@@ -98,6 +100,23 @@ public:
             Fail("a scale must be finite and its spread above zero");
         }
         return scale;
+    }
+
+    // A numeric target's knots: a count from 2, then each value and its
+    // output, both rising and finite.
+    KnotMap TakeKnots(std::string_view& rest) const
+    {
+        const auto count = std::size_t(TakeCount(rest, 2, kMostKnots));
+        KnotMap map;
+        for (std::size_t n = 0; n < count; ++n) {
+            map.values.push_back(Take<double>(rest));
+            map.outputs.push_back(Take<double>(rest));
+            if (!std::isfinite(map.values.back()) || !std::isfinite(map.outputs.back()) ||
+                (n > 0 && !(map.values[n] > map.values[n - 1] && map.outputs[n] > map.outputs[n - 1]))) {
+                Fail("a target's knots must be finite, their values and outputs rising");
+            }
+        }
+        return map;
     }
 
     // A name as the writer escaped it: "\\", "\n" and "\r" stand for a
@@ -290,6 +309,10 @@ bool ReadVersion2Column(ModelLines& lines, std::string_view keyword, std::string
             column.indicator = lines.Take<int>(rest) != 0;
         }
         column.name = lines.Name(rest);
+    } else if (keyword == "target-map") {
+        column.kind = ColumnKind::Target;
+        column.knots = lines.TakeKnots(rest);
+        column.name = lines.Name(rest);
     } else if (keyword == "date") {
         column.kind = ColumnKind::Date;
         column.origin = lines.Take<double>(rest);
@@ -343,8 +366,10 @@ bool ReadOptionOrState(ModelLines& lines, std::string_view keyword, std::string_
         }
     } else if (keyword == "patience") {
         options.patience = lines.TakeCount(rest, 1, kMostEpochs);
-    } else if (keyword == "tolerance") {
+    } else if (keyword == "tolerance" || (read.version >= 2 && keyword == "relative-tolerance")) {
+        // "tolerance" is a mean squared error, as fits before the relative rule took it.
         options.tolerance = lines.Take<double>(rest);
+        options.relativeTolerance = keyword == "relative-tolerance";
         if (!(options.tolerance >= 0.0 && options.tolerance < 1.0)) {
             lines.Fail("the tolerance must be from 0 to below 1");
         }
@@ -380,6 +405,7 @@ LinesRead ReadLines(ModelLines& lines, int version)
     // epochs after the lowest held-out error.
     read.options.patience = 20;
     read.options.tolerance = 0.0;
+    read.options.relativeTolerance = false;
     while (lines.Next(keyword, rest)) {
         const bool column = version == 1 ? ReadVersion1Column(lines, keyword, rest, read)
                                          : ReadVersion2Column(lines, keyword, rest, read);

@@ -24,8 +24,10 @@ _PARAMETERS_DOC = """
     hidden_units : int or None, default None
         Hidden units; None chooses twice the larger of the inputs and the
         outputs, from 8 to 64, as ``brelvik-trainer fit`` does.
-    learning_rate : float, default 0.5
-        The rate of on-line gradient descent (``--rate``).
+    learning_rate : float or None, default None
+        The rate of on-line gradient descent (``--rate``); None chooses it
+        from the number of network inputs, as ``brelvik-trainer fit`` does
+        (0.5 up to 64 inputs, less for wider tables); model_.rate says it.
     epochs : int, default 500
         The most epochs one fit runs (``--epochs``).
     validation_fraction : float, default 0.2
@@ -36,9 +38,10 @@ _PARAMETERS_DOC = """
         The fit stops when the held-out error has not fallen by more than
         ``tolerance`` for this many epochs (``--patience``), and keeps the
         network of the lowest held-out error.
-    tolerance : float, default 0.0001
+    tolerance : float, default 0.001
         The least fall of the held-out error (the mean squared error of an
-        output) that counts as progress (``--tolerance``), from 0 to below 1.
+        output) that counts as progress (``--tolerance``), as a fraction of
+        the training targets' variance in the output units, from 0 to below 1.
     variant : {"double", "extended"}, default "double"
         TBrelvikDouble (the same bits on every processor) or TBrelvik (long
         double intermediates, ``--extended``).
@@ -110,7 +113,7 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
     # Every column goes to the fitting library as its cells (numbers, text,
     # missing), which decides what becomes of it as brelvik-trainer fit does:
     # numbers, categories, dates, or left out. NaN is a missing cell.
-    def __init__(self, hidden_units=None, learning_rate=_brelvik.DEFAULT_RATE, epochs=_brelvik.DEFAULT_EPOCHS,
+    def __init__(self, hidden_units=None, learning_rate=None, epochs=_brelvik.DEFAULT_EPOCHS,
                  validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.DEFAULT_PATIENCE,
                  tolerance=_brelvik.DEFAULT_TOLERANCE, variant="double",
                  random_state=None, verbose=False):
@@ -217,8 +220,10 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         if not isinstance(tolerance, numbers.Real) or not 0 <= tolerance < 1:
             raise ValueError("tolerance must be a number from 0 to below 1, got %r" % (tolerance,))
         rate = self.learning_rate
-        if not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
-            raise ValueError("learning_rate must be a positive finite number, got %r" % (rate,))
+        if rate is None:
+            rate = 0.0
+        elif isinstance(rate, bool) or not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
+            raise ValueError("learning_rate must be None or a positive finite number, got %r" % (rate,))
         validation = self.validation_fraction
         if not isinstance(validation, numbers.Real) or not 0 <= validation <= 0.5:
             raise ValueError("validation_fraction must be a number from 0 to 0.5, got %r" % (validation,))

@@ -325,7 +325,7 @@ public:
         auto view = values.mutable_unchecked<2>();
         for (py::ssize_t row = 0; row < view.shape(0); ++row) {
             for (py::ssize_t k = 0; k < view.shape(1); ++k) {
-                view(row, k) = model_.columns[targets[std::size_t(k)]].scales.front().FromNetwork(in(row, k));
+                view(row, k) = model_.columns[targets[std::size_t(k)]].TargetFromNetwork(in(row, k));
             }
         }
         return values;
