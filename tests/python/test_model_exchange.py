@@ -241,11 +241,12 @@ class MessyTable(unittest.TestCase):
             if row.startswith("left out: ") or row.startswith("epoch "):
                 break
             rows[row[:width].rstrip()] = row[width:].split(None, 2)  # kind, inputs, why
-        named = [re.fullmatch(r"column (.*): (\w+)(?: \((.*)\))?", line) for line in lines]
+        named = [re.fullmatch(r"column (.*): (\w+)(, and 1 where missing)?(?: \((.*)\))?", line) for line in lines]
         named = [match.groups() for match in named if match]
-        self.assertEqual({"id", "island", "day"}, {name for name, _, _ in named})
-        for name, kind, reason in named:
+        self.assertEqual({"id", "island", "day", "mass"}, {name for name, _, _, _ in named})
+        for name, kind, gaps, reason in named:
             self.assertEqual(kind, rows[name][0], name)
+            self.assertEqual(bool(gaps), ", and 1 where missing" in rows[name][2], (rows[name], gaps))
             if reason:
                 self.assertTrue(rows[name][2].endswith("(%s)" % reason), (rows[name], reason))
 
