@@ -197,7 +197,8 @@ std::string Panel(const Demonstration& demo, int layer, int index, int stage)
 std::string Query(const Demonstration& demo, int stepsPerSecond, int layer, int index, int stage)
 {
     return QueryFor(demo.settings(), stepsPerSecond, demo.StepsDone(),
-                    layer < 0 ? std::nullopt : std::optional<UnitChoice>({layer, index}), demo.step() && !demo.tried() ? stage : -1);
+                    layer < 0 ? std::nullopt : std::optional<UnitChoice>({layer, index}),
+                    demo.step() && !demo.tried() ? stage : -1);
 }
 
 std::string RateText(const Demonstration& demo)

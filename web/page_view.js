@@ -61,6 +61,7 @@ var BrelvikView = (function () {
             rate.value = demo.rateText();
             hidden.value = String(demo.hidden());
             randomState.value = String(demo.randomState());
+            byId("go-step").value = String(demo.stepsDone());
             speed.value = String(page.stepsPerSecond());
         }
 
