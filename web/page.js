@@ -1,6 +1,7 @@
 // The page's own part: it draws the window's boxes, reads clicks and the
 // address's query, and runs training in slices so that the page keeps
-// answering; the inside view beside the window is page_view.js's. Every
+// answering, Go to step's replay among them; the inside view beside the
+// window is page_view.js's (its Go to step and Try, page_go_to.js's). Every
 // number and every check comes from the C++ module (BrelvikModule:
 // PageOptions and Demonstration, web/page_binding.cpp).
 "use strict";
@@ -19,6 +20,9 @@
     const REFRESH_MS = 100;
     // While the page opens at a step, it takes them in calls of this many.
     const OPENING_CALL = 10000;
+    // Go to step takes the steps before the last one in calls of this many,
+    // one call a message, so that the page answers between them, Cancel included.
+    const GO_TO_CALL = 4000;
     // Runs paced at this many steps a second or fewer show each step as a Step.
     const EVERY_STEP_SHOWN_UP_TO = 10;
 
@@ -30,6 +34,8 @@
     const message = document.getElementById("message");
     // Wakes the next slice at once; a timer of 0 ms would wait 4 ms.
     const wake = new MessageChannel();
+    // Wakes Go to step's next call.
+    const goWake = new MessageChannel();
 
     let module = null;
     let demo = null;
@@ -41,6 +47,8 @@
     let stepsPerSecond = 0;
     let lastRefresh = 0;
     let rateStart = {time: 0, steps: 0};
+    // Go to step under way: {step, cancelled, report(done), finish(reached)}, or null.
+    let going = null;
 
     function drawBoxes() {
         const inputGroup = document.getElementById("input-group");
@@ -170,11 +178,69 @@
 
     // One step of the run, shown as a Step (Step, F10, and runs paced at 10 steps a second or slower).
     function takeStep() {
+        if (going !== null) {
+            return;
+        }
         demo.takeStep();
         showLastPattern();
         showFigures();
         view.stepTaken();
     }
+
+    // One step on the input boxes' pattern, worked out on a copy: the run stays as it is.
+    function tryPattern() {
+        if (running || going !== null) {
+            return;
+        }
+        demo.tryPattern(inputBits());
+        view.showNetwork();
+    }
+
+    // The window's controls, off while Go to step takes the page through the run.
+    function setBusy(on) {
+        inputs.forEach(function (box) {
+            box.disabled = on;
+        });
+        button.disabled = on;
+    }
+
+    // Starts over with `options` and takes the run to `step`, the steps
+    // before the last one in calls of GO_TO_CALL, the last one as a Step (as
+    // the desktop's Go to step does); `report(done)` hears of each call and
+    // `finish(reached)` of the end: reached false when cancelled, the page
+    // then at the step reached, an earlier step of the same run.
+    function goToStep(options, step, report, finish) {
+        if (running || going !== null) {
+            return;
+        }
+        startOver(options);
+        going = {step: step, cancelled: false, report: report, finish: finish};
+        setBusy(true);
+        goOn();
+    }
+
+    function goOn() {
+        const left = going.step - 1 - demo.stepsDone();
+        if (left > 0 && !going.cancelled) {
+            demo.train(Math.min(left, GO_TO_CALL));
+            going.report(demo.stepsDone());
+            goWake.port2.postMessage(null);
+            return;
+        }
+        const reached = !going.cancelled;
+        if (reached && going.step > 0) {
+            demo.takeStep();
+        }
+        const finish = going.finish;
+        going = null;
+        setBusy(false);
+        if (demo.stepsDone() > 0) {
+            showLastPattern();
+        }
+        showFigures();
+        finish(reached);
+    }
+    goWake.port1.onmessage = goOn;
 
     function setStepsPerSecond(value) {
         stepsPerSecond = value;
@@ -183,7 +249,7 @@
 
     // A new network with `options`' settings, the boxes clear (while no run is going on).
     function startOver(options) {
-        if (running) {
+        if (running || going !== null) {
             return;
         }
         demo.delete();
@@ -294,7 +360,7 @@
         }
         stepsPerSecond = options.stepsPerSecond();
         demo = new module.Demonstration(options);
-        view = BrelvikView.create({
+        const side = {
             demo: function () {
                 return demo;
             },
@@ -308,9 +374,21 @@
                 return stepsPerSecond;
             },
             takeStep: takeStep,
+            tryPattern: tryPattern,
             startOver: startOver,
+            goToStep: goToStep,
+            cancelGoTo: function () {
+                if (going !== null) {
+                    going.cancelled = true;
+                }
+            },
+            going: function () {
+                return going !== null;
+            },
             setStepsPerSecond: setStepsPerSecond
-        });
+        };
+        view = BrelvikView.create(side);
+        BrelvikGoTo.attach(side, view);
         button.addEventListener("click", function () {
             setRunning(!running);
         });
@@ -320,7 +398,7 @@
     }
 
     drawBoxes();
-    /* global BrelvikModule, BrelvikView */
+    /* global BrelvikModule, BrelvikView, BrelvikGoTo */
     BrelvikModule().then(start).catch(function (error) {
         refuse("The network could not be started: " + error);
         document.body.dataset.state = "failed";

@@ -192,11 +192,13 @@ std::string Panel(const Demonstration& demo, int layer, int index, int stage)
 }
 
 // The link's query for what the page shows: its settings, the speed, the
-// step, the selected unit (`layer` -1 for none) and the stage (-1 for none).
+// step, the selected unit (`layer` -1 for none) and the stage (-1 for none;
+// none for a tried pattern's step, which the link does not reopen).
 std::string Query(const Demonstration& demo, int stepsPerSecond, int layer, int index, int stage)
 {
     return QueryFor(demo.settings(), stepsPerSecond, demo.StepsDone(),
-                    layer < 0 ? std::nullopt : std::optional<UnitChoice>({layer, index}), demo.step() ? stage : -1);
+                    layer < 0 ? std::nullopt : std::optional<UnitChoice>({layer, index}),
+                    demo.step() && !demo.tried() ? stage : -1);
 }
 
 std::string RateText(const Demonstration& demo)
@@ -237,6 +239,9 @@ EMSCRIPTEN_BINDINGS(brelvik_page)
         .function("train", &web::Train)
         .function("takeStep", &web::Demonstration::TakeStep)
         .function("recall", &web::Demonstration::Recall)
+        .function("tryPattern", &web::Demonstration::TryPattern)
+        .function(
+            "tried", +[](const web::Demonstration& demo) { return demo.tried(); })
         .function("refresh", &web::Demonstration::Refresh)
         .function("stepsDone", &web::StepsDone)
         .function("patternInputs", &web::PatternInputs)

@@ -63,6 +63,7 @@ void Demonstration::Train(int count)
     if (count > 0) {
         // As the desktop's view shows a run: the network now, on the last pattern.
         step_.reset();
+        tried_ = false;
         boxes_ = Boxes::Target;
         shown_ = run_.Network();
         for (std::int16_t i = 0; i < counting::kInputs; ++i) {
@@ -78,8 +79,24 @@ void Demonstration::TakeStep()
     pattern_ = run_.Step();
     AfterStep();
     step_.emplace(before, run_.Network());
+    tried_ = false;
     shown_ = run_.Network();
     boxes_ = Boxes::Target;
+}
+
+void Demonstration::TryPattern(int bits)
+{
+    counting::Pattern pattern;
+    for (std::size_t i = 0; i < pattern.ticked.size(); ++i) {
+        pattern.ticked[i] = (bits >> i) & 1;
+        pattern.count += pattern.ticked[i] ? 1 : 0;
+    }
+    TBrelvikDouble after(run_.Network());
+    counting::TrainOn(after, pattern);
+    step_.emplace(run_.Network(), after);
+    shown_ = std::move(after);
+    tried_ = true;
+    triedPattern_ = pattern;
 }
 
 void Demonstration::Recall(int bits)
@@ -94,6 +111,7 @@ void Demonstration::Recall(int bits)
     }
     shown_ = std::move(probe);
     step_.reset();
+    tried_ = false;
     boxes_ = Boxes::Answer;
 }
 

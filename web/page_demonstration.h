@@ -3,7 +3,8 @@
 // The page's demonstration: the window's training run of TBrelvikDouble,
 // the recall of the input boxes, one Step kept with the network before it,
 // the scores of the inside view (the figures line, per count, each hidden
-// unit's mean activation per count) and the learning curve. The binding
+// unit's mean activation per count) and the learning curve, and a tried
+// pattern's step on a copy. The binding
 // (page_binding.cpp) hands its numbers to the page's script; every one is
 // formed here by the counting task's and the network's own code.
 
@@ -38,6 +39,11 @@ public:
     // The network's answer to the inputs `bits` (bit i for input i) on a copy
     // of the run's network, for the output boxes and the diagram.
     void Recall(int bits);
+    // What one step on the inputs `bits` would do, shown as a Step: the run's
+    // own training step on a copy of its network, so that the run's network,
+    // its step count and its random draws stay as they are, and its next
+    // step is the one it would have taken.
+    void TryPattern(int bits);
     // Scores the run's network now, for the figures and the curve's last point.
     void Refresh();
 
@@ -62,6 +68,9 @@ public:
     // The Step shown, if one is: the lesson's numbers of the network before and after it.
     const std::optional<lesson::TStepNumbersOf<double>>& step() const noexcept { return step_; }
     const TBrelvikDouble& network() const noexcept { return run_.Network(); }
+    // Whether the Step shown is a tried pattern's, not the run's, and that pattern.
+    bool tried() const noexcept { return tried_; }
+    const counting::Pattern& triedPattern() const noexcept { return triedPattern_; }
 
 private:
     void AfterStep();
@@ -76,6 +85,8 @@ private:
     PageCurve curve_;
     TBrelvikDouble shown_;
     std::optional<lesson::TStepNumbersOf<double>> step_;
+    bool tried_ = false;
+    counting::Pattern triedPattern_;
 };
 
 }  // namespace brelvik::web

@@ -72,8 +72,10 @@ std::string StepLabel(const Demonstration& demo, lesson::Unit unit, int stage)
     if (stage == int(lesson::Stage::Forward)) {
         return "y " + lesson::WrittenActivation(Activation(after, unit), Digits::Rounded);
     }
-    const auto n = std::size_t(unit.index);
-    const double delta = unit.layer == Layer::Hidden ? after.HiddenDeltas()[n] : after.OutputDeltas()[n];
+    // The textbook's error term, as the panel gives it first: (t − o) × o × (1 − o) at an output, the
+    // negative of the class's, and at a hidden unit from the weights before the step.
+    const double delta = unit.layer == Layer::Hidden ? demo.step()->TextbookHiddenDelta(unit.index)
+                                                     : demo.step()->TextbookOutputDelta(unit.index);
     return "\u03b4 " + lesson::Written(delta, Digits::Rounded);
 }
 
@@ -106,6 +108,11 @@ std::string DiagramCaption(const Demonstration& demo)
         }
     }
     const std::string step = std::to_string(demo.StepsDone());
+    if (demo.tried()) {
+        return "What if: one step on the input boxes' pattern (count " + std::to_string(demo.triedPattern().count) +
+               "), on a copy. The network and its run are unchanged, still after step " + step +
+               "; the next Step is the run's own.";
+    }
     std::string text = demo.step() ? "Step " + step + " on the pattern of the input boxes (count " +
                                          std::to_string(demo.pattern().count) + ")."
                                    : "The network after step " + step + ", on the pattern " +

@@ -22,7 +22,8 @@ std::string UnitText(const Demonstration& demo, lesson::Unit unit, bool exact);
 // "Input 1 → Hidden 2: weight …", or in a Step how the step changed it.
 std::string ConnectionText(const Demonstration& demo, lesson::Layer from, int sender, int receiver);
 // The label beside a unit of a Step at `stage`: its activation in the
-// forward pass (stage 1), else its error term, rounded ("" for an input).
+// forward pass (stage 1), else the textbook's error term δ (the panel's
+// first; the class's is its negative at an output), rounded ("" for an input).
 std::string StepLabel(const Demonstration& demo, lesson::Unit unit, int stage);
 // Each connection's change in the Step shown, as the class formed it, in
 // the order of the network's array of that layer's weights.

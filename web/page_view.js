@@ -17,12 +17,15 @@ var BrelvikView = (function () {
     }
 
     // `page` is the window's side (page.js): demo(), running(), takeStep(),
-    // startOver(options), setStepsPerSecond(n), stepsPerSecond(), module().
+    // startOver(options), setStepsPerSecond(n), stepsPerSecond(), module(),
+    // and for page_go_to.js going(), goToStep(…), cancelGoTo(), tryPattern().
     function create(page) {
         const speed = byId("view-speed");
         const stepButton = byId("step-button");
         const startOver = byId("start-over");
         const copyLink = byId("copy-link");
+        const tryButton = byId("try-pattern");
+        const goButton = byId("go-to-step");
         const rate = byId("learning-rate");
         const hidden = byId("hidden-units");
         const randomState = byId("random-state");
@@ -58,6 +61,7 @@ var BrelvikView = (function () {
             rate.value = demo.rateText();
             hidden.value = String(demo.hidden());
             randomState.value = String(demo.randomState());
+            byId("go-step").value = String(demo.stepsDone());
             speed.value = String(page.stepsPerSecond());
         }
 
@@ -81,9 +85,12 @@ var BrelvikView = (function () {
             } else {
                 rateLine.textContent = demo.stepsDone() > 0 ? "No run timed yet" : "No run yet";
             }
-            stepButton.disabled = running;
-            startOver.disabled = running;
-            copyLink.disabled = false;
+            const going = page.going();
+            stepButton.disabled = running || going;
+            tryButton.disabled = running || going;
+            startOver.disabled = running || going;
+            goButton.disabled = running || going;
+            copyLink.disabled = going;
         }
 
         function selectedArguments() {
@@ -253,17 +260,23 @@ var BrelvikView = (function () {
         stepButton.addEventListener("click", function () {
             page.takeStep();
         });
-        startOver.addEventListener("click", function () {
-            const module = page.module();
-            const options = new module.PageOptions();
-            const problem = [["rate", rate.value.trim()], ["hidden", hidden.value.trim()],
+        // Reads the three settings' fields into `options`; returns the first one's problem, or "".
+        function readSettings(options) {
+            const problems = [["rate", rate.value.trim()], ["hidden", hidden.value.trim()],
                 ["random-state", randomState.value.trim()]].map(function (entry) {
                 return options.read(entry[0], entry[1]);
             }).filter(function (text) {
                 return text !== "";
             });
-            if (problem.length > 0) {
-                say("Start over: " + problem[0]);
+            return problems.length > 0 ? problems[0] : "";
+        }
+
+        startOver.addEventListener("click", function () {
+            const module = page.module();
+            const options = new module.PageOptions();
+            const problem = readSettings(options);
+            if (problem !== "") {
+                say("Start over: " + problem);
                 options.delete();
                 return;
             }
@@ -356,6 +369,12 @@ var BrelvikView = (function () {
                 refresh();
             },
             linkQuery: linkQuery,
+            readSettings: readSettings,
+            say: say,
+            showRunState: showRunState,
+            selected: function () {
+                return state.selected;
+            },
             enable: function () {
                 showRunState();
             }

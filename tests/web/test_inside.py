@@ -14,8 +14,8 @@ from test_page import PageTest
 
 # The controls a user works, in the page's order.
 CONTROLS = (["input-%d" % n for n in range(1, 11)] +
-            ["training", "view-speed", "step-button", "start-over", "copy-link", "learning-rate",
-             "hidden-units", "random-state", "stage-back", "stage-next", "network", "panel"])
+            ["training", "view-speed", "step-button", "try-pattern", "start-over", "copy-link", "learning-rate",
+             "hidden-units", "random-state", "go-step", "go-to-step", "stage-back", "stage-next", "network", "panel"])
 CANVASES = ["curve", "counts", "units", "network"]
 
 
