@@ -395,9 +395,6 @@ var BrelvikView = (function () {
             showRunState: view.showRunState,
             selected: function () {
                 return state.selected;
-            },
-            enable: function () {
-                view.showRunState();
             }
         };
     }
