@@ -18,10 +18,9 @@
     const STEPS_PER_CALL = 100;
     // The figures line and the speed refresh at most ten times a second.
     const REFRESH_MS = 100;
-    // While the page opens at a step, it takes them in calls of this many.
-    const OPENING_CALL = 10000;
-    // Go to step takes the steps before the last one in calls of this many,
-    // one call a message, so that the page answers between them, Cancel included.
+    // Go to step (and opening at the query's step) takes the steps before the
+    // last one in calls of this many, one call a message, so that the page
+    // answers between them, Cancel included.
     const GO_TO_CALL = 4000;
     // Runs paced at this many steps a second or fewer show each step as a Step.
     const EVERY_STEP_SHOWN_UP_TO = 10;
@@ -241,18 +240,24 @@
         finish(reached);
     }
     goWake.port1.onmessage = goOn;
+    wake.port1.onmessage = function (event) {
+        slice(event.data);
+    };
 
     function setStepsPerSecond(value) {
         stepsPerSecond = value;
         rateStart = {time: performance.now(), steps: demo.stepsDone()};
     }
 
-    // A new network with `options`' settings, the boxes clear (while no run is going on).
+    // A new network with `options`' settings, the boxes clear (while no run is going on);
+    // the first one when the page opens.
     function startOver(options) {
         if (running || going !== null) {
             return;
         }
-        demo.delete();
+        if (demo !== null) {
+            demo.delete();
+        }
         demo = new module.Demonstration(options);
         inputs.forEach(function (box) {
             box.checked = false;
@@ -315,33 +320,10 @@
         next(current);
     }
 
-    // Takes the steps the query's step asks for, in calls of OPENING_CALL, the
-    // last one as a Step (as the program's --step does), then opens the window.
-    function openAt(step, unit, stage) {
-        const left = step - 1 - demo.stepsDone();
-        if (left > 0) {
-            demo.train(Math.min(left, OPENING_CALL));
-            figures.textContent = "Opening the experiment at step " + step + ": " + demo.stepsDone() + " steps taken";
-            wake.port1.onmessage = function () {
-                openAt(step, unit, stage);
-            };
-            wake.port2.postMessage(null);
-            return;
-        }
-        wake.port1.onmessage = function (event) {
-            slice(event.data);
-        };
-        if (step > 0) {
-            demo.takeStep();
-            showLastPattern();
-        }
-        showFigures();
-        view.opened(unit, stage);
-        inputs.forEach(function (box) {
-            box.disabled = false;
-        });
-        button.disabled = false;
-        view.enable();
+    // The page has opened at the query's step, which it goes to as Go to step
+    // goes to one (with its progress and Cancel; the last step a Step, as the
+    // program's --step takes it), the window's controls on again.
+    function ready() {
         performance.mark("brelvik-ready");
         document.body.dataset.state = "ready";
     }
@@ -359,7 +341,6 @@
             return;
         }
         stepsPerSecond = options.stepsPerSecond();
-        demo = new module.Demonstration(options);
         const side = {
             demo: function () {
                 return demo;
@@ -388,12 +369,12 @@
             setStepsPerSecond: setStepsPerSecond
         };
         view = BrelvikView.create(side);
-        BrelvikGoTo.attach(side, view);
+        const goTo = BrelvikGoTo.attach(side, view);
         button.addEventListener("click", function () {
             setRunning(!running);
         });
         const unit = options.unitLayer() < 0 ? null : {layer: options.unitLayer(), index: options.unitIndex()};
-        openAt(options.openingStep(), unit, options.stage());
+        goTo.goTo(options, options.openingStep(), unit, options.stage(), ready);
         options.delete();
     }
 

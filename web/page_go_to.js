@@ -2,8 +2,9 @@
 // Go to step starts over with the settings typed and takes their run to the
 // step typed (page.js takes the steps in calls, so that the page answers
 // meanwhile), with its progress and a Cancel that leaves the page at the step
-// reached; Try this pattern shows one step on the input boxes' pattern,
-// worked out by the module on a copy of the network. Input and drawing only:
+// reached; opening the page with the query's step goes the same way
+// (attach's goTo). Try this pattern shows one step on the input boxes'
+// pattern, worked out by the module on a copy of the network. Input and drawing only:
 // the settings and the step are checked by the module's PageOptions.
 "use strict";
 
@@ -12,7 +13,8 @@ var BrelvikGoTo = (function () {
         return document.getElementById(id);
     }
 
-    // `page` is the window's side (page.js), `view` the inside view (page_view.js).
+    // `page` is the window's side (page.js), `view` the inside view (page_view.js);
+    // returns {goTo(options, step, unit, stage, done)}, with which page.js opens the page.
     function attach(page, view) {
         const field = byId("go-step");
         const goButton = byId("go-to-step");
@@ -32,6 +34,21 @@ var BrelvikGoTo = (function () {
             };
         }
 
+        // Starts over with `options` and takes their run to `step` (page.goToStep),
+        // showing the progress and the Cancel; then shows `unit` and, when the step
+        // was reached, `stage` (-1: none), says a cancel and calls done(reached).
+        function goTo(options, step, unit, stage, done) {
+            page.goToStep(options, step, reportFrom(step), function (reached) {
+                going.hidden = true;
+                view.opened(unit, reached ? stage : -1);
+                if (!reached) {
+                    view.say("Go to step " + step + " cancelled at step " + page.demo().stepsDone() +
+                        ", a step of the same run.");
+                }
+                done(reached);
+            });
+        }
+
         goButton.addEventListener("click", function () {
             const options = new (page.module().PageOptions)();
             let problem = view.readSettings(options);
@@ -43,17 +60,8 @@ var BrelvikGoTo = (function () {
                 options.delete();
                 return;
             }
-            const step = options.openingStep();
-            const selected = view.selected();
             view.say("");
-            page.goToStep(options, step, reportFrom(step), function (reached) {
-                going.hidden = true;
-                view.opened(selected, -1);
-                if (!reached) {
-                    view.say("Go to step " + step + " cancelled at step " + page.demo().stepsDone() +
-                        ", a step of the same run.");
-                }
-            });
+            goTo(options, options.openingStep(), view.selected(), -1, function () {});
             options.delete();
         });
         cancel.addEventListener("click", function () {
@@ -63,6 +71,7 @@ var BrelvikGoTo = (function () {
             view.say("");
             page.tryPattern();
         });
+        return {goTo: goTo};
     }
 
     return {attach: attach};

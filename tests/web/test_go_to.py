@@ -127,6 +127,30 @@ class GoTo(ExperimentPage):
         self.assertEqual(self.element("view-figures").text, web_build.trainer_line(reached + 1))
 
 
+    def test_opening_at_a_step_goes_there_with_progress_and_cancel(self):
+        far = 2000000000
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.driver.get("file://" + web_build.PAGE + "?hidden=20&step=%d&unit=hidden-3&stage=2" % far)
+        self.wait_for(lambda: self.element("going").is_displayed(), "the progress to show")
+        self.assertEqual(self.driver.find_element("tag name", "body").get_attribute("data-state"), None)
+        self.assertFalse(self.element("training").is_enabled())
+        self.assertFalse(self.element("go-to-step").is_enabled())
+        self.assertTrue(self.element("go-text").text.startswith("Going to step %d of the run: step " % far))
+        self.element("go-cancel").click()
+        WebDriverWait(self.driver, 60).until(
+            lambda driver: driver.find_element("tag name", "body").get_attribute("data-state") == "ready")
+        self.assertFalse(self.element("going").is_displayed())
+        reached = int(self.element("view-step").text.split()[1])
+        self.assertTrue(0 < reached < far, reached)
+        self.assertEqual(self.element("view-message").text,
+                         "Go to step %d cancelled at step %d, a step of the same run." % (far, reached))
+        self.assertEqual(self.figures(), web_build.reference_run(reached, "0.2", 20, 0)[0])
+        # The query's settings reached the network and its unit stays selected.
+        self.assertIn("?rate=0.2&hidden=20&random-state=0&speed=full&step=%d&unit=hidden-3" % reached,
+                      self.copied_link())
+        self.assertTrue(self.element("training").is_enabled())
+
+
 class TryPattern(ExperimentPage):
     def test_a_tried_pattern_leaves_the_runs_next_step_as_it_was(self):
         from selenium.webdriver.common.keys import Keys
