@@ -73,11 +73,14 @@ std::string Percent(std::size_t part, std::size_t whole)
     return text;
 }
 
-fitting::Model Loaded(const DataCommands& commands, fitting::Table& table)
+fitting::Model Loaded(const DataCommands& commands, fitting::Table& table, std::ostream& err)
 {
-    fitting::Model model = fitting::LoadModel(commands.model);
+    fitting::Model model = LoadedModel(commands.model, err);
     table = fitting::ReadTable(
         commands.data, fitting::ReadOptionsFor(model, Delimiter(commands), Decimal(commands), Header(commands)));
+    if (!table.renamed.empty()) {
+        err << "brelvik-trainer: " << table.source << ": " << table.renamed << '\n';
+    }
     return model;
 }
 
@@ -107,7 +110,7 @@ void SayUnseen(const fitting::Unseen& unseen, const std::string& source, std::os
 void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& err)
 {
     fitting::Table table;
-    fitting::Model model = Loaded(commands, table);
+    fitting::Model model = Loaded(commands, table, err);
     const fitting::Evaluation evaluation = fitting::Evaluate(model, table);
     if (evaluation.skipped != 0) {
         err << "brelvik-trainer: " << table.source << ": " << evaluation.skipped
@@ -160,7 +163,7 @@ void RunEvaluate(const DataCommands& commands, std::ostream& out, std::ostream& 
 void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& err)
 {
     fitting::Table table;
-    fitting::Model model = Loaded(commands, table);
+    fitting::Model model = Loaded(commands, table, err);
     const fitting::ColumnMap map = fitting::MapColumns(model, table);
     const char delimiter = table.fann ? ',' : table.delimiter;
     std::vector<std::string> names;
@@ -188,8 +191,7 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     fitting::Unseen unseen;
     std::vector<double> inputs(model.InputCount());
     for (std::size_t row = 0; row < table.rows; ++row) {
-        fitting::EncodeRow(model, table, map, row, inputs.data(), unseen);
-        fitting::Predict(model, inputs, prediction);
+        fitting::PredictRow(model, table, map, row, inputs, prediction, unseen);
         line.clear();
         if (model.IsClassifier()) {
             line = Cell(model.Classes()[prediction.classIndex], delimiter);
@@ -231,6 +233,17 @@ public:
 };
 
 }  // namespace
+
+fitting::Model LoadedModel(const std::string& path, std::ostream& err)
+{
+    fitting::Model model = fitting::LoadModel(path);
+    if (model.undigested) {
+        err << "brelvik-trainer: " << path
+            << ": written before model files carried a digest, so it is read without the check that it is as "
+               "written\n";
+    }
+    return model;
+}
 
 std::shared_ptr<CLI::Formatter> PlainHelp()
 {

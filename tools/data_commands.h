@@ -55,6 +55,10 @@ char Delimiter(const DataCommands& commands);
 char Decimal(const DataCommands& commands);
 fitting::HeaderMode Header(const DataCommands& commands);
 
+// The model file at `path`, saying on `err` when it is too old to carry a
+// digest (and so read unchecked).
+fitting::Model LoadedModel(const std::string& path, std::ostream& err);
+
 // A help formatter that shows each option's value as a word and its default,
 // without the parser's internals (types, ranges, exclusions).
 std::shared_ptr<CLI::Formatter> PlainHelp();

@@ -377,7 +377,7 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
     fitting::FitOptions options = commands.options;
     options.useDouble = !commands.extended;
     if (!commands.resume.empty()) {
-        resumed.emplace(fitting::LoadModel(commands.resume));
+        resumed.emplace(LoadedModel(commands.resume, err));
         read = fitting::ReadOptionsFor(*resumed, Delimiter(commands), Decimal(commands), Header(commands));
     } else {
         read.delimiter = Delimiter(commands);
@@ -422,6 +422,9 @@ int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::
                 bar->Clear();
             }
             out << DataLine(table) << '\n';
+            if (!table.renamed.empty()) {
+                out << table.renamed << '\n';
+            }
             if (!resumed) {
                 out << summary.target << '\n';
                 for (const std::string& note : summary.notes) {

@@ -286,22 +286,49 @@ std::vector<std::vector<double>> Features(const Table& table, std::size_t index,
     return values;
 }
 
+// The mean and standard deviation of `values` at any scale: worked out on
+// the values divided by the power of two of the largest, so that neither a
+// sum of values near 1e300 overflows nor a square of values near 1e-200
+// underflows. Dividing by a power of two is exact, so that values of
+// ordinary size give the bits the plain formulas give. The deviation is
+// infinite when it is beyond a double.
+Scale MeanAndDeviation(const std::vector<double>& values)
+{
+    double largest = 0.0;
+    for (const double value : values) {
+        largest = std::max(largest, std::fabs(value));
+    }
+    if (values.empty() || largest == 0.0) {
+        return {0.0, 0.0};
+    }
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    double sum = 0.0;
+    for (const double value : values) {
+        sum += std::ldexp(value, -exponent);
+    }
+    const double mean = sum / double(values.size());
+    double squares = 0.0;
+    for (const double value : values) {
+        const double difference = std::ldexp(value, -exponent) - mean;
+        squares += difference * difference;
+    }
+    return {std::ldexp(mean, exponent), std::ldexp(std::sqrt(squares / double(values.size())), exponent)};
+}
+
 // Each feature's scale: mean 0 and standard deviation 1 over the training
-// rows (a spread of 1 where they do not vary).
-void TakeScales(const std::vector<std::vector<double>>& values, ModelColumn& column)
+// rows (a spread of 1 where they do not vary). Throws DataError for values
+// spread wider than a double holds.
+void TakeScales(const Table& table, std::size_t index, const std::vector<std::vector<double>>& values,
+                ModelColumn& column)
 {
     for (const std::vector<double>& feature : values) {
-        double sum = 0.0;
-        for (const double value : feature) {
-            sum += value;
+        const Scale found = MeanAndDeviation(feature);
+        if (!std::isfinite(found.spread)) {
+            throw DataError(table.source + ": " + ColumnName(table, index) +
+                            ": its values are spread wider than a double holds");
         }
-        const double mean = feature.empty() ? 0.0 : sum / double(feature.size());
-        double squares = 0.0;
-        for (const double value : feature) {
-            squares += (value - mean) * (value - mean);
-        }
-        const double deviation = feature.empty() ? 0.0 : std::sqrt(squares / double(feature.size()));
-        column.scales.push_back({mean, deviation > 0.0 && std::isfinite(deviation) ? deviation : 1.0});
+        column.scales.push_back({found.offset, found.spread > 0.0 ? found.spread : 1.0});
     }
 }
 
@@ -319,7 +346,7 @@ void DecideInput(const Table& table, std::size_t index, const std::vector<std::s
     } else if (column.kind == ColumnKind::Number || column.kind == ColumnKind::Date) {
         column.order = survey.order;
         const std::string dates = survey.texts > 0 ? DateReason(table, index, survey) : "dates";
-        TakeScales(Features(table, index, rows, column, dates), column);
+        TakeScales(table, index, Features(table, index, rows, column, dates), column);
         // A missing cell takes the mean; the network is told so where training saw any.
         column.indicator = survey.missing > 0;
     }

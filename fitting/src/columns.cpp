@@ -16,12 +16,28 @@ void NumberPieces::PushNarrowOrNew(double value)
                                            !(value == 0.0 && std::signbit(value)));
     const std::size_t at = size_ % kPiece;
     if (at == 0) {
+        // A new piece: the first starts small.
+        room_ = pieces_.empty() ? kFirstRoom : kPiece;
         Piece& piece = pieces_.emplace_back();
         if (narrow) {
-            piece.narrow = std::make_unique_for_overwrite<std::int16_t[]>(kPiece);
+            piece.narrow = std::make_unique_for_overwrite<std::int16_t[]>(room_);
         } else {
-            piece.wide = std::make_unique_for_overwrite<double[]>(kPiece);
+            piece.wide = std::make_unique_for_overwrite<double[]>(room_);
         }
+    } else if (at == room_) {
+        // The first piece is full: it doubles, up to a whole piece.
+        const std::size_t room = std::min(2 * room_, kPiece);
+        Piece& piece = pieces_.back();
+        if (piece.wide) {
+            auto wide = std::make_unique_for_overwrite<double[]>(room);
+            std::copy(piece.wide.get(), piece.wide.get() + at, wide.get());
+            piece.wide = std::move(wide);
+        } else {
+            auto narrower = std::make_unique_for_overwrite<std::int16_t[]>(room);
+            std::copy(piece.narrow.get(), piece.narrow.get() + at, narrower.get());
+            piece.narrow = std::move(narrower);
+        }
+        room_ = room;
     }
     Piece& piece = pieces_.back();
     if (piece.wide) {
@@ -29,7 +45,7 @@ void NumberPieces::PushNarrowOrNew(double value)
     } else if (narrow) {
         piece.narrow[at] = value != value ? std::int16_t(kNaN + int(TagOf(value))) : std::int16_t(value);
     } else {
-        auto wide = std::make_unique_for_overwrite<double[]>(kPiece);
+        auto wide = std::make_unique_for_overwrite<double[]>(room_);
         for (std::size_t n = 0; n < at; ++n) {
             wide[n] = Widened(piece.narrow[n]);
         }
@@ -43,8 +59,8 @@ void NumberPieces::PushNarrowOrNew(double value)
 void Column::AddNumber(double value)
 {
     values_.push_back(value);
-    if (!codes_.empty()) {
-        codes_.push_back(0);
+    if (text_) {
+        text_->codes.push_back(0);
     }
 }
 
@@ -52,36 +68,67 @@ void Column::AddMissing(unsigned marker, std::string_view spelling)
 {
     marker = marker < NumberPieces::kTags ? marker : 0;
     values_.push_back(NumberPieces::Tagged(marker));
-    if (!codes_.empty()) {
-        codes_.push_back(0);
+    if (text_) {
+        text_->codes.push_back(0);
     }
     ++missing_;
-    if (marker != 0 && markerCounts_[marker]++ == 0) {
-        markers_[marker] = spelling;
+    if (marker != 0) {
+        if (!markers_) {
+            markers_ = std::make_unique<Markers>();
+        }
+        if (markers_->counts[marker]++ == 0) {
+            markers_->spellings[marker] = spelling;
+        }
     }
-    markerCounts_[0] += marker == 0;
+}
+
+std::array<std::size_t, NumberPieces::kTags> Column::MarkerCounts() const noexcept
+{
+    std::array<std::size_t, NumberPieces::kTags> counts{};
+    if (markers_) {
+        counts = markers_->counts;
+    }
+    std::size_t marked = 0;
+    for (const std::size_t count : counts) {
+        marked += count;
+    }
+    counts[0] = missing_ - marked;
+    return counts;
+}
+
+const std::string& Column::MarkerSpelling(unsigned marker) const noexcept
+{
+    static const std::string none;
+    return markers_ && marker < NumberPieces::kTags ? markers_->spellings[marker] : none;
 }
 
 void Column::AddText(std::string_view text)
 {
-    if (codes_.empty()) {
+    if (!text_) {
+        text_ = std::make_unique<TextPart>();
         for (std::size_t row = 0; row < values_.size(); ++row) {
-            codes_.push_back(0);
+            text_->codes.push_back(0);
         }
     }
-    auto [found, added] = codeOf_.try_emplace(std::string(text), std::uint32_t(texts_.size() + 1));
+    auto [found, added] = text_->codeOf.try_emplace(std::string(text), std::uint32_t(text_->texts.size() + 1));
     if (added) {
-        texts_.emplace_back(text);
+        text_->texts.emplace_back(text);
     }
     values_.push_back(std::numeric_limits<double>::quiet_NaN());
-    codes_.push_back(found->second);
+    text_->codes.push_back(found->second);
+}
+
+const std::vector<std::string>& Column::Texts() const noexcept
+{
+    static const std::vector<std::string> none;
+    return text_ ? text_->texts : none;
 }
 
 const std::string& Column::Text(std::size_t row) const noexcept
 {
     static const std::string none;
     const std::uint32_t code = Code(row);
-    return code == 0 ? none : texts_[code - 1];
+    return code == 0 ? none : text_->texts[code - 1];
 }
 
 std::string Column::Cell(std::size_t row) const

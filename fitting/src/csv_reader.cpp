@@ -3,6 +3,7 @@
 // record into cells. Only the first two rows are held apart, for the header
 // decision; every later row goes straight into the columns.
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +22,13 @@ bool Blank(char c)
 }
 
 // Splits a CSV record into trimmed cells, quotes removed; a cell with doubled
-// quotes is unescaped into `storage`.
+// quotes is unescaped into `storage`, a deque so that the cells' views stay
+// valid as it grows, without room kept for cells that need none.
 void SplitCells(std::string_view record, char delimiter, const std::string& source, std::int64_t line,
-                std::vector<std::string_view>& cells, std::vector<std::string>& storage)
+                std::vector<std::string_view>& cells, std::deque<std::string>& storage)
 {
     cells.clear();
     storage.clear();
-    storage.reserve(record.size() / 2 + 1);  // pointers into it stay valid
     // With spaces as the delimiter a run of spaces and tabs is one delimiter,
     // as files aligned in columns have them; other delimiters stand alone.
     const bool runs = delimiter == ' ';
@@ -211,7 +212,11 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
     case HeaderMode::Detect:
         break;
     }
-    if (!options.expectedNames.empty() && first == options.expectedNames) {
+    if (!options.expectedNames.empty() && first.size() == options.expectedNames.size() && [&first] {
+            std::vector<std::string> apart = first;
+            NameApart(apart);
+            return apart;
+        }() == options.expectedNames) {
         table.headerReason = "its names are the model's columns";
         return true;
     }
@@ -277,10 +282,17 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     // The delimiter and decimal mark first: they decide how every record splits.
     table.delimiter = options.delimiter != 0 ? options.delimiter : DetectDelimiter(start, whole);
     table.decimal = options.decimal != 0 ? options.decimal : table.delimiter == ';' ? ',' : '.';
+    if (table.decimal == table.delimiter) {
+        // "1,5" would be one number and two cells at once.
+        throw DataError(table.source + ": the decimal mark " + Quoted(std::string_view(&table.decimal, 1)) +
+                        " is also the delimiter between cells" +
+                        (options.delimiter == 0 ? " (detected from the first lines)" : "") +
+                        ": a fraction could not be told from two cells; name another delimiter or decimal mark");
+    }
     std::string_view record;
     std::int64_t line = 0;
     std::vector<std::string_view> cells;
-    std::vector<std::string> storage;
+    std::deque<std::string> storage;
     if (!records.Next(table.delimiter, record, line)) {
         throw DataError(table.source + ": the file is empty");
     }
@@ -306,8 +318,12 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     if (rowNames && table.header) {
         table.headerReason = "it names every column but the first, as R writes a table with row names";
     }
+    table.columns.reserve(first.size());
+    if (table.header) {
+        table.renamed = NameApart(first);
+    }
     for (std::size_t column = 0; column < first.size(); ++column) {
-        table.columns.emplace_back(table.header ? first[column] : std::to_string(column + 1));
+        table.columns.emplace_back(table.header ? std::move(first[column]) : std::to_string(column + 1));
     }
     if (!table.header) {
         const std::vector<std::string_view> firstCells(first.begin(), first.end());

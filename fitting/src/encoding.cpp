@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "brelvik/fitting/dates.h"
 
@@ -186,6 +187,46 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
         default:
             break;
         }
+    }
+}
+
+namespace {
+
+// Three significant digits, for a message.
+std::string Figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+}  // namespace
+
+void PredictRow(Model& model, const Table& table, const ColumnMap& map, std::size_t row, std::vector<double>& inputs,
+                Prediction& prediction, Unseen& unseen)
+{
+    inputs.resize(model.InputCount());
+    EncodeRow(model, table, map, row, inputs.data(), unseen);
+    try {
+        Predict(model, inputs, prediction);
+    } catch (const FloatOverflow&) {
+        // The column whose input lies farthest out carried the sums past the network's range.
+        std::size_t farthest = 0;
+        double distance = -1.0;
+        std::size_t input = 0;
+        for (std::size_t m = 0; m < model.columns.size(); ++m) {
+            for (std::size_t n = 0; n < model.columns[m].Inputs(); ++n, ++input) {
+                if (std::fabs(inputs[input]) > distance) {
+                    distance = std::fabs(inputs[input]);
+                    farthest = m;
+                }
+            }
+        }
+        const std::size_t at = map.of[farthest];
+        throw DataError(table.Where(row, at) + ": " + Quoted(table.columns[at].Cell(row)) +
+                        " is too far from the training values for the network: its sums overflow the network's "
+                        "arithmetic (" +
+                        Figure(distance) + " times the spread from the mean)");
     }
 }
 

@@ -225,9 +225,14 @@ void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRo
             low = std::min(low, table.columns[target].Number(row));
             high = std::max(high, table.columns[target].Number(row));
         }
-        const double range = high > low && std::isfinite(high - low) ? high - low : 1.0;
+        const double range = high > low ? high - low : 1.0;
         // [low, high] to [0.1, 0.9]
-        model.columns[target].scales = {{low - range / 8.0, range / 0.8}};
+        const Scale scale{low - range / 8.0, range / 0.8};
+        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread)) {
+            throw DataError(table.source + ": " + ColumnName(table, target) +
+                            ": the target's values span more than a double holds");
+        }
+        model.columns[target].scales = {scale};
     }
 }
 

@@ -3,6 +3,7 @@
 import numbers
 import os
 import sys
+import warnings
 
 import numpy as np
 from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
@@ -269,6 +270,9 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
             target_names = self._target_names(given)
         named = "named as the DataFrame's columns" if self._header() else "named 1 .. %d" % len(columns)
         self._say("fit: %d rows, %d columns (%s), %s" % (len(y), len(columns), named, self._target_words()))
+        said = _brelvik.names_apart(self._input_names() + target_names)[1]
+        if said:
+            self._say("fit: " + said)
         self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
                                    len(targets), self._is_classifier, observer=self._observer(), **options)
         for name, kind, reason in self.model_.columns:
@@ -547,9 +551,14 @@ def load_model(path):
 
     A file that holds a network alone (``brelvik-trainer --save``,
     Network.save) is a regressor whose inputs and outputs are used as they are.
-    Raises DataError naming the file and the line for a file that is not a model.
+    Raises DataError naming the file and the line for a file that is not a model,
+    and for a model edited or damaged since it was written (its digest differs);
+    warns of a model file written before model files carried a digest.
     """
     model = _brelvik.load_model(os.fspath(path))
+    if model.undigested:
+        warnings.warn("%s: written before model files carried a digest, so it is read without the check that it "
+                      "is as written" % os.fspath(path), stacklevel=2)
     kind = BrelvikClassifier if model.is_classifier else BrelvikRegressor
     estimator = kind(hidden_units=model.hidden, learning_rate=model.rate, epochs=model.epochs,
                      validation_fraction=model.validation, variant=model.variant, random_state=model.seed)

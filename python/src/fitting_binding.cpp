@@ -90,8 +90,10 @@ fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>
     fitting::Table table;
     table.source = kSource;
     table.header = header;
+    std::vector<std::string> apart = names;
+    table.renamed = fitting::NameApart(apart);
     for (std::size_t k = 0; k < names.size(); ++k) {
-        table.columns.push_back(MakeColumn(names[k], columns[k]));
+        table.columns.push_back(MakeColumn(apart[k], columns[k]));
         if (table.columns[k].size() != table.columns.front().size()) {
             throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
                                   " cells, the first " + std::to_string(table.columns.front().size()));
@@ -303,8 +305,7 @@ public:
             std::vector<double> inputs(model_.InputCount());
             fitting::Prediction prediction;
             for (std::size_t row = 0; row < table.rows; ++row) {
-                fitting::EncodeRow(model_, table, map, row, inputs.data(), unseen);
-                fitting::Predict(model_, inputs, prediction);
+                fitting::PredictRow(model_, table, map, row, inputs, prediction, unseen);
                 std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
             }
         }
@@ -485,6 +486,7 @@ void BindFitting(py::module_& module)
         .def_property_readonly("classes", [](const Model& m) { return m.Get().Classes(); })
         .def_property_readonly("is_classifier", [](const Model& m) { return m.Get().IsClassifier(); })
         .def_property_readonly("named", [](const Model& m) { return m.Get().named; })
+        .def_property_readonly("undigested", [](const Model& m) { return m.Get().undigested; })
         .def_property_readonly("hidden", [](const Model& m) { return m.Get().options.hidden; })
         .def_property_readonly("rate", [](const Model& m) { return m.Get().options.rate; })
         .def_property_readonly("epochs", [](const Model& m) { return m.Get().options.epochs; })
@@ -515,6 +517,13 @@ void BindFitting(py::module_& module)
         "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
         py::arg("path"));
     module.def("number_text", &NumberText, py::arg("value"));
+    module.def(
+        "names_apart",
+        [](std::vector<std::string> names) {
+            std::string said = fitting::NameApart(names);
+            return std::pair(names, said);
+        },
+        py::arg("names"));
     module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
 }
 

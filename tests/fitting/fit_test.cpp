@@ -28,6 +28,19 @@ std::string Saved(const Model& model)
     return out.str();
 }
 
+// A saved model's text without its last line, the digest of all before it.
+std::string WithoutDigest(const std::string& text)
+{
+    return text.substr(0, text.rfind("digest fnv1a64 "));
+}
+
+// A saved model as version 2 wrote it, before model files carried a digest.
+std::string AsVersion2(const std::string& text)
+{
+    EXPECT_TRUE(text.starts_with("brelvik-model 3\n"));
+    return "brelvik-model 2\n" + WithoutDigest(text).substr(16);
+}
+
 std::uint64_t NetworkFingerprint(const Model& model)
 {
     return std::visit([](const auto& net) { return Fingerprint(net); }, model.network);
@@ -257,8 +270,9 @@ TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
             EXPECT_EQ(whole.trained, resumed.trained);
             EXPECT_EQ(whole.randomState, resumed.randomState);
             EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
-            EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")),
-                      Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+            // The same from the seed on (the epochs asked for differ, and so do the digests).
+            EXPECT_EQ(WithoutDigest(Saved(whole)).substr(Saved(whole).find("\nseed ")),
+                      WithoutDigest(Saved(resumed)).substr(Saved(resumed).find("\nseed ")));
         }
     }
 }
@@ -294,7 +308,7 @@ TEST(Model, BadModelFilesNameTheLine)
         const char* text;
         const char* message;
     } cases[] = {
-        {"", "m.txt: neither a model (\"brelvik-model 2\") nor a network (\"brelvik-network 1\")"},
+        {"", "m.txt: neither a model (\"brelvik-model 3\") nor a network (\"brelvik-network 1\")"},
         {"brelvik-model 1\nvariant quad\n", "m.txt line 2: expected \"variant double\" or \"variant extended\""},
         {"brelvik-model 1\nvariant double\ninput x 1 a\n", "m.txt line 3: 'x' is not a number"},
         {"brelvik-model 1\nvariant double\nfoo 1\n", "m.txt line 3: unknown line 'foo'"},
@@ -520,7 +534,7 @@ TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
     const Model fitted = Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options);
     ASSERT_EQ(5, fitted.sinceProgress);
     SaveModel(saved, fitted);
-    std::string text = saved.str();
+    std::string text = AsVersion2(saved.str());
     for (const char* line : {"\npatience 5\n", "\ntolerance 0.25\n", "\nsince-progress 5\n"}) {
         const std::size_t at = text.find(line);
         ASSERT_NE(std::string::npos, at) << line;

@@ -55,6 +55,34 @@ class ModelExchange(unittest.TestCase):
         fitted = brelvik.BrelvikClassifier().fit(self.X, self.y)
         self.assertEqual("fingerprint %016x" % fitted.fingerprint(), said.splitlines()[-1])
 
+    def test_edited_models_are_refused_and_older_ones_read_with_a_warning(self):
+        brelvik.BrelvikClassifier(epochs=3).fit(self.X, self.y).save(self.path / "p.model")
+        text = (self.path / "p.model").read_text()
+        self.assertTrue(text.startswith("brelvik-model 3\n"))
+        at = text.index("InputHiddenWeights ") + 20
+        edited = text[:at] + ("2" if text[at] == "1" else "1") + text[at + 1:]
+        (self.path / "edited.model").write_text(edited)
+        with self.assertRaisesRegex(brelvik.DataError, "edited or damaged after it was written"):
+            brelvik.load_model(self.path / "edited.model")
+        (self.path / "old.model").write_text("brelvik-model 2\n" + text[16:text.rindex("digest ")])
+        with self.assertWarnsRegex(UserWarning, "written before model files carried a digest"):
+            old = brelvik.load_model(self.path / "old.model")
+        np.testing.assert_array_equal(brelvik.load_model(self.path / "p.model").predict(self.X), old.predict(self.X))
+
+    def test_columns_named_alike_are_told_apart_as_pandas_and_the_trainer_name_them(self):
+        X = pd.DataFrame(self.X.to_numpy()[:, :2], columns=["w", "w"])
+        model = brelvik.BrelvikClassifier(epochs=5).fit(X, pd.Series(self.y, name="species"))
+        self.assertEqual(["w", "w.1"], model.model_.input_names)
+        model.save(self.path / "w.model")
+        write_csv(self.path / "w.csv", ["w", "w", "species"], X.to_numpy(), self.y)
+        np.testing.assert_array_equal(trainer("predict", self.path / "w.model", self.path / "w.csv").splitlines()[1:],
+                                      model.predict(X))
+
+    def test_a_model_fitted_on_an_array_reads_a_file_with_a_header_by_position(self):
+        model = brelvik.BrelvikClassifier(epochs=5).fit(self.X.to_numpy(), self.y)
+        model.save(self.path / "a.model")
+        np.testing.assert_array_equal(self.trainer_classes(self.path / "a.model"), model.predict(self.X.to_numpy()))
+
     def test_a_model_python_fitted_predicts_in_the_trainer_as_in_python(self):
         # The target column is named as y is: a file with that column can be evaluated.
         species = pd.Series(self.y, name="species")

@@ -4,8 +4,14 @@
 // cells and texts. It is kept in fixed pieces so that a column of millions
 // of cells grows without copying or needing its room twice, and small whole
 // numbers take two bytes, not eight (NumberPieces): short rows such as
-// "3,0,7" would otherwise cost four times the file's bytes.
+// "3,0,7" would otherwise cost four times the file's bytes. A column's first
+// piece starts small and doubles up to a whole piece, and a column's text
+// parts are made only when its first text arrives, so that a table of a
+// million columns and a few rows takes memory of the order of its file's
+// size, not a piece (a page of memory) per column; so are its missing
+// cells' markers.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -19,8 +25,12 @@
 
 namespace brelvik::fitting {
 
+// The room of a column's first piece at first, in values.
+inline constexpr std::size_t kFirstRoom = 4;
+
 // A growing array kept in fixed pieces, so that growing never copies what is
-// held nor needs room for it twice.
+// held nor needs room for it twice (but for the first piece, which doubles
+// from kFirstRoom values up to kPiece).
 template <typename T>
 class Pieces {
 public:
@@ -28,8 +38,8 @@ public:
 
     void push_back(T value)
     {
-        if (size_ % kPiece == 0) {
-            pieces_.push_back(std::make_unique_for_overwrite<T[]>(kPiece));
+        if (size_ == room_) {
+            Grow();
         }
         pieces_.back()[size_ % kPiece] = value;
         ++size_;
@@ -40,8 +50,27 @@ public:
     bool empty() const noexcept { return size_ == 0; }
 
 private:
+    void Grow()
+    {
+        if (size_ % kPiece == 0 && size_ != 0) {
+            pieces_.push_back(std::make_unique_for_overwrite<T[]>(kPiece));
+            room_ += kPiece;
+            return;
+        }
+        const std::size_t room = std::min(std::max(kFirstRoom, 2 * room_), kPiece);
+        auto first = std::make_unique_for_overwrite<T[]>(room);
+        if (!pieces_.empty()) {
+            std::copy(pieces_[0].get(), pieces_[0].get() + size_, first.get());
+            pieces_[0] = std::move(first);
+        } else {
+            pieces_.push_back(std::move(first));
+        }
+        room_ = room;
+    }
+
     std::vector<std::unique_ptr<T[]>> pieces_;
     std::size_t size_ = 0;
+    std::size_t room_ = 0;  // the values the pieces hold
 };
 
 // A column's numbers, NaN among them, in pieces as Pieces keeps them. A
@@ -68,7 +97,7 @@ public:
     void push_back(double value)
     {
         const std::size_t at = size_ % kPiece;
-        if (at != 0 && pieces_.back().wide) {  // most numbers of most files
+        if (at != 0 && at < room_ && pieces_.back().wide) {  // most numbers of most files
             pieces_.back().wide[at] = value;
             ++size_;
             return;
@@ -102,6 +131,7 @@ private:
     };
     std::vector<Piece> pieces_;
     std::size_t size_ = 0;
+    std::size_t room_ = 0;  // the values the last piece holds: kPiece, or less for a first piece growing
 };
 
 // One column's cells, in row order.
@@ -131,29 +161,42 @@ public:
     std::string Cell(std::size_t row) const;
     // The marker a missing cell was written as ("None"), as first spelt in
     // the column; empty for an empty cell and the cells that are not missing.
-    const std::string& Marker(std::size_t row) const noexcept { return markers_[NumberPieces::TagOf(values_[row])]; }
+    const std::string& Marker(std::size_t row) const noexcept
+    {
+        return MarkerSpelling(NumberPieces::TagOf(values_[row]));
+    }
     // How many missing cells were written as each marker, by its number
     // (0: empty cells and those added without one); its spelling.
-    const std::array<std::size_t, NumberPieces::kTags>& MarkerCounts() const noexcept { return markerCounts_; }
-    const std::string& MarkerSpelling(unsigned marker) const noexcept { return markers_[marker]; }
+    std::array<std::size_t, NumberPieces::kTags> MarkerCounts() const noexcept;
+    const std::string& MarkerSpelling(unsigned marker) const noexcept;
     // A text cell's number among Texts() from 1; 0 for the other cells.
     std::uint32_t TextCode(std::size_t row) const noexcept { return Code(row); }
     // Whether any cell is text.
-    bool HasText() const noexcept { return !codes_.empty(); }
+    bool HasText() const noexcept { return text_ != nullptr; }
     std::size_t Missing() const noexcept { return missing_; }
     // The distinct texts, in the order first met.
-    const std::vector<std::string>& Texts() const noexcept { return texts_; }
+    const std::vector<std::string>& Texts() const noexcept;
 
 private:
-    std::uint32_t Code(std::size_t row) const noexcept { return codes_.empty() ? 0 : codes_[row]; }
+    // What a column holds once a text is met.
+    struct TextPart {
+        Pieces<std::uint32_t> codes;  // 0 or the cell's text's number from 1
+        std::vector<std::string> texts;
+        std::unordered_map<std::string, std::uint32_t> codeOf;
+    };
 
-    NumberPieces values_;          // NaN where the cell is missing or text
-    Pieces<std::uint32_t> codes_;  // empty until a text is met; then 0 or the text's number from 1
-    std::vector<std::string> texts_;
-    std::unordered_map<std::string, std::uint32_t> codeOf_;
+    // The markers' spellings and counts, made with the first missing cell that has one.
+    struct Markers {
+        std::array<std::string, NumberPieces::kTags> spellings;
+        std::array<std::size_t, NumberPieces::kTags> counts{};
+    };
+
+    std::uint32_t Code(std::size_t row) const noexcept { return text_ == nullptr ? 0 : text_->codes[row]; }
+
+    NumberPieces values_;  // NaN where the cell is missing or text
+    std::unique_ptr<TextPart> text_;
+    std::unique_ptr<Markers> markers_;
     std::size_t missing_ = 0;
-    std::array<std::string, NumberPieces::kTags> markers_;
-    std::array<std::size_t, NumberPieces::kTags> markerCounts_{};
 };
 
 }  // namespace brelvik::fitting

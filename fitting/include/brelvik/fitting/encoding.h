@@ -59,6 +59,14 @@ double InReach(double scaled, const Table& table, std::size_t row, std::size_t c
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen);
 
+// Encodes `row` into `inputs` (model.InputCount() of them, EncodeRow) and
+// runs it through the network (Predict). Throws DataError as EncodeRow
+// does, and, where the network's arithmetic overflows on the row (a value
+// within kFarthest that large weights still carry too far), naming the
+// row's line and the column of the input farthest from its training values.
+void PredictRow(Model& model, const Table& table, const ColumnMap& map, std::size_t row, std::vector<double>& inputs,
+                Prediction& prediction, Unseen& unseen);
+
 // Reads the targets of a table's rows as a model takes them, for training
 // and evaluating on the rows that have them.
 class TargetReader {

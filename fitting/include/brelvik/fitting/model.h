@@ -62,6 +62,13 @@ struct FitOptions {
     std::vector<std::string> missing;
 };
 
+// The most epochs (and epochs of patience) a fit is asked for, and the most
+// a model may have trained (a million fits of the most epochs), so that
+// adding them cannot overflow. A model file holds no more; Fit and Resume
+// refuse to go past them.
+inline constexpr std::int64_t kMostEpochs = 1'000'000'000;
+inline constexpr std::int64_t kMostTrained = 1'000'000'000'000'000;
+
 // How a value is brought to the network's scale and back.
 struct Scale {
     double offset = 0.0;
@@ -112,7 +119,10 @@ struct Model {
     std::uint32_t lastState = 0;
     // The epoch a resumed fit goes on from.
     std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
-    bool named = true;  // false for a network alone: its column names are made up
+    bool named = true;  // false for a network alone or a fit without a header: its column names are made up
+    // Read from a model file of version 1 or 2, written before model files
+    // carried a digest of their content: an edit to it cannot be told.
+    bool undigested = false;
 
     // The class column's number from 0, or columns.size() for numeric targets.
     std::size_t ClassColumn() const noexcept;
