@@ -96,6 +96,7 @@ EpochData Make(int rows, bool texts)
     prepared.inputs = inputs;
     prepared.outputs = kClasses;
     prepared.x.assign(std::size_t(rows) * inputs, 0.0);
+    std::vector<std::size_t> labels;
     std::vector<std::string> words;
     for (int v = 0; v < kTextValues; ++v) {
         words.push_back(Named("w", v));
@@ -116,10 +117,11 @@ EpochData Make(int rows, bool texts)
         }
         const int label = std::clamp(int((sum + 3.0) / 2.0), 0, kClasses - 1);
         made.table.columns.back().AddText(words[std::size_t(label)]);
-        prepared.label.push_back(std::size_t(label));
+        labels.push_back(std::size_t(label));
         made.table.lines.push_back(row + 2);
     }
     made.table.rows = std::size_t(rows);
+    prepared.label = labels;
     brelvik::RandomSource source(1);
     fitting::detail::Split(prepared, std::size_t(rows), kHeldOut, source);
     made.fann = FannTrainingRows(prepared);

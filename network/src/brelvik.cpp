@@ -339,6 +339,25 @@ void TBrelvikOf<T>::Propagate()
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
 }
 
+// The inputs are stored only once the forward pass is done, and examined
+// only when it fails (see Train).
+template <typename T>
+void TBrelvikOf<T>::Propagate(std::span<const double> inputs)
+{
+    CheckSize(inputs, numInputs_, "Propagate", "inputs");
+    if (numHidden_ == 0) {
+        CheckFinite(inputs, "Propagate", "inputs");
+    }
+    double* outputs = Spare(kOutputs);
+    if (!Forward(inputs.data(), outputs)) [[unlikely]] {
+        CheckFinite(inputs, "Propagate", "inputs");
+        throw FloatOverflow(ForwardOverflow("Propagate"));
+    }
+    CopyValues(inputs.data(), inputs.size(), Data(kInputs));
+    CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
+    CopyValues(outputs, std::size_t(numOutputs_), Data(kOutputs));
+}
+
 // ---------------------------------------------------------------------------
 // The training step, in the same arithmetic as the forward pass.
 

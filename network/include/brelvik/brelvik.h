@@ -182,6 +182,13 @@ public:
     // in storage obtained with the network and stores them only once every
     // unit is done.
     void Propagate();
+    // SetInputs(inputs) and Propagate(), with the same bits, as one operation
+    // that either completes or raises and changes nothing (RangeError as
+    // SetInputs raises it, FloatOverflow as Propagate does). The values are
+    // examined only when the forward pass fails, which a value that is not
+    // finite always makes it do (as in Train). Allocates nothing. `inputs`
+    // may be Inputs(); it may not lie in another of this network's arrays.
+    void Propagate(std::span<const double> inputs);
 
     // Does one step of on-line gradient descent towards Targets, using the
     // activations of the last Propagate (it does not recompute them): output
