@@ -47,7 +47,8 @@ TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::i
       numOutputs_(NumOutputs),
       learningRate_(LearningRate),
       weightBound_(std::numeric_limits<double>::infinity()),
-      zeroInputsSkipped_(false)
+      zeroInputsSkipped_(false),
+      listedInputs_(-1)
 {
     // Checked before any block is obtained, so that a refused network has
     // neither obtained memory nor drawn from a source.
@@ -108,7 +109,8 @@ TBrelvikOf<T>::TBrelvikOf(TBrelvikOf&& other) noexcept
       learningRate_(other.learningRate_),
       blocks_(std::move(other.blocks_)),
       weightBound_(other.weightBound_),
-      zeroInputsSkipped_(other.zeroInputsSkipped_)
+      zeroInputsSkipped_(other.zeroInputsSkipped_),
+      listedInputs_(std::exchange(other.listedInputs_, -1))
 {
 }
 
@@ -124,6 +126,7 @@ TBrelvikOf<T>& TBrelvikOf<T>::operator=(TBrelvikOf&& other) noexcept
         blocks_ = std::move(other.blocks_);
         weightBound_ = other.weightBound_;
         zeroInputsSkipped_ = other.zeroInputsSkipped_;
+        listedInputs_ = std::exchange(other.listedInputs_, -1);
     }
     return *this;
 }
@@ -136,7 +139,7 @@ std::size_t TBrelvikOf<T>::Count(Field field) const noexcept
 
 // Obtains one block of count x 8 bytes per array, in field order, three
 // times that for Hidden and Outputs (see Working) and twice that for Inputs
-// (see InputList). Block sizes are 32-bit signed, so a block of 2^31 bytes
+// (see ListInputs). Block sizes are 32-bit signed, so a block of 2^31 bytes
 // or more overflows.
 template <typename T>
 void TBrelvikOf<T>::AllocateArrays()
@@ -189,6 +192,7 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
         }
     }
     weightBound_ = 0.5;
+    listedInputs_ = -1;
     // The weights are u - 0.5, finite, and none is -0.0 (u = 0.5 gives +0.0);
     // a step keeps both (w - d is -0.0 only for w = -0.0).
     zeroInputsSkipped_ = true;
@@ -265,17 +269,23 @@ template <typename T>
 // With `listed` not null, only the rows listed there are summed (`rows` of
 // them): those whose x is not 0.0 (see LayerKernel).
 template <typename T>
-[[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                                const double* thresholds, double* sums, double* values,
+[[nodiscard]] bool ForwardLayer(LayerKernel kernel, const double* x, const double* weights, std::size_t rows,
+                                std::size_t cols, const double* thresholds, double* sums, double* values,
                                 const std::uint32_t* listed = nullptr)
 {
+    return kernel(x, weights, rows, cols, thresholds, sums, values, listed) ||
+           UnitByUnit<T>(sums, thresholds, cols, values);
+}
+
+// The layer kernel of T's variant: the double variant's kernel set's (the
+// set chosen once per pass), the extended variant's sums-only kernel.
+template <typename T>
+LayerKernel LayerKernelOf(const DoubleKernelSet& set) noexcept
+{
     if constexpr (std::is_same_v<T, double>) {
-        return ActiveKernelSet().layer(x, weights, rows, cols, thresholds, sums, values, listed) ||
-               UnitByUnit<T>(sums, thresholds, cols, values);
+        return set.layer;
     } else {
-        static const LayerKernel kernel = ExtendedLayerKernel();
-        return kernel(x, weights, rows, cols, thresholds, sums, values, nullptr) ||
-               UnitByUnit<T>(sums, thresholds, cols, values);
+        return ExtendedLayerKernel();
     }
 }
 
@@ -303,28 +313,38 @@ double TBrelvikOf<T>::Sigmoid(double x)
 }
 
 template <typename T>
-const std::uint32_t* TBrelvikOf<T>::NonZeroInputs(const double* x, std::size_t& rows) noexcept
+typename TBrelvikOf<T>::InputRows TBrelvikOf<T>::ListInputs(const double* x) noexcept
 {
+    const std::size_t inputs = std::size_t(numInputs_);
     if (!std::is_same_v<T, double> || !zeroInputsSkipped_) {
-        return nullptr;
+        return {nullptr, inputs};
     }
     auto* list = reinterpret_cast<std::uint32_t*>(Working(kInputs));
-    rows = ListNonZero(x, rows, list);
-    return rows < std::size_t(numInputs_) ? list : nullptr;
+    const std::size_t rows = ListNonZero(x, inputs, list);
+    return {rows < inputs ? list : nullptr, rows};
 }
 
 template <typename T>
-bool TBrelvikOf<T>::Forward(const double* x, double* outputs)
+typename TBrelvikOf<T>::InputRows TBrelvikOf<T>::StoredInputRows() noexcept
 {
-    std::size_t inputs = std::size_t(numInputs_);
+    if (listedInputs_ < 0) {
+        listedInputs_ = std::int32_t(ListInputs(Data(kInputs)).count);
+    }
+    const auto rows = std::size_t(listedInputs_);
+    return {rows < std::size_t(numInputs_) ? reinterpret_cast<const std::uint32_t*>(Working(kInputs)) : nullptr, rows};
+}
+
+template <typename T>
+bool TBrelvikOf<T>::Forward(const double* x, InputRows rows, double* outputs)
+{
     const std::size_t hidden = std::size_t(numHidden_);
-    // The double variant skips the inputs that are 0.0 (see NonZeroInputs).
-    const std::uint32_t* listed = NonZeroInputs(x, inputs);
-    // Hidden layer, from the inputs, into the working part of Hidden; then
-    // the output layer, from there. Each layer is formed whole or not at all.
-    return ForwardLayer<T>(x, Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), Working(kHidden),
-                           Working(kHidden), listed) &&
-           ForwardLayer<T>(Working(kHidden), Data(kHiddenOutputWeights), hidden, std::size_t(numOutputs_),
+    const LayerKernel kernel = LayerKernelOf<T>(ActiveKernelSet());
+    // Hidden layer, from the inputs (the double variant skips those that are
+    // 0.0, see ListInputs), into the working part of Hidden; then the output
+    // layer, from there. Each layer is formed whole or not at all.
+    return ForwardLayer<T>(kernel, x, Data(kInputHiddenWeights), rows.count, hidden, Data(kHiddenThresholds),
+                           Working(kHidden), Working(kHidden), rows.listed) &&
+           ForwardLayer<T>(kernel, Working(kHidden), Data(kHiddenOutputWeights), hidden, std::size_t(numOutputs_),
                            Data(kOutputThresholds), Working(kOutputs), outputs);
 }
 
@@ -333,7 +353,7 @@ void TBrelvikOf<T>::Propagate()
 {
     // The hidden layer is stored only once the output layer is done too: so
     // a unit that overflows leaves both layers as they were.
-    if (!Forward(Data(kInputs), Data(kOutputs))) [[unlikely]] {
+    if (!Forward(Data(kInputs), StoredInputRows(), Data(kOutputs))) [[unlikely]] {
         throw FloatOverflow(ForwardOverflow("Propagate"));
     }
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
@@ -349,11 +369,15 @@ void TBrelvikOf<T>::Propagate(std::span<const double> inputs)
         CheckFinite(inputs, "Propagate", "inputs");
     }
     double* outputs = Spare(kOutputs);
-    if (!Forward(inputs.data(), outputs)) [[unlikely]] {
+    // The list of the stored inputs gives way to the new inputs' list.
+    listedInputs_ = -1;
+    const InputRows rows = ListInputs(inputs.data());
+    if (!Forward(inputs.data(), rows, outputs)) [[unlikely]] {
         CheckFinite(inputs, "Propagate", "inputs");
         throw FloatOverflow(ForwardOverflow("Propagate"));
     }
     CopyValues(inputs.data(), inputs.size(), Data(kInputs));
+    listedInputs_ = std::int32_t(rows.count);
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
     CopyValues(outputs, std::size_t(numOutputs_), Data(kOutputs));
 }
@@ -362,7 +386,7 @@ void TBrelvikOf<T>::Propagate(std::span<const double> inputs)
 // The training step, in the same arithmetic as the forward pass.
 
 template <typename T>
-bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, const double* t)
+bool TBrelvikOf<T>::Step(const double* x, InputRows rows, const double* h, const double* y, const double* t)
 {
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
@@ -389,9 +413,9 @@ bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, cons
     // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
     // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds,
     // theta_k := delta_k * eta + theta_k.
+    const DoubleKernelSet& set = ActiveKernelSet();
     if constexpr (std::is_same_v<T, double>) {
-        ActiveKernelSet().hiddenOutput(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
-                                       Data(kHiddenDeltas));
+        set.hiddenOutput(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h, Data(kHiddenDeltas));
     } else {
         UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
                                      Data(kHiddenDeltas));
@@ -403,11 +427,9 @@ bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, cons
     // theta_j := delta_j * eta + theta_j.
     // The double variant moves only the rows of inputs that are not 0.0:
     // every value the step forms is now known to be finite, so a row left
-    // out would have kept its bits (see NonZeroInputs).
+    // out would have kept its bits (see ListInputs).
     if constexpr (std::is_same_v<T, double>) {
-        std::size_t rows = inputs;
-        const std::uint32_t* listed = NonZeroInputs(x, rows);
-        ActiveKernelSet().inputHidden(Data(kInputHiddenWeights), rows, hidden, Data(kHiddenDeltas), eta, x, listed);
+        set.inputHidden(Data(kInputHiddenWeights), rows.count, hidden, Data(kHiddenDeltas), eta, x, rows.listed);
     } else {
         UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, x);
     }
@@ -422,7 +444,7 @@ template <typename T>
 void TBrelvikOf<T>::BackPropagate()
 {
     // From the inputs, the activations of the last Propagate and the targets.
-    if (!Step(Data(kInputs), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
+    if (!Step(Data(kInputs), StoredInputRows(), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
         throw FloatOverflow(StepOverflow("BackPropagate"));
     }
 }
@@ -490,6 +512,7 @@ void TBrelvikOf<T>::SetInputs(std::span<const double> values)
 {
     CheckVector(values, numInputs_, "SetInputs", "inputs");
     CopyValues(values.data(), values.size(), Data(kInputs));
+    listedInputs_ = -1;
 }
 
 template <typename T>
@@ -522,16 +545,21 @@ double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const doub
     const double* x = inputs.data();
     const double* t = targets.data();
     double* y = Spare(kOutputs);
-    if (!Forward(x, y)) [[unlikely]] {
+    // One list of the inputs that are not 0.0 serves the forward pass and
+    // the step; it takes the place of the stored inputs' list.
+    listedInputs_ = -1;
+    const InputRows rows = ListInputs(x);
+    if (!Forward(x, rows, y)) [[unlikely]] {
         CheckFinite(inputs, "Train", "inputs");
         CheckFinite(targets, "Train", "targets");
         throw FloatOverflow(ForwardOverflow("Train"));
     }
-    if (!Step(x, Working(kHidden), y, t)) [[unlikely]] {
+    if (!Step(x, rows, Working(kHidden), y, t)) [[unlikely]] {
         CheckFinite(targets, "Train", "targets");
         throw FloatOverflow(StepOverflow("Train"));
     }
     CopyValues(x, inputs.size(), Data(kInputs));
+    listedInputs_ = std::int32_t(rows.count);
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
     // The outputs and targets are stored in the pass that sums the error.
     double* storedOutputs = Data(kOutputs);

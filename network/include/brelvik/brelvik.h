@@ -130,6 +130,7 @@ public:
     {
         const std::size_t index = Checked(Index, numInputs_, "SetInput");
         Data(kInputs)[index] = Finite(Value, "SetInput");
+        listedInputs_ = -1;
     }
     // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs,
     // and then unless Value is finite. Index as for SetInput.
@@ -295,17 +296,26 @@ private:
     static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
     static void CheckSize(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
     static void CheckFinite(std::span<const double> values, const char* operation, const char* what);
+    // The input rows a pass visits: every one (listed null, count
+    // NumInputs), or only the `count` listed, ascending.
+    struct InputRows {
+        const std::uint32_t* listed;
+        std::size_t count;
+    };
+    // The double variant's list of the inputs of x that are not 0.0, in the
+    // working part of Inputs (every row while zeroInputsSkipped_ is false,
+    // and always for the extended variant).
+    InputRows ListInputs(const double* x) noexcept;
+    // The rows of Inputs as they are stored: the list kept since they last
+    // changed, or made now.
+    InputRows StoredInputRows() noexcept;
     // The forward pass from the inputs x: the hidden activations into the
     // working part of Hidden, the output activations into `outputs`; false,
     // with `outputs` as it was, when a unit overflows.
-    // The inputs of x that are not 0.0, listed in the working part of Inputs,
-    // and their count in rows (from numInputs_); nullptr, rows unchanged,
-    // when every row is to be visited.
-    const std::uint32_t* NonZeroInputs(const double* x, std::size_t& rows) noexcept;
-    bool Forward(const double* x, double* outputs);
+    bool Forward(const double* x, InputRows rows, double* outputs);
     // The training step from inputs x, activations h and y and targets t;
     // false, storing nothing, when a value it would store is not finite.
-    bool Step(const double* x, const double* h, const double* y, const double* t);
+    bool Step(const double* x, InputRows rows, const double* h, const double* y, const double* t);
 
     friend TBrelvikOf LoadNetwork<Intermediate>(std::istream& in);
 
@@ -323,6 +333,11 @@ private:
     // variant may skip the inputs that are 0.0: their terms add nothing to a
     // sum and their weights keep their bits.
     bool zeroInputsSkipped_;
+    // How many rows the list in the working part of Inputs holds, the list of
+    // Inputs as they are stored (ListInputs); -1 once they change, or while
+    // the working part holds another list. Propagate lists the inputs and
+    // BackPropagate uses the list again.
+    std::int32_t listedInputs_;
 };
 
 // One of the ten arrays of a network: its name, the accessor that reads it
