@@ -1,7 +1,8 @@
 // One epoch of fit's on-line training on large tables against FANN 2.2's
 // on-line epoch (fann_train_epoch, FANN_TRAIN_INCREMENTAL) on the same
 // values and network: a table of 1,000,000 rows by 20 numbers and 3 classes
-// (20-40-3), and a one-hot table of 100,000 rows, 20 numbers and 8 text
+// (20-40-3), the same on 20,000 rows that stay in the cache, and a one-hot
+// table of 100,000 rows, 20 numbers and 8 text
 // columns of 20 values each, 180 inputs of which 8 are 1.0 and 160 are 0.0
 // in each row (180-40-3).
 //
@@ -134,6 +135,14 @@ const EpochData& Numbers()
     return data;
 }
 
+// Few enough rows (3.2 MB of inputs) to stay in the processor's cache: the
+// epoch's arithmetic alone, without waiting on memory.
+const EpochData& CachedRows()
+{
+    static const EpochData data = Make(20'000, false);
+    return data;
+}
+
 const EpochData& OneHot()
 {
     static const EpochData data = Make(100'000, true);
@@ -195,6 +204,8 @@ void FannEpoch(benchmark::State& state, const EpochData& (*data)())
 BENCHMARK_CAPTURE(PreparedEpoch, Double, &Numbers)->Name("EpochMillionRows/Epoch")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FannEpoch, FANN, &Numbers)->Name("EpochMillionRows/FANN")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeFit, Double, &Numbers)->Name("EpochMillionRows/WholeFit")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PreparedEpoch, Double, &CachedRows)->Name("EpochCachedRows/Epoch")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FannEpoch, FANN, &CachedRows)->Name("EpochCachedRows/FANN")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PreparedEpoch, Double, &OneHot)->Name("EpochOneHot/Epoch")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FannEpoch, FANN, &OneHot)->Name("EpochOneHot/FANN")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeFit, Double, &OneHot)->Name("EpochOneHot/WholeFit")->Unit(benchmark::kMillisecond);

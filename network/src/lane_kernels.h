@@ -132,10 +132,16 @@ template <typename L>
     std::memcpy(to, &v, sizeof v);
 }
 
+// value in every lane (one broadcast; V{} + value would add 0.0 to it first).
 template <typename L>
 [[gnu::always_inline]] inline V<L> Broadcast(double value)
 {
-    return V<L>{} + value;
+    V<L> v;
+    BRELVIK_UNROLLED
+    for (std::size_t l = 0; l < L::kWidth; ++l) {
+        v[l] = value;
+    }
+    return v;
 }
 
 // rows[b][m] becomes rows[m][b]: the lanes of a tile of terms, one vector a
@@ -336,9 +342,14 @@ bool LargeLayer(const double* x, const double* weights, std::size_t rows, std::s
     return true;
 }
 
-// The vectors of units a layer may have to keep its sums in registers.
+// The vectors of units a layer may have to keep its sums in registers: with
+// AVX2's sixteen registers of four lanes, twelve (a layer of 48 units, such
+// as fit's hidden layers of up to 64 units mostly are, sums in registers
+// beside the weights and the factor).
 template <typename L>
-constexpr std::size_t kSmallVectors = L::kWidth >= 8 ? 2 : 16 / L::kWidth;
+constexpr std::size_t kSmallVectors = L::kWidth >= 8   ? 2
+                                      : L::kWidth == 4 ? 12
+                                                       : 16 / L::kWidth;
 
 template <typename L, typename Rows, std::size_t Count = 1>
 bool SmallOrLargeLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
@@ -444,6 +455,28 @@ void HiddenTiles(double* weights, std::size_t j, std::size_t outputs, std::size_
     }
 }
 
+// Fewer outputs than lanes: a unit's outgoing weights would fill part of
+// one vector, and its partial loads and stores would straddle the next
+// unit's weights, which the processor must then order (AMD's wait for the
+// straddled stores to reach the cache). Unit by unit in scalars instead:
+// each unit's sum is a short chain of its own, and the units overlap.
+[[gnu::always_inline]] inline void NarrowHiddenOutput(double* weights, std::size_t hidden, std::size_t outputs,
+                                                      const double* deltas, double eta, const double* h,
+                                                      double* hiddenDeltas)
+{
+    for (std::size_t j = 0; j < hidden; ++j) {
+        double* w = weights + j * outputs;
+        const double a = h[j];
+        double sum = 0.0;
+        for (std::size_t k = 0; k < outputs; ++k) {
+            const double moved = w[k] - eta * deltas[k] * a;
+            w[k] = moved;
+            sum = deltas[k] * moved + sum;
+        }
+        hiddenDeltas[j] = sum * a * (1.0 - a);
+    }
+}
+
 // Three tiles at a time (three chains of additions hide most of an
 // addition's latency); the last group of one to three tiles, its last tile
 // partial.
@@ -452,6 +485,10 @@ void UpdateHiddenOutput(double* weights, std::size_t hidden, std::size_t outputs
                         const double* h, double* hiddenDeltas)
 {
     constexpr std::size_t W = L::kWidth;
+    if (outputs < W) {
+        NarrowHiddenOutput(weights, hidden, outputs, deltas, eta, h, hiddenDeltas);
+        return;
+    }
     std::size_t j = 0;
     for (; j + 3 * W < hidden; j += 3 * W) {
         HiddenTiles<L, 3>(weights, j, outputs, W, deltas, eta, h, hiddenDeltas);
