@@ -382,21 +382,19 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
 // The hidden-to-output update with the hidden error sums
 // (UpdateHiddenOutputWeights).
 
-// Tiles tiles of kWidth hidden units from j: each unit's outgoing weights
-// move, and the terms delta_k * w_jk of a tile, one vector a unit, are
-// transposed into one vector a k, so that the tile's sums (a lane a unit)
-// are added in ascending k. The tiles' sums are independent chains.
-// The last tile may hold fewer units (lastUnits): its other lanes' terms are
-// 0.0, and their weights are neither read nor stored.
-template <typename L, std::size_t Tiles, bool Partial>
+// Tiles tiles of kWidth hidden units from j, at the kWidth outputs from k:
+// each unit's outgoing weights move, and the terms delta_k * w_jk of a tile,
+// one vector a unit, are transposed into one vector a k, so that the tile's
+// sums (a lane a unit) are added in ascending k. The tiles' sums are
+// independent chains. The last tile may hold fewer units (lastUnits): its
+// other lanes' terms are 0.0, and their weights are neither read nor stored.
+template <typename L, std::size_t Tiles>
 [[gnu::always_inline]] inline void HiddenTile(double* weights, std::size_t j, std::size_t k, std::size_t outputs,
                                               std::size_t lastUnits, const double* deltas, double eta, const double* h,
                                               V<L> (&sums)[Tiles])
 {
     constexpr std::size_t W = L::kWidth;
-    const std::size_t terms = Partial ? outputs - k : W;
-    const auto mask = L::MaskOf(terms);
-    const V<L> delta = Partial ? L::LoadFirst(deltas + k, mask) : Load<L>(deltas + k);
+    const V<L> delta = Load<L>(deltas + k);
     const V<L> step = eta * delta;
     BRELVIK_UNROLLED
     for (std::size_t g = 0; g < Tiles; ++g) {
@@ -408,39 +406,88 @@ template <typename L, std::size_t Tiles, bool Partial>
                 continue;
             }
             double* w = weights + (j + g * W + b) * outputs + k;
-            const V<L> moved = (Partial ? L::LoadFirst(w, mask) : Load<L>(w)) - step * h[j + g * W + b];
-            if constexpr (Partial) {
-                L::StoreFirst(w, moved, mask);
-            } else {
-                Store<L>(w, moved);
-            }
+            const V<L> moved = Load<L>(w) - step * h[j + g * W + b];
+            Store<L>(w, moved);
             term[b] = delta * moved;
         }
         Transpose<L>(term);
         BRELVIK_UNROLLED
-        for (std::size_t m = 0; m < terms; ++m) {
+        for (std::size_t m = 0; m < W; ++m) {
             sums[g] = term[m] + sums[g];
         }
     }
 }
 
-// Tiles tiles of kWidth hidden units from j, the last of lastUnits units:
-// each unit's outgoing weights move, and the terms delta_k * w_jk of a tile,
-// one vector a unit, are transposed into one vector a k, so that the tile's
-// sums (a lane a unit) are added in ascending k. The tiles' sums are
-// independent chains.
+// The last full vector of outputs from k and the tail after it, for rows of
+// outputs that are not a multiple of kWidth: the tail is taken as the row's
+// last kWidth outputs, from t = outputs - kWidth, which overlap the vector
+// from k. Both vectors of a unit are read before either is stored, so that
+// the outputs they share move once (both give them the same bits), and no
+// vector straddles the next unit's weights (a partial vector would, and
+// would wait for their store to reach the cache). The tail's terms are added
+// from the first output past the vector from k.
+template <typename L, std::size_t Tiles>
+[[gnu::always_inline]] inline void HiddenTailTile(double* weights, std::size_t j, std::size_t k, std::size_t outputs,
+                                                  std::size_t lastUnits, const double* deltas, double eta,
+                                                  const double* h, V<L> (&sums)[Tiles])
+{
+    constexpr std::size_t W = L::kWidth;
+    const std::size_t t = outputs - W;
+    const V<L> delta = Load<L>(deltas + k);
+    const V<L> step = eta * delta;
+    const V<L> tailDelta = Load<L>(deltas + t);
+    const V<L> tailStep = eta * tailDelta;
+    BRELVIK_UNROLLED
+    for (std::size_t g = 0; g < Tiles; ++g) {
+        V<L> term[W];
+        V<L> tailTerm[W];
+        BRELVIK_UNROLLED
+        for (std::size_t b = 0; b < W; ++b) {
+            if (g + 1 == Tiles && b >= lastUnits) {
+                term[b] = V<L>{};
+                tailTerm[b] = V<L>{};
+                continue;
+            }
+            double* w = weights + (j + g * W + b) * outputs;
+            const double a = h[j + g * W + b];
+            const V<L> original = Load<L>(w + k);
+            const V<L> tailOriginal = Load<L>(w + t);
+            const V<L> moved = original - step * a;
+            const V<L> tailMoved = tailOriginal - tailStep * a;
+            Store<L>(w + k, moved);
+            Store<L>(w + t, tailMoved);
+            term[b] = delta * moved;
+            tailTerm[b] = tailDelta * tailMoved;
+        }
+        Transpose<L>(term);
+        Transpose<L>(tailTerm);
+        BRELVIK_UNROLLED
+        for (std::size_t m = 0; m < W; ++m) {
+            sums[g] = term[m] + sums[g];
+        }
+        for (std::size_t m = k + W - t; m < W; ++m) {
+            sums[g] = tailTerm[m] + sums[g];
+        }
+    }
+}
+
+// Tiles tiles of kWidth hidden units from j, the last of lastUnits units,
+// for at least kWidth outputs: their weights move and their error terms are
+// formed, a vector of outputs at a time (HiddenTile), the last full vector
+// with the tail (HiddenTailTile).
 template <typename L, std::size_t Tiles>
 void HiddenTiles(double* weights, std::size_t j, std::size_t outputs, std::size_t lastUnits, const double* deltas,
                  double eta, const double* h, double* hiddenDeltas)
 {
     constexpr std::size_t W = L::kWidth;
     V<L> sums[Tiles] = {};
-    std::size_t k = 0;
-    for (; k + W <= outputs; k += W) {
-        HiddenTile<L, Tiles, false>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
+    const std::size_t full = outputs - outputs % W;
+    const std::size_t plain = full == outputs ? full : full - W;
+    for (std::size_t k = 0; k < plain; k += W) {
+        HiddenTile<L, Tiles>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
     }
-    if (k < outputs) {
-        HiddenTile<L, Tiles, true>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
+    if (plain < outputs) {
+        HiddenTailTile<L, Tiles>(weights, j, plain, outputs, lastUnits, deltas, eta, h, sums);
     }
     const auto last = L::MaskOf(lastUnits);
     BRELVIK_UNROLLED
