@@ -63,8 +63,12 @@ struct Avx2Lanes : lanes::PortableLanes<4> {
     // AVX2's gathers, and a small network's step waits on every sigmoid.
 };
 
-constexpr DoubleKernelSet kAvx2{"avx2", &lanes::Layer<Avx2Lanes>, &lanes::UpdateHiddenOutput<Avx2Lanes>,
-                                &lanes::UpdateInputHidden<Avx2Lanes>};
+constexpr DoubleKernelSet kAvx2{"avx2",
+                                &lanes::Layer<Avx2Lanes>,
+                                &lanes::UpdateHiddenOutput<Avx2Lanes>,
+                                &lanes::UpdateInputHidden<Avx2Lanes>,
+                                &lanes::OutputDeltas<Avx2Lanes>,
+                                &lanes::Thresholds<Avx2Lanes>};
 
 }  // namespace
 }  // namespace BRELVIK_ISA

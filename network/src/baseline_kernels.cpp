@@ -120,7 +120,7 @@ constexpr DoubleKernelSet kBaseline
     "portable",
 #endif
         &lanes::Layer<BaselineLanes>, &lanes::UpdateHiddenOutput<BaselineLanes>,
-        &lanes::UpdateInputHidden<BaselineLanes>
+        &lanes::UpdateInputHidden<BaselineLanes>, &lanes::OutputDeltas<BaselineLanes>, &lanes::Thresholds<BaselineLanes>
 };
 
 std::atomic<const DoubleKernelSet*> gChosenSet{nullptr};

@@ -137,16 +137,17 @@ std::size_t TBrelvikOf<T>::Count(Field field) const noexcept
     return std::size_t(CountOf(kNetworkArrays<T>[field].length, numInputs_, numHidden_, numOutputs_));
 }
 
-// Obtains one block of count x 8 bytes per array, in field order, three
-// times that for Hidden and Outputs (see Working) and twice that for Inputs
-// (see ListInputs). Block sizes are 32-bit signed, so a block of 2^31 bytes
-// or more overflows.
+// Obtains one block per array, in field order, of the array's Stride (a
+// layer's arrays padded to a multiple of eight values), three strides for Hidden
+// and Outputs (see Working) and two for Inputs (see ListInputs), the
+// padding filled with zeros so that it holds no undefined bits. Block sizes are
+// 32-bit signed, so a block of 2^31 bytes or more overflows.
 template <typename T>
 void TBrelvikOf<T>::AllocateArrays()
 {
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         const std::int64_t copies = field == kHidden || field == kOutputs ? 3 : field == kInputs ? 2 : 1;
-        const std::int64_t bytes = std::int64_t(Count(Field(field))) * copies * std::int64_t(sizeof(double));
+        const std::int64_t bytes = std::int64_t(Stride(Field(field))) * copies * std::int64_t(sizeof(double));
         if (bytes > std::numeric_limits<std::int32_t>::max()) {
             throw IntegerOverflow("TBrelvik: " + NameOf<T>(field) + " needs " + std::to_string(bytes) +
                                   " bytes, 2^31 or more");
@@ -159,6 +160,12 @@ void TBrelvikOf<T>::AllocateArrays()
             throw OutOfMemory("TBrelvik: cannot obtain " + std::to_string(bytes) + " bytes for " + NameOf<T>(field));
         }
         blocks_[field].reset(static_cast<double*>(block));
+        const std::size_t count = Count(Field(field));
+        const std::size_t stride = Stride(Field(field));
+        for (std::int64_t part = 0; part < copies; ++part) {
+            std::fill(blocks_[field].get() + std::size_t(part) * stride + count,
+                      blocks_[field].get() + std::size_t(part + 1) * stride, 0.0);
+        }
     }
 }
 
@@ -385,6 +392,23 @@ void TBrelvikOf<T>::Propagate(std::span<const double> inputs)
 // ---------------------------------------------------------------------------
 // The training step, in the same arithmetic as the forward pass.
 
+namespace {
+
+// thresholds[u] := deltas[u] * eta + thresholds[u] for u < count: the
+// double variant's kernel set's, a vector at a time; the extended variant's
+// one by one.
+template <typename T>
+void MoveThresholds(const DoubleKernelSet& set, double* thresholds, const double* deltas, std::size_t count, T eta)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        set.thresholds(thresholds, deltas, count, eta);
+    } else {
+        UpdateThresholds<T>(thresholds, deltas, count, eta);
+    }
+}
+
+}  // namespace
+
 template <typename T>
 bool TBrelvikOf<T>::Step(const double* x, InputRows rows, const double* h, const double* y, const double* t)
 {
@@ -397,7 +421,13 @@ bool TBrelvikOf<T>::Step(const double* x, InputRows rows, const double* h, const
     // formed in the working part of Outputs and stored in OutputDeltas at
     // the end.
     double* outputDeltas = Working(kOutputs);
-    const double deltaSum = FormOutputDeltas<T>(y, t, outputs, outputDeltas);
+    const DoubleKernelSet& set = ActiveKernelSet();
+    double deltaSum;
+    if constexpr (std::is_same_v<T, double>) {
+        deltaSum = set.outputDeltas(y, t, outputs, outputDeltas);
+    } else {
+        deltaSum = FormOutputDeltas<T>(y, t, outputs, outputDeltas);
+    }
 
     // Nothing is stored before the step is known to stay finite (step_bound.h).
     const StepArrays arrays{{x, inputs},          {h, hidden},           HiddenThresholds(), OutputThresholds(),
@@ -413,14 +443,13 @@ bool TBrelvikOf<T>::Step(const double* x, InputRows rows, const double* h, const
     // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
     // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds,
     // theta_k := delta_k * eta + theta_k.
-    const DoubleKernelSet& set = ActiveKernelSet();
     if constexpr (std::is_same_v<T, double>) {
         set.hiddenOutput(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h, Data(kHiddenDeltas));
     } else {
         UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
                                      Data(kHiddenDeltas));
     }
-    UpdateThresholds<T>(Data(kOutputThresholds), outputDeltas, outputs, eta);
+    MoveThresholds(set, Data(kOutputThresholds), outputDeltas, outputs, eta);
 
     // Input-to-hidden update: every weight from input i to hidden unit j
     // moves, v_ij := v_ij - eta * delta_j * x_i. Then the hidden thresholds,
@@ -433,7 +462,7 @@ bool TBrelvikOf<T>::Step(const double* x, InputRows rows, const double* h, const
     } else {
         UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, x);
     }
-    UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
+    MoveThresholds(set, Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 
     CopyValues(outputDeltas, outputs, Data(kOutputDeltas));
     weightBound_ = WeightBoundAfter(bound, arrays);

@@ -250,11 +250,11 @@ bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::s
         L::StoreFirst(sums + Last * W, s[Last], tail);
         return false;
     }
+    // The last vector whole: values has room past the layer (see Layer).
     BRELVIK_UNROLLED
-    for (std::size_t v = 0; v < Last; ++v) {
+    for (std::size_t v = 0; v < Count; ++v) {
         Store<L>(values + v * W, FastSigmoid<L>(minus[v]));
     }
-    L::StoreFirst(values + Last * W, FastSigmoid<L>(minus[Last]), tail);
     return true;
 }
 
@@ -337,7 +337,7 @@ bool LargeLayer(const double* x, const double* weights, std::size_t rows, std::s
         Store<L>(values + c, FastSigmoid<L>(MinusAt<L>(sums, thresholds, c, tail, false)));
     }
     if (full < cols) {
-        L::StoreFirst(values + full, FastSigmoid<L>(MinusAt<L>(sums, thresholds, full, tail, true)), tail);
+        Store<L>(values + full, FastSigmoid<L>(MinusAt<L>(sums, thresholds, full, tail, true)));
     }
     return true;
 }
@@ -365,7 +365,11 @@ bool SmallOrLargeLayer(const double* x, const double* weights, std::size_t rows,
     }
 }
 
-// The layer kernel: every row, or the listed rows only.
+// The layer kernel: every row, or the listed rows only. The activations'
+// last vector is stored whole, lanes past the layer included: `values` is
+// a layer's padded part of a block (brelvik.h, Stride), and a vector stored
+// whole is read again at once (a partial store would make the next phase's
+// reads wait for it to reach the cache).
 template <typename L>
 bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
            double* sums, double* values, const std::uint32_t* listed)
@@ -489,16 +493,12 @@ void HiddenTiles(double* weights, std::size_t j, std::size_t outputs, std::size_
     if (plain < outputs) {
         HiddenTailTile<L, Tiles>(weights, j, plain, outputs, lastUnits, deltas, eta, h, sums);
     }
-    const auto last = L::MaskOf(lastUnits);
+    // The last tile whole, its lanes past the layer included (the
+    // activations and error terms are padded, see Layer).
     BRELVIK_UNROLLED
     for (std::size_t g = 0; g < Tiles; ++g) {
-        if (g + 1 < Tiles) {
-            const V<L> a = Load<L>(h + j + g * W);
-            Store<L>(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a));
-        } else {
-            const V<L> a = L::LoadFirst(h + j + g * W, last);
-            L::StoreFirst(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a), last);
-        }
+        const V<L> a = Load<L>(h + j + g * W);
+        Store<L>(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a));
     }
 }
 
@@ -548,6 +548,73 @@ void UpdateHiddenOutput(double* weights, std::size_t hidden, std::size_t outputs
         HiddenTiles<L, 2>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
     } else if (rest > 0) {
         HiddenTiles<L, 1>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The output error terms and the thresholds' moves.
+
+// v with its lanes from `count` on 0.0.
+template <typename L>
+[[gnu::always_inline]] inline V<L> FirstLanes(V<L> v, std::size_t count)
+{
+    using U = typename L::U;
+    U index;
+    BRELVIK_UNROLLED
+    for (std::size_t l = 0; l < L::kWidth; ++l) {
+        index[l] = l;
+    }
+    const U keep = U(index < count);
+    return __builtin_bit_cast(V<L>, __builtin_bit_cast(U, v) & keep);
+}
+
+// |x| of each lane, by clearing its sign bit.
+template <typename L>
+[[gnu::always_inline]] inline V<L> Magnitudes(V<L> v)
+{
+    using U = typename L::U;
+    return __builtin_bit_cast(V<L>, __builtin_bit_cast(U, v) & ~(std::uint64_t{1} << 63));
+}
+
+// FormOutputDeltas: deltas[k] := (y - targets[k]) * y * (1 - y), y =
+// outputs[k], a vector at a time; the last vector of outputs is read whole
+// (outputs are padded, see Layer), its lanes past `count` taken as 0.0,
+// and the error terms stored whole. The targets are the caller's, and read
+// only to `count`. Returns the sum of the terms' magnitudes (lane by lane,
+// then across the lanes): a bound of the step, not a stored value.
+template <typename L>
+double OutputDeltas(const double* outputs, const double* targets, std::size_t count, double* deltas)
+{
+    constexpr std::size_t W = L::kWidth;
+    V<L> magnitudes{};
+    std::size_t k = 0;
+    for (; k + W <= count; k += W) {
+        const V<L> y = Load<L>(outputs + k);
+        const V<L> delta = (y - Load<L>(targets + k)) * y * (1.0 - y);
+        Store<L>(deltas + k, delta);
+        magnitudes = magnitudes + Magnitudes<L>(delta);
+    }
+    if (k < count) {
+        const V<L> y = FirstLanes<L>(Load<L>(outputs + k), count - k);
+        const V<L> delta = (y - L::LoadFirst(targets + k, L::MaskOf(count - k))) * y * (1.0 - y);
+        Store<L>(deltas + k, delta);
+        magnitudes = magnitudes + Magnitudes<L>(delta);
+    }
+    double sum = 0.0;
+    BRELVIK_UNROLLED
+    for (std::size_t l = 0; l < W; ++l) {
+        sum += magnitudes[l];
+    }
+    return sum;
+}
+
+// UpdateThresholds: thresholds[u] := deltas[u] * eta + thresholds[u], whole
+// vectors, the lanes past `count` included (both arrays are padded).
+template <typename L>
+void Thresholds(double* thresholds, const double* deltas, std::size_t count, double eta)
+{
+    for (std::size_t u = 0; u < count; u += L::kWidth) {
+        Store<L>(thresholds + u, Load<L>(deltas + u) * eta + Load<L>(thresholds + u));
     }
 }
 

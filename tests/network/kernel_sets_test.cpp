@@ -32,9 +32,12 @@ using Plain = brelvik::plain::NetworkOf<double>;
 
 // lane_kernels.h at eight lanes of portable vectors.
 using EightLanes = brelvik::lanes::PortableLanes<8>;
-constexpr DoubleKernelSet kEightLanes{"portable8", &brelvik::lanes::Layer<EightLanes>,
+constexpr DoubleKernelSet kEightLanes{"portable8",
+                                      &brelvik::lanes::Layer<EightLanes>,
                                       &brelvik::lanes::UpdateHiddenOutput<EightLanes>,
-                                      &brelvik::lanes::UpdateInputHidden<EightLanes>};
+                                      &brelvik::lanes::UpdateInputHidden<EightLanes>,
+                                      &brelvik::lanes::OutputDeltas<EightLanes>,
+                                      &brelvik::lanes::Thresholds<EightLanes>};
 
 struct SetCase {
     const char* name;

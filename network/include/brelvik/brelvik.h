@@ -260,13 +260,23 @@ private:
     std::size_t Count(Field field) const noexcept;
     std::span<const double> View(Field field) const noexcept { return {blocks_[field].get(), Count(field)}; }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
-    // The blocks of Hidden and Outputs are three times their arrays' length.
-    // In the second part Propagate forms a layer's sums and the new hidden
-    // activations before it stores them, and BackPropagate its error terms;
-    // in the third Train forms the new outputs and BackPropagate checks a
-    // step that its bound cannot tell.
-    double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
-    double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Count(field); }
+    // The parts of a block: its array, and for Hidden and Outputs two more
+    // parts of the array's length. In the second part Propagate forms a
+    // layer's sums and the new hidden activations before it stores them, and
+    // BackPropagate its error terms; in the third Train forms the new outputs
+    // and BackPropagate checks a step that its bound cannot tell. Each part
+    // of a layer's arrays (activations, thresholds, error terms) is padded to
+    // a multiple of eight values (Stride), so that the kernels may store a
+    // whole vector past the end of what they form; the weights, inputs and
+    // targets are not padded.
+    std::size_t Stride(Field field) const noexcept
+    {
+        const bool padded =
+            field != kInputs && field != kTargets && field != kInputHiddenWeights && field != kHiddenOutputWeights;
+        return padded ? (Count(field) + 7) / 8 * 8 : Count(field);
+    }
+    double* Working(Field field) noexcept { return blocks_[field].get() + Stride(field); }
+    double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Stride(field); }
     static double Finite(double value, const char* operation)
     {
         if (!std::isfinite(value)) [[unlikely]] {
