@@ -35,6 +35,7 @@
 
 #define BRELVIK_ISA avx2
 #include "lane_kernels.h"
+#include "lane_updates.h"
 
 namespace brelvik {
 inline namespace BRELVIK_ISA {

@@ -43,6 +43,7 @@
 #define BRELVIK_ISA avx512
 #include "blocks.h"
 #include "lane_kernels.h"
+#include "lane_updates.h"
 #include "portable_exp.h"
 
 namespace brelvik {

@@ -23,6 +23,7 @@
 #include "portable_exp.h"
 #include "blocks.h"
 #include "lane_kernels.h"
+#include "lane_updates.h"
 
 namespace brelvik {
 namespace {

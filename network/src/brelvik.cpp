@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "extended_sigmoid.h"
+#include "failure_details.h"
 #include "layer_kernel.h"
 #include "brelvik/number_text.h"
 #include "portable_exp.h"
@@ -298,21 +299,6 @@ LayerKernel LayerKernelOf(const DoubleKernelSet& set) noexcept
 
 }  // namespace
 
-namespace {
-
-// The details of the overflows of the forward pass and the training step.
-std::string ForwardOverflow(const char* operation)
-{
-    return std::string(operation) + ": a unit's sigmoid argument is below -11356.52 or not finite";
-}
-
-std::string StepOverflow(const char* operation)
-{
-    return std::string(operation) + ": an error term, weight or threshold of the step would not be finite";
-}
-
-}  // namespace
-
 template <typename T>
 double TBrelvikOf<T>::Sigmoid(double x)
 {
@@ -364,29 +350,6 @@ void TBrelvikOf<T>::Propagate()
         throw FloatOverflow(ForwardOverflow("Propagate"));
     }
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
-}
-
-// The inputs are stored only once the forward pass is done, and examined
-// only when it fails (see Train).
-template <typename T>
-void TBrelvikOf<T>::Propagate(std::span<const double> inputs)
-{
-    CheckSize(inputs, numInputs_, "Propagate", "inputs");
-    if (numHidden_ == 0) {
-        CheckFinite(inputs, "Propagate", "inputs");
-    }
-    double* outputs = Spare(kOutputs);
-    // The list of the stored inputs gives way to the new inputs' list.
-    listedInputs_ = -1;
-    const InputRows rows = ListInputs(inputs.data());
-    if (!Forward(inputs.data(), rows, outputs)) [[unlikely]] {
-        CheckFinite(inputs, "Propagate", "inputs");
-        throw FloatOverflow(ForwardOverflow("Propagate"));
-    }
-    CopyValues(inputs.data(), inputs.size(), Data(kInputs));
-    listedInputs_ = std::int32_t(rows.count);
-    CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
-    CopyValues(outputs, std::size_t(numOutputs_), Data(kOutputs));
 }
 
 // ---------------------------------------------------------------------------
@@ -476,132 +439,6 @@ void TBrelvikOf<T>::BackPropagate()
     if (!Step(Data(kInputs), StoredInputRows(), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
         throw FloatOverflow(StepOverflow("BackPropagate"));
     }
-}
-
-// ---------------------------------------------------------------------------
-// Whole vectors.
-
-template <typename T>
-void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
-                                const char* what)
-{
-    CheckSize(values, size, operation, what);
-    CheckFinite(values, operation, what);
-}
-
-template <typename T>
-void TBrelvikOf<T>::CheckSize(std::span<const double> values, std::int16_t size, const char* operation,
-                              const char* what)
-{
-    if (values.size() != std::size_t(size)) {
-        throw RangeError(std::string(operation) + ": " + std::to_string(values.size()) + " " + what + ", expected " +
-                         std::to_string(size));
-    }
-}
-
-template <typename T>
-void TBrelvikOf<T>::CheckFinite(std::span<const double> values, const char* operation, const char* what)
-{
-    // Every value first, without a branch per value; the first bad one only
-    // for the message.
-    bool finite = true;
-    for (const double value : values) {
-        finite &= std::isfinite(value);
-    }
-    if (finite) [[likely]] {
-        return;
-    }
-    const auto bad = std::find_if(values.begin(), values.end(), [](double value) { return !std::isfinite(value); });
-    throw RangeError(std::string(operation) + ": " + what + " value " + NumberText(*bad) + " at index " +
-                     std::to_string(bad - values.begin()) + " is not finite");
-}
-
-template <typename T>
-void TBrelvikOf<T>::NotFinite(const char* operation, double value)
-{
-    throw RangeError(std::string(operation) + ": value " + NumberText(value) + " is not finite");
-}
-
-template <typename T>
-void TBrelvikOf<T>::OutsideLayer(const char* operation, long long index, std::int16_t size)
-{
-    throw RangeError(std::string(operation) + ": index " + std::to_string(index) + " outside 0.." +
-                     std::to_string(size - 1));
-}
-
-template <typename T>
-void TBrelvikOf<T>::OutsideLayer(const char* operation, unsigned long long index, std::int16_t size)
-{
-    throw RangeError(std::string(operation) + ": index " + std::to_string(index) + " outside 0.." +
-                     std::to_string(size - 1));
-}
-
-template <typename T>
-void TBrelvikOf<T>::SetInputs(std::span<const double> values)
-{
-    CheckVector(values, numInputs_, "SetInputs", "inputs");
-    CopyValues(values.data(), values.size(), Data(kInputs));
-    listedInputs_ = -1;
-}
-
-template <typename T>
-void TBrelvikOf<T>::SetTargets(std::span<const double> values)
-{
-    CheckVector(values, numOutputs_, "SetTargets", "targets");
-    CopyValues(values.data(), values.size(), Data(kTargets));
-}
-
-// The forward pass and the step read the pattern where the caller holds it
-// and form the activations in working storage (the new outputs in the spare
-// part of Outputs); the pattern and the activations are stored only once the
-// step is taken, so that a step that overflows changes nothing.
-//
-// The values are examined only when the forward pass or the step fails: an
-// input that is not finite makes every hidden unit's sum not finite, and a
-// target that is not finite makes its output's error term not finite, so a
-// bad value always ends in one of the two failures, and is then reported as
-// SetInputs and SetTargets report it. Without hidden units the inputs reach
-// nothing, and are examined first.
-template <typename T>
-double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const double> targets)
-{
-    CheckSize(inputs, numInputs_, "Train", "inputs");
-    CheckSize(targets, numOutputs_, "Train", "targets");
-    if (numHidden_ == 0) {
-        CheckFinite(inputs, "Train", "inputs");
-    }
-    const std::size_t outputs = std::size_t(numOutputs_);
-    const double* x = inputs.data();
-    const double* t = targets.data();
-    double* y = Spare(kOutputs);
-    // One list of the inputs that are not 0.0 serves the forward pass and
-    // the step; it takes the place of the stored inputs' list.
-    listedInputs_ = -1;
-    const InputRows rows = ListInputs(x);
-    if (!Forward(x, rows, y)) [[unlikely]] {
-        CheckFinite(inputs, "Train", "inputs");
-        CheckFinite(targets, "Train", "targets");
-        throw FloatOverflow(ForwardOverflow("Train"));
-    }
-    if (!Step(x, rows, Working(kHidden), y, t)) [[unlikely]] {
-        CheckFinite(targets, "Train", "targets");
-        throw FloatOverflow(StepOverflow("Train"));
-    }
-    CopyValues(x, inputs.size(), Data(kInputs));
-    listedInputs_ = std::int32_t(rows.count);
-    CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
-    // The outputs and targets are stored in the pass that sums the error.
-    double* storedOutputs = Data(kOutputs);
-    double* storedTargets = Data(kTargets);
-    double error = 0.0;
-    for (std::size_t k = 0; k < outputs; ++k) {
-        const double output = y[k];
-        const double target = t[k];
-        storedOutputs[k] = output;
-        storedTargets[k] = target;
-        error += (output - target) * (output - target);
-    }
-    return error;
 }
 
 template class TBrelvikOf<long double>;

@@ -19,6 +19,7 @@
 #include "brelvik/brelvik.h"
 #include "brelvik/storage.h"
 #include "lane_kernels.h"
+#include "lane_updates.h"
 #include "layer_kernel.h"
 #include "network_state.h"
 #include "plain_network.h"
