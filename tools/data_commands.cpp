@@ -1,3 +1,5 @@
+// brelvik-trainer evaluate and predict, the checks of the data subcommands'
+// options, and running the one chosen with its errors as one-line messages.
 #include "data_commands.h"
 
 #include <algorithm>
@@ -6,34 +8,13 @@
 #include <ostream>
 #include <system_error>
 
-#include <CLI/CLI.hpp>
-
 #include "brelvik/fitting/evaluation.h"
-#include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
 #include "brelvik/number_text.h"
 #include "fit_command.h"
 
 namespace brelvik::commands {
 namespace {
-
-void AddDataFormat(CLI::App& command, DataCommands& commands)
-{
-    command
-        .add_option("--delimiter", commands.delimiter,
-                    "The character between cells (\"tab\" for a tab; default: the one of comma, semicolon "
-                    "and tab that splits the first lines alike, or the model's)")
-        ->type_name("CHAR");
-    command
-        .add_option("--decimal", commands.decimal,
-                    "The decimal mark, . or , (default: a comma or a point with semicolons, else a point)")
-        ->type_name("CHAR");
-    auto* header = command.add_flag("--header", commands.header, "The first row holds the column names");
-    auto* noHeader = command.add_flag("--no-header", commands.noHeader,
-                                      "The first row is data (by default a header is detected: a first row with "
-                                      "text above numbers, or the numbers 0..n-1 or 1..n)");
-    header->excludes(noHeader);
-}
 
 // A CSV cell: quoted when it holds the delimiter, a quote or a line break.
 std::string Cell(const std::string& text, char delimiter)
@@ -174,6 +155,15 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
             names.push_back(model.columns[target].name);
         }
     }
+    if (commands.probabilities && !model.IsClassifier()) {
+        throw fitting::DataError(commands.model +
+                                 ": --probabilities needs a model of classes; this one predicts numbers");
+    }
+    if (commands.probabilities) {
+        for (const std::string& name : model.Classes()) {
+            names.push_back("probability " + name);
+        }
+    }
     if (commands.outputs) {
         for (std::size_t k = 0; k < model.OutputCount(); ++k) {
             names.push_back("output " +
@@ -184,12 +174,16 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     std::string text;
     std::string line;
     for (std::size_t n = 0; n < names.size(); ++n) {
-        line += (n == 0 ? "" : std::string(1, delimiter)) + Cell(names[n], delimiter);
+        if (n != 0) {
+            line += delimiter;
+        }
+        line += Cell(names[n], delimiter);
     }
     text += line + '\n';
     fitting::Prediction prediction;
     fitting::Unseen unseen;
     std::vector<double> inputs(model.InputCount());
+    std::vector<double> probabilities;
     for (std::size_t row = 0; row < table.rows; ++row) {
         fitting::PredictRow(model, table, map, row, inputs, prediction, unseen);
         line.clear();
@@ -197,7 +191,17 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
             line = Cell(model.Classes()[prediction.classIndex], delimiter);
         } else {
             for (std::size_t k = 0; k < prediction.values.size(); ++k) {
-                line += (k == 0 ? "" : std::string(1, delimiter)) + Number(prediction.values[k], table.decimal);
+                if (k != 0) {
+                    line += delimiter;
+                }
+                line += Number(prediction.values[k], table.decimal);
+            }
+        }
+        if (commands.probabilities) {
+            probabilities.resize(prediction.outputs.size());
+            fitting::Probabilities(model, prediction.outputs, probabilities);
+            for (const double probability : probabilities) {
+                line += delimiter + Number(probability, table.decimal);
             }
         }
         if (commands.outputs) {
@@ -211,111 +215,11 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     out << text;
 }
 
-class PlainFormatter : public CLI::Formatter {
-public:
-    std::string make_option_opts(const CLI::Option* option) const override
-    {
-        if (option->get_positional() || option->get_type_size() == 0) {
-            return {};
-        }
-        std::string type = option->get_type_name();
-        type = type.substr(0, type.find(':'));
-        type = type == "INT" || type == "UINT" ? "N" : type == "FLOAT" ? "X" : type;
-        std::string text = " " + type;
-        if (!option->get_default_str().empty()) {
-            text += " (default " + option->get_default_str() + ")";
-        }
-        if (option->get_required()) {
-            text += " (required)";
-        }
-        return text;
-    }
-};
-
 }  // namespace
-
-fitting::Model LoadedModel(const std::string& path, std::ostream& err)
-{
-    fitting::Model model = fitting::LoadModel(path);
-    if (model.undigested) {
-        err << "brelvik-trainer: " << path
-            << ": written before model files carried a digest, so it is read without the check that it is as "
-               "written\n";
-    }
-    return model;
-}
-
-std::shared_ptr<CLI::Formatter> PlainHelp()
-{
-    return std::make_shared<PlainFormatter>();
-}
-
-char Delimiter(const DataCommands& commands)
-{
-    return commands.delimiter.empty() ? '\0' : commands.delimiter == "tab" ? '\t' : commands.delimiter.front();
-}
-
-char Decimal(const DataCommands& commands)
-{
-    return commands.decimal.empty() ? '\0' : commands.decimal.front();
-}
-
-fitting::HeaderMode Header(const DataCommands& commands)
-{
-    return commands.header     ? fitting::HeaderMode::Present
-           : commands.noHeader ? fitting::HeaderMode::Absent
-                               : fitting::HeaderMode::Detect;
-}
-
-void AddDataCommands(CLI::App& app, DataCommands& commands)
-{
-    commands.fit = AddFitCommand(app, commands);
-    AddDataFormat(*commands.fit, commands);
-
-    commands.evaluate = app.add_subcommand("evaluate", "Measures how a model does on data whose targets are known");
-    commands.evaluate->add_option("MODEL", commands.model, "The model (or a network saved by --save)")->required();
-    commands.evaluate->add_option("DATA", commands.data, "The data, with the columns the model was fitted on")
-        ->required();
-    AddDataFormat(*commands.evaluate, commands);
-    commands.evaluate->footer(
-        "Prints, for a classifier, \"accuracy NN.N% (C of N rows)\", the mean squared error of the\n"
-        "network's outputs (\"mse\") and a confusion table by class name; for a numeric target\n"
-        "\"r2 R\" (the coefficient of determination), \"rmse E\" and \"mae E\" in the data's own\n"
-        "units, \"rows N\" and \"mse\". Rows without a target are left out and counted on standard\n"
-        "error. The file is read as the training file was (delimiter, decimal mark), its columns\n"
-        "matched by name, or by position when either has no header.\n\n"
-        "Example:\n  brelvik-trainer evaluate parcels.model examples/parcels.csv");
-
-    commands.predict = app.add_subcommand("predict", "Writes the model's predictions as CSV to standard output");
-    commands.predict->add_option("MODEL", commands.model, "The model (or a network saved by --save)")->required();
-    commands.predict
-        ->add_option("DATA", commands.data, "The data: the model's input columns, with or without its target columns")
-        ->required();
-    commands.predict->add_flag("--outputs", commands.outputs, "Add the network's outputs, one column per unit");
-    AddDataFormat(*commands.predict, commands);
-    commands.predict->footer(
-        "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
-        "largest output) or the numeric targets in the data's own units. Every row gets a\n"
-        "prediction: missing cells enter as the training mean (or their own category), and\n"
-        "categories never met in training as all zeros, counted on standard error. A row that\n"
-        "cannot be predicted (a cell that is no number, a value too far from the training values)\n"
-        "is an error naming its line and column, and then nothing is written.\n\n"
-        "Example:\n  brelvik-trainer predict parcels.model examples/parcels-new.csv --outputs > predicted.csv");
-}
-
-const CLI::App* ChosenCommand(const DataCommands& commands)
-{
-    for (const CLI::App* command : {commands.fit, commands.evaluate, commands.predict}) {
-        if (command != nullptr && command->parsed()) {
-            return command;
-        }
-    }
-    return nullptr;
-}
 
 std::string UsageProblem(const DataCommands& commands)
 {
-    if (!commands.fit->parsed() && commands.model.empty()) {
+    if (commands.command != Subcommand::Fit && commands.model.empty()) {
         return "MODEL: the file name is empty";
     }
     if (commands.data.empty()) {
@@ -331,16 +235,16 @@ std::string UsageProblem(const DataCommands& commands)
         !commands.delimiter.empty() && (delimiter == "\"" || delimiter == "\n" || delimiter == "\r")) {
         return "--delimiter: a quote or a line break cannot separate cells";
     }
-    return commands.fit->parsed() ? FitUsageProblem(commands) : std::string{};
+    return commands.command == Subcommand::Fit ? FitUsageProblem(commands) : std::string{};
 }
 
 int RunDataCommand(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err)
 {
     try {
-        if (commands.fit->parsed()) {
+        if (commands.command == Subcommand::Fit) {
             return RunFit(commands, terminal, out, err);
         }
-        if (commands.evaluate->parsed()) {
+        if (commands.command == Subcommand::Evaluate) {
             RunEvaluate(commands, out, err);
         } else {
             RunPredict(commands, out, err);

@@ -6,8 +6,8 @@
 #include "brelvik/fitting/encoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "brelvik/fitting/dates.h"
 
@@ -152,7 +152,12 @@ std::string ValueOf(const Column& cells, std::size_t row, const std::vector<std:
 // gives all 0s.
 double* EncodeCategory(const ModelColumn& column, const Column& cells, std::size_t row, double* inputs, Unseen& unseen)
 {
-    const std::string value = ValueOf(cells, row, column.values);
+    // A text cell, the commonest, is compared where it is kept, without a copy.
+    std::string other;
+    if (!cells.IsText(row)) {
+        other = ValueOf(cells, row, column.values);
+    }
+    const std::string& value = cells.IsText(row) ? cells.Text(row) : other;
     bool found = false;
     for (const std::string& known : column.values) {
         const bool match = known == value;
@@ -192,12 +197,12 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
 
 namespace {
 
-// Three significant digits, for a message.
+// Three significant digits, for a message, as printf's "%.3g" in the "C"
+// locale whatever locale the program has set.
 std::string Figure(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3).ptr);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "brelvik/number_text.h"
 #include "brelvik/quoted_text.h"
+#include "number_chars.h"
 
 namespace brelvik {
 namespace {
@@ -185,7 +186,7 @@ template <typename T>
 bool Parse(std::string_view word, T& value)
 {
     const char* end = word.data() + word.size();
-    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    const auto [ptr, ec] = FromChars(word.data(), end, value);
     return ec == std::errc{} && ptr == end;
 }
 
@@ -199,7 +200,7 @@ enum class Value { kFinite, kNotANumber, kOutOfRange, kNotFinite };
 Value ParseValue(std::string_view word, double& value)
 {
     const char* end = word.data() + word.size();
-    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    const auto [ptr, ec] = FromChars(word.data(), end, value);
     if (ptr != end || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
         return Value::kNotANumber;
     }
