@@ -3,6 +3,7 @@
 # compilers), compile this one list.
 set(BRELVIK_LIBRARY_SOURCES
   src/brelvik.cpp
+  src/whole_vectors.cpp
   src/baseline_kernels.cpp
   src/avx2_kernels.cpp
   src/avx512_kernels.cpp

@@ -40,6 +40,11 @@ void FannNetwork::TrainOnData(fann_train_data* data, unsigned epochs)
     fann_train_on_data(network_.get(), data, epochs, 0, 0.0f);
 }
 
+float FannNetwork::TrainEpoch(fann_train_data* data)
+{
+    return fann_train_epoch(network_.get(), data);
+}
+
 void FannNetwork::Destroy::operator()(fann* network) const noexcept
 {
     fann_destroy(network);

@@ -23,6 +23,9 @@ public:
     // `epochs` epochs of incremental training on every pattern of `data`, in
     // its order (fann_train_on_data with no error low enough to stop).
     void TrainOnData(fann_train_data* data, unsigned epochs);
+    // One epoch of incremental training on every pattern of `data`, in its
+    // order (fann_train_epoch); returns the epoch's mean squared error.
+    float TrainEpoch(fann_train_data* data);
 
 private:
     struct Destroy {

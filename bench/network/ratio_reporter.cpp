@@ -68,17 +68,34 @@ void RatioReporter::Finalize()
 
 namespace {
 
-// The processor's name as /proc/cpuinfo gives it ("unknown" elsewhere).
+// The processor as /proc/cpuinfo names it, with its family and model where
+// it gives them (a virtual machine's name may be only "AMD EPYC");
+// "unknown" elsewhere.
 std::string ProcessorName()
 {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
-            return line.substr(line.find(':') + 2);
+    std::string name;
+    std::string family;
+    std::string model;
+    while (std::getline(cpuinfo, line) && !line.empty()) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || colon + 2 > line.size()) {
+            continue;
+        }
+        const std::string value = line.substr(colon + 2);
+        if (line.rfind("model name", 0) == 0) {
+            name = value;
+        } else if (line.rfind("cpu family", 0) == 0) {
+            family = value;
+        } else if (line.rfind("model", 0) == 0 && line.find_first_not_of(" \t", 5) == line.find(':')) {
+            model = value;
         }
     }
-    return "unknown";
+    if (name.empty()) {
+        return "unknown";
+    }
+    return family.empty() || model.empty() ? name : name + " (family " + family + ", model " + model + ")";
 }
 
 }  // namespace

@@ -70,6 +70,33 @@ void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRo
 void DecideInputs(const Table& table, const FitOptions& options, const std::vector<std::size_t>& trainingRows,
                   Model& model, std::vector<std::string>& notes);
 
+// The class index of each row, in one byte a row while there are at most
+// 256 classes, else in two (a network has at most 32,767 outputs): each
+// epoch reads them in a random order, and the fewer their bytes, the more of
+// them stay in the cache.
+class ClassLabels {
+public:
+    ClassLabels() = default;
+    // From the class index of each row (every one below 65,536), as the
+    // usable rows' labels are gathered.
+    ClassLabels(const std::vector<std::size_t>& labels);
+
+    bool empty() const noexcept { return narrow_.empty() && wide_.empty(); }
+    std::size_t operator[](std::size_t row) const noexcept { return wide_.empty() ? narrow_[row] : wide_[row]; }
+    // Asks for `row`'s label to be fetched into the cache. (Inlined always:
+    // GCC takes a call to a function that only asks for memory as a call
+    // that does nothing, and drops it.)
+    [[gnu::always_inline]] void Fetch(std::size_t row) const noexcept
+    {
+        __builtin_prefetch(wide_.empty() ? static_cast<const void*>(narrow_.data() + row)
+                                         : static_cast<const void*>(wide_.data() + row));
+    }
+
+private:
+    std::vector<std::uint8_t> narrow_;
+    std::vector<std::uint16_t> wide_;
+};
+
 // A table as the network sees it: scaled inputs and the outputs to learn.
 // A class target's outputs (1 for the row's class, 0 for the others) are made
 // when they are needed, not stored: a row of a few cells would take many
@@ -78,9 +105,9 @@ void DecideInputs(const Table& table, const FitOptions& options, const std::vect
 struct Prepared {
     std::size_t inputs = 0;
     std::size_t outputs = 0;
-    std::vector<double> x;           // rows x inputs
-    std::vector<double> y;           // rows x outputs, for numeric targets
-    std::vector<std::size_t> label;  // class index of each row; empty for numeric targets
+    std::vector<double> x;  // rows x inputs
+    std::vector<double> y;  // rows x outputs, for numeric targets
+    ClassLabels label;      // class index of each row; empty for numeric targets
     std::vector<std::size_t> training;
     std::vector<std::size_t> validation;
 
@@ -88,6 +115,23 @@ struct Prepared {
     double Wanted(std::size_t row, std::size_t k) const noexcept
     {
         return label.empty() ? y[row * outputs + k] : k == label[row] ? 1.0 : 0.0;
+    }
+    // Asks for `row`'s inputs and label to be fetched into the cache, for a
+    // loop that visits the rows in a random order to ask a few rows ahead:
+    // each line of 64 bytes of the row's inputs (inlined always, as
+    // ClassLabels::Fetch).
+    [[gnu::always_inline]] void Fetch(std::size_t row) const noexcept
+    {
+        const double* first = x.data() + row * inputs;
+        for (std::size_t i = 0; i < inputs; i += 8) {
+            __builtin_prefetch(first + i);
+        }
+        if (inputs != 0) {
+            __builtin_prefetch(first + (inputs - 1));  // a row that starts inside a line ends in one more
+        }
+        if (!label.empty()) {
+            label.Fetch(row);
+        }
     }
     // `row`'s values to learn, made in `scratch` for classes.
     std::span<const double> Wanted(std::size_t row, std::vector<double>& scratch) const
@@ -134,8 +178,8 @@ bool RightClass(const TBrelvikOf<Intermediate>& net, const Prepared& data, std::
 template <typename Intermediate>
 void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t row, double& error, std::size_t& correct)
 {
-    net.SetInputs(std::span(data.x).subspan(row * data.inputs, data.inputs));
-    net.Propagate();
+    // The inputs were checked when the table was prepared.
+    net.Propagate(std::span(data.x).subspan(row * data.inputs, data.inputs));
     const auto outputs = net.Outputs();
     double rowError = 0.0;
     for (std::size_t k = 0; k < data.outputs; ++k) {

@@ -144,6 +144,12 @@ Kept<Net> KeptAtStart(Net& net, const Model& model, const Prepared& data)
     return kept;
 }
 
+// How many rows ahead of its step a row's inputs and label are asked for:
+// the rows come in a random order from a table that may be many times the
+// cache's size, and a step of a small network takes about as long as one
+// row's fetch from memory.
+constexpr std::size_t kFetchAhead = 8;
+
 // One epoch: the training rows shuffled and a step each (their figures those
 // met before each row's own step), then the held-out rows run through.
 template <typename Net>
@@ -155,16 +161,24 @@ EpochReport RunEpoch(Net& net, const Prepared& data, RandomSource& source, std::
     Shuffle(order, source);
     double error = 0.0;
     std::size_t correct = 0;
-    for (const std::size_t row : order) {
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        if (n + kFetchAhead < order.size()) {
+            data.Fetch(order[n + kFetchAhead]);
+        }
+        const std::size_t row = order[n];
         error += net.Train(std::span(data.x).subspan(row * data.inputs, data.inputs), data.Wanted(row, wanted));
         correct += RightClass(net, data, row);
     }
     Figures(data, error, correct, order.size(), report.trainingError, report.trainingAccuracy);
     error = 0.0;
     correct = 0;
-    for (const std::size_t row : data.validation) {
-        Forward(net, data, row, error, correct);
-        r2.Add(data, row, net.Outputs());
+    const std::vector<std::size_t>& heldOut = data.validation;
+    for (std::size_t n = 0; n < heldOut.size(); ++n) {
+        if (n + kFetchAhead < heldOut.size()) {
+            data.Fetch(heldOut[n + kFetchAhead]);
+        }
+        Forward(net, data, heldOut[n], error, correct);
+        r2.Add(data, heldOut[n], net.Outputs());
     }
     Figures(data, error, correct, data.validation.size(), report.validationError, report.validationAccuracy);
     report.validationR2 = r2.Take();

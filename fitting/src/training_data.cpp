@@ -3,11 +3,22 @@
 // The split is drawn first from the fit's seed, before the weights, so that
 // a resumed fit draws the same held-out rows again from the seed alone.
 
+#include <algorithm>
 #include <cmath>
 
 #include "fit_steps.h"
 
 namespace brelvik::fitting::detail {
+
+ClassLabels::ClassLabels(const std::vector<std::size_t>& labels)
+{
+    const std::size_t classes = labels.empty() ? 0 : *std::max_element(labels.begin(), labels.end()) + 1;
+    if (classes <= 256) {
+        narrow_.assign(labels.begin(), labels.end());
+    } else {
+        wide_.assign(labels.begin(), labels.end());
+    }
+}
 
 void Shuffle(std::vector<std::size_t>& rows, RandomSource& source)
 {

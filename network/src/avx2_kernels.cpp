@@ -1,6 +1,6 @@
 // The double variant's kernel set for processors with AVX2: the kernels of
 // lane_kernels.h at four lanes, with masked loads and stores for a layer's
-// last, partial vector and gathers for the exponential's table. The lanes
+// last, partial vector; the exponential's table is read lane by lane. The lanes
 // run the same IEEE operations in the same order as the baseline set's (no
 // fused multiply-add: the library is built with -ffp-contract=off, and FMA
 // is not enabled here), so the results are the same bits.
@@ -35,28 +35,11 @@
 
 #define BRELVIK_ISA avx2
 #include "lane_kernels.h"
+#include "lane_updates.h"
 
 namespace brelvik {
 inline namespace BRELVIK_ISA {
 namespace {
-
-// The exponential's table by columns, for gathers of eight-byte elements.
-struct TableColumns {
-    alignas(64) double tails[portable_exp::kTableSize];
-    alignas(64) std::uint64_t bits[portable_exp::kTableSize];
-};
-
-constexpr TableColumns MakeTableColumns()
-{
-    TableColumns columns{};
-    for (std::size_t j = 0; j < portable_exp::kTableSize; ++j) {
-        columns.tails[j] = portable_exp::kTable[j].tail;
-        columns.bits[j] = portable_exp::kTable[j].bits;
-    }
-    return columns;
-}
-
-constexpr TableColumns kTableColumns = MakeTableColumns();
 
 struct Avx2Lanes : lanes::PortableLanes<4> {
     using Mask = __m256i;
@@ -76,17 +59,17 @@ struct Avx2Lanes : lanes::PortableLanes<4> {
         return _mm256_movemask_pd(__builtin_bit_cast(__m256d, lanes)) == 0xF;
     }
 
-    static void Look(U index, V& tail, U& bits)
-    {
-        const auto i = __m256i(index);
-        tail = _mm256_i64gather_pd(kTableColumns.tails, i, 8);
-        bits =
-            __builtin_bit_cast(U, _mm256_i64gather_epi64(reinterpret_cast<const long long*>(kTableColumns.bits), i, 8));
-    }
+    // The exponential's table is read lane by lane (PortableLanes::Look):
+    // four scalar loads of each column and their inserts finish sooner than
+    // AVX2's gathers, and a small network's step waits on every sigmoid.
 };
 
-constexpr DoubleKernelSet kAvx2{"avx2", &lanes::Layer<Avx2Lanes>, &lanes::UpdateHiddenOutput<Avx2Lanes>,
-                                &lanes::UpdateInputHidden<Avx2Lanes>};
+constexpr DoubleKernelSet kAvx2{"avx2",
+                                &lanes::Layer<Avx2Lanes>,
+                                &lanes::UpdateHiddenOutput<Avx2Lanes>,
+                                &lanes::UpdateInputHidden<Avx2Lanes>,
+                                &lanes::OutputDeltas<Avx2Lanes>,
+                                &lanes::Thresholds<Avx2Lanes>};
 
 }  // namespace
 }  // namespace BRELVIK_ISA

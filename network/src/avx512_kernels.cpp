@@ -43,6 +43,7 @@
 #define BRELVIK_ISA avx512
 #include "blocks.h"
 #include "lane_kernels.h"
+#include "lane_updates.h"
 #include "portable_exp.h"
 
 namespace brelvik {
@@ -342,8 +343,12 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
                                       : PiecewiseLayer(x, weights, rows, cols, thresholds, sums, values);
 }
 
-constexpr DoubleKernelSet kAvx512{"avx512", &Layer, &lanes::UpdateHiddenOutput<Avx512Lanes>,
-                                  &lanes::UpdateInputHidden<Avx512Lanes>};
+constexpr DoubleKernelSet kAvx512{"avx512",
+                                  &Layer,
+                                  &lanes::UpdateHiddenOutput<Avx512Lanes>,
+                                  &lanes::UpdateInputHidden<Avx512Lanes>,
+                                  &lanes::OutputDeltas<Avx512Lanes>,
+                                  &lanes::Thresholds<Avx512Lanes>};
 
 }  // namespace
 }  // namespace BRELVIK_ISA

@@ -23,6 +23,7 @@
 #include "portable_exp.h"
 #include "blocks.h"
 #include "lane_kernels.h"
+#include "lane_updates.h"
 
 namespace brelvik {
 namespace {
@@ -120,7 +121,7 @@ constexpr DoubleKernelSet kBaseline
     "portable",
 #endif
         &lanes::Layer<BaselineLanes>, &lanes::UpdateHiddenOutput<BaselineLanes>,
-        &lanes::UpdateInputHidden<BaselineLanes>
+        &lanes::UpdateInputHidden<BaselineLanes>, &lanes::OutputDeltas<BaselineLanes>, &lanes::Thresholds<BaselineLanes>
 };
 
 std::atomic<const DoubleKernelSet*> gChosenSet{nullptr};

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "extended_sigmoid.h"
+#include "failure_details.h"
 #include "layer_kernel.h"
 #include "brelvik/number_text.h"
 #include "portable_exp.h"
@@ -47,7 +48,8 @@ TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::i
       numOutputs_(NumOutputs),
       learningRate_(LearningRate),
       weightBound_(std::numeric_limits<double>::infinity()),
-      zeroInputsSkipped_(false)
+      zeroInputsSkipped_(false),
+      listedInputs_(-1)
 {
     // Checked before any block is obtained, so that a refused network has
     // neither obtained memory nor drawn from a source.
@@ -108,7 +110,8 @@ TBrelvikOf<T>::TBrelvikOf(TBrelvikOf&& other) noexcept
       learningRate_(other.learningRate_),
       blocks_(std::move(other.blocks_)),
       weightBound_(other.weightBound_),
-      zeroInputsSkipped_(other.zeroInputsSkipped_)
+      zeroInputsSkipped_(other.zeroInputsSkipped_),
+      listedInputs_(std::exchange(other.listedInputs_, -1))
 {
 }
 
@@ -124,6 +127,7 @@ TBrelvikOf<T>& TBrelvikOf<T>::operator=(TBrelvikOf&& other) noexcept
         blocks_ = std::move(other.blocks_);
         weightBound_ = other.weightBound_;
         zeroInputsSkipped_ = other.zeroInputsSkipped_;
+        listedInputs_ = std::exchange(other.listedInputs_, -1);
     }
     return *this;
 }
@@ -134,16 +138,17 @@ std::size_t TBrelvikOf<T>::Count(Field field) const noexcept
     return std::size_t(CountOf(kNetworkArrays<T>[field].length, numInputs_, numHidden_, numOutputs_));
 }
 
-// Obtains one block of count x 8 bytes per array, in field order, three
-// times that for Hidden and Outputs (see Working) and twice that for Inputs
-// (see InputList). Block sizes are 32-bit signed, so a block of 2^31 bytes
-// or more overflows.
+// Obtains one block per array, in field order, of the array's Stride (a
+// layer's arrays padded to a multiple of eight values), three strides for Hidden
+// and Outputs (see Working) and two for Inputs (see ListInputs), the
+// padding filled with zeros so that it holds no undefined bits. Block sizes are
+// 32-bit signed, so a block of 2^31 bytes or more overflows.
 template <typename T>
 void TBrelvikOf<T>::AllocateArrays()
 {
     for (std::size_t field = 0; field < kFieldCount; ++field) {
         const std::int64_t copies = field == kHidden || field == kOutputs ? 3 : field == kInputs ? 2 : 1;
-        const std::int64_t bytes = std::int64_t(Count(Field(field))) * copies * std::int64_t(sizeof(double));
+        const std::int64_t bytes = std::int64_t(Stride(Field(field))) * copies * std::int64_t(sizeof(double));
         if (bytes > std::numeric_limits<std::int32_t>::max()) {
             throw IntegerOverflow("TBrelvik: " + NameOf<T>(field) + " needs " + std::to_string(bytes) +
                                   " bytes, 2^31 or more");
@@ -156,6 +161,12 @@ void TBrelvikOf<T>::AllocateArrays()
             throw OutOfMemory("TBrelvik: cannot obtain " + std::to_string(bytes) + " bytes for " + NameOf<T>(field));
         }
         blocks_[field].reset(static_cast<double*>(block));
+        const std::size_t count = Count(Field(field));
+        const std::size_t stride = Stride(Field(field));
+        for (std::int64_t part = 0; part < copies; ++part) {
+            std::fill(blocks_[field].get() + std::size_t(part) * stride + count,
+                      blocks_[field].get() + std::size_t(part + 1) * stride, 0.0);
+        }
     }
 }
 
@@ -189,6 +200,7 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
         }
     }
     weightBound_ = 0.5;
+    listedInputs_ = -1;
     // The weights are u - 0.5, finite, and none is -0.0 (u = 0.5 gives +0.0);
     // a step keeps both (w - d is -0.0 only for w = -0.0).
     zeroInputsSkipped_ = true;
@@ -265,33 +277,24 @@ template <typename T>
 // With `listed` not null, only the rows listed there are summed (`rows` of
 // them): those whose x is not 0.0 (see LayerKernel).
 template <typename T>
-[[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                                const double* thresholds, double* sums, double* values,
+[[nodiscard]] bool ForwardLayer(LayerKernel kernel, const double* x, const double* weights, std::size_t rows,
+                                std::size_t cols, const double* thresholds, double* sums, double* values,
                                 const std::uint32_t* listed = nullptr)
 {
+    return kernel(x, weights, rows, cols, thresholds, sums, values, listed) ||
+           UnitByUnit<T>(sums, thresholds, cols, values);
+}
+
+// The layer kernel of T's variant: the double variant's kernel set's (the
+// set chosen once per pass), the extended variant's sums-only kernel.
+template <typename T>
+LayerKernel LayerKernelOf(const DoubleKernelSet& set) noexcept
+{
     if constexpr (std::is_same_v<T, double>) {
-        return ActiveKernelSet().layer(x, weights, rows, cols, thresholds, sums, values, listed) ||
-               UnitByUnit<T>(sums, thresholds, cols, values);
+        return set.layer;
     } else {
-        static const LayerKernel kernel = ExtendedLayerKernel();
-        return kernel(x, weights, rows, cols, thresholds, sums, values, nullptr) ||
-               UnitByUnit<T>(sums, thresholds, cols, values);
+        return ExtendedLayerKernel();
     }
-}
-
-}  // namespace
-
-namespace {
-
-// The details of the overflows of the forward pass and the training step.
-std::string ForwardOverflow(const char* operation)
-{
-    return std::string(operation) + ": a unit's sigmoid argument is below -11356.52 or not finite";
-}
-
-std::string StepOverflow(const char* operation)
-{
-    return std::string(operation) + ": an error term, weight or threshold of the step would not be finite";
 }
 
 }  // namespace
@@ -303,28 +306,38 @@ double TBrelvikOf<T>::Sigmoid(double x)
 }
 
 template <typename T>
-const std::uint32_t* TBrelvikOf<T>::NonZeroInputs(const double* x, std::size_t& rows) noexcept
+typename TBrelvikOf<T>::InputRows TBrelvikOf<T>::ListInputs(const double* x) noexcept
 {
+    const std::size_t inputs = std::size_t(numInputs_);
     if (!std::is_same_v<T, double> || !zeroInputsSkipped_) {
-        return nullptr;
+        return {nullptr, inputs};
     }
     auto* list = reinterpret_cast<std::uint32_t*>(Working(kInputs));
-    rows = ListNonZero(x, rows, list);
-    return rows < std::size_t(numInputs_) ? list : nullptr;
+    const std::size_t rows = ListNonZero(x, inputs, list);
+    return {rows < inputs ? list : nullptr, rows};
 }
 
 template <typename T>
-bool TBrelvikOf<T>::Forward(const double* x, double* outputs)
+typename TBrelvikOf<T>::InputRows TBrelvikOf<T>::StoredInputRows() noexcept
 {
-    std::size_t inputs = std::size_t(numInputs_);
+    if (listedInputs_ < 0) {
+        listedInputs_ = std::int32_t(ListInputs(Data(kInputs)).count);
+    }
+    const auto rows = std::size_t(listedInputs_);
+    return {rows < std::size_t(numInputs_) ? reinterpret_cast<const std::uint32_t*>(Working(kInputs)) : nullptr, rows};
+}
+
+template <typename T>
+bool TBrelvikOf<T>::Forward(const double* x, InputRows rows, double* outputs)
+{
     const std::size_t hidden = std::size_t(numHidden_);
-    // The double variant skips the inputs that are 0.0 (see NonZeroInputs).
-    const std::uint32_t* listed = NonZeroInputs(x, inputs);
-    // Hidden layer, from the inputs, into the working part of Hidden; then
-    // the output layer, from there. Each layer is formed whole or not at all.
-    return ForwardLayer<T>(x, Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), Working(kHidden),
-                           Working(kHidden), listed) &&
-           ForwardLayer<T>(Working(kHidden), Data(kHiddenOutputWeights), hidden, std::size_t(numOutputs_),
+    const LayerKernel kernel = LayerKernelOf<T>(ActiveKernelSet());
+    // Hidden layer, from the inputs (the double variant skips those that are
+    // 0.0, see ListInputs), into the working part of Hidden; then the output
+    // layer, from there. Each layer is formed whole or not at all.
+    return ForwardLayer<T>(kernel, x, Data(kInputHiddenWeights), rows.count, hidden, Data(kHiddenThresholds),
+                           Working(kHidden), Working(kHidden), rows.listed) &&
+           ForwardLayer<T>(kernel, Working(kHidden), Data(kHiddenOutputWeights), hidden, std::size_t(numOutputs_),
                            Data(kOutputThresholds), Working(kOutputs), outputs);
 }
 
@@ -333,7 +346,7 @@ void TBrelvikOf<T>::Propagate()
 {
     // The hidden layer is stored only once the output layer is done too: so
     // a unit that overflows leaves both layers as they were.
-    if (!Forward(Data(kInputs), Data(kOutputs))) [[unlikely]] {
+    if (!Forward(Data(kInputs), StoredInputRows(), Data(kOutputs))) [[unlikely]] {
         throw FloatOverflow(ForwardOverflow("Propagate"));
     }
     CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
@@ -342,8 +355,25 @@ void TBrelvikOf<T>::Propagate()
 // ---------------------------------------------------------------------------
 // The training step, in the same arithmetic as the forward pass.
 
+namespace {
+
+// thresholds[u] := deltas[u] * eta + thresholds[u] for u < count: the
+// double variant's kernel set's, a vector at a time; the extended variant's
+// one by one.
 template <typename T>
-bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, const double* t)
+void MoveThresholds(const DoubleKernelSet& set, double* thresholds, const double* deltas, std::size_t count, T eta)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        set.thresholds(thresholds, deltas, count, eta);
+    } else {
+        UpdateThresholds<T>(thresholds, deltas, count, eta);
+    }
+}
+
+}  // namespace
+
+template <typename T>
+bool TBrelvikOf<T>::Step(const double* x, InputRows rows, const double* h, const double* y, const double* t)
 {
     const std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
@@ -354,7 +384,13 @@ bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, cons
     // formed in the working part of Outputs and stored in OutputDeltas at
     // the end.
     double* outputDeltas = Working(kOutputs);
-    const double deltaSum = FormOutputDeltas<T>(y, t, outputs, outputDeltas);
+    const DoubleKernelSet& set = ActiveKernelSet();
+    double deltaSum;
+    if constexpr (std::is_same_v<T, double>) {
+        deltaSum = set.outputDeltas(y, t, outputs, outputDeltas);
+    } else {
+        deltaSum = FormOutputDeltas<T>(y, t, outputs, outputDeltas);
+    }
 
     // Nothing is stored before the step is known to stay finite (step_bound.h).
     const StepArrays arrays{{x, inputs},          {h, hidden},           HiddenThresholds(), OutputThresholds(),
@@ -371,28 +407,25 @@ bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, cons
     // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds,
     // theta_k := delta_k * eta + theta_k.
     if constexpr (std::is_same_v<T, double>) {
-        ActiveKernelSet().hiddenOutput(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
-                                       Data(kHiddenDeltas));
+        set.hiddenOutput(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h, Data(kHiddenDeltas));
     } else {
         UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
                                      Data(kHiddenDeltas));
     }
-    UpdateThresholds<T>(Data(kOutputThresholds), outputDeltas, outputs, eta);
+    MoveThresholds(set, Data(kOutputThresholds), outputDeltas, outputs, eta);
 
     // Input-to-hidden update: every weight from input i to hidden unit j
     // moves, v_ij := v_ij - eta * delta_j * x_i. Then the hidden thresholds,
     // theta_j := delta_j * eta + theta_j.
     // The double variant moves only the rows of inputs that are not 0.0:
     // every value the step forms is now known to be finite, so a row left
-    // out would have kept its bits (see NonZeroInputs).
+    // out would have kept its bits (see ListInputs).
     if constexpr (std::is_same_v<T, double>) {
-        std::size_t rows = inputs;
-        const std::uint32_t* listed = NonZeroInputs(x, rows);
-        ActiveKernelSet().inputHidden(Data(kInputHiddenWeights), rows, hidden, Data(kHiddenDeltas), eta, x, listed);
+        set.inputHidden(Data(kInputHiddenWeights), rows.count, hidden, Data(kHiddenDeltas), eta, x, rows.listed);
     } else {
         UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, x);
     }
-    UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
+    MoveThresholds(set, Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 
     CopyValues(outputDeltas, outputs, Data(kOutputDeltas));
     weightBound_ = WeightBoundAfter(bound, arrays);
@@ -403,129 +436,9 @@ template <typename T>
 void TBrelvikOf<T>::BackPropagate()
 {
     // From the inputs, the activations of the last Propagate and the targets.
-    if (!Step(Data(kInputs), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
+    if (!Step(Data(kInputs), StoredInputRows(), Data(kHidden), Data(kOutputs), Data(kTargets))) [[unlikely]] {
         throw FloatOverflow(StepOverflow("BackPropagate"));
     }
-}
-
-// ---------------------------------------------------------------------------
-// Whole vectors.
-
-template <typename T>
-void TBrelvikOf<T>::CheckVector(std::span<const double> values, std::int16_t size, const char* operation,
-                                const char* what)
-{
-    CheckSize(values, size, operation, what);
-    CheckFinite(values, operation, what);
-}
-
-template <typename T>
-void TBrelvikOf<T>::CheckSize(std::span<const double> values, std::int16_t size, const char* operation,
-                              const char* what)
-{
-    if (values.size() != std::size_t(size)) {
-        throw RangeError(std::string(operation) + ": " + std::to_string(values.size()) + " " + what + ", expected " +
-                         std::to_string(size));
-    }
-}
-
-template <typename T>
-void TBrelvikOf<T>::CheckFinite(std::span<const double> values, const char* operation, const char* what)
-{
-    // Every value first, without a branch per value; the first bad one only
-    // for the message.
-    bool finite = true;
-    for (const double value : values) {
-        finite &= std::isfinite(value);
-    }
-    if (finite) [[likely]] {
-        return;
-    }
-    const auto bad = std::find_if(values.begin(), values.end(), [](double value) { return !std::isfinite(value); });
-    throw RangeError(std::string(operation) + ": " + what + " value " + NumberText(*bad) + " at index " +
-                     std::to_string(bad - values.begin()) + " is not finite");
-}
-
-template <typename T>
-void TBrelvikOf<T>::NotFinite(const char* operation, double value)
-{
-    throw RangeError(std::string(operation) + ": value " + NumberText(value) + " is not finite");
-}
-
-template <typename T>
-void TBrelvikOf<T>::OutsideLayer(const char* operation, long long index, std::int16_t size)
-{
-    throw RangeError(std::string(operation) + ": index " + std::to_string(index) + " outside 0.." +
-                     std::to_string(size - 1));
-}
-
-template <typename T>
-void TBrelvikOf<T>::OutsideLayer(const char* operation, unsigned long long index, std::int16_t size)
-{
-    throw RangeError(std::string(operation) + ": index " + std::to_string(index) + " outside 0.." +
-                     std::to_string(size - 1));
-}
-
-template <typename T>
-void TBrelvikOf<T>::SetInputs(std::span<const double> values)
-{
-    CheckVector(values, numInputs_, "SetInputs", "inputs");
-    CopyValues(values.data(), values.size(), Data(kInputs));
-}
-
-template <typename T>
-void TBrelvikOf<T>::SetTargets(std::span<const double> values)
-{
-    CheckVector(values, numOutputs_, "SetTargets", "targets");
-    CopyValues(values.data(), values.size(), Data(kTargets));
-}
-
-// The forward pass and the step read the pattern where the caller holds it
-// and form the activations in working storage (the new outputs in the spare
-// part of Outputs); the pattern and the activations are stored only once the
-// step is taken, so that a step that overflows changes nothing.
-//
-// The values are examined only when the forward pass or the step fails: an
-// input that is not finite makes every hidden unit's sum not finite, and a
-// target that is not finite makes its output's error term not finite, so a
-// bad value always ends in one of the two failures, and is then reported as
-// SetInputs and SetTargets report it. Without hidden units the inputs reach
-// nothing, and are examined first.
-template <typename T>
-double TBrelvikOf<T>::Train(std::span<const double> inputs, std::span<const double> targets)
-{
-    CheckSize(inputs, numInputs_, "Train", "inputs");
-    CheckSize(targets, numOutputs_, "Train", "targets");
-    if (numHidden_ == 0) {
-        CheckFinite(inputs, "Train", "inputs");
-    }
-    const std::size_t outputs = std::size_t(numOutputs_);
-    const double* x = inputs.data();
-    const double* t = targets.data();
-    double* y = Spare(kOutputs);
-    if (!Forward(x, y)) [[unlikely]] {
-        CheckFinite(inputs, "Train", "inputs");
-        CheckFinite(targets, "Train", "targets");
-        throw FloatOverflow(ForwardOverflow("Train"));
-    }
-    if (!Step(x, Working(kHidden), y, t)) [[unlikely]] {
-        CheckFinite(targets, "Train", "targets");
-        throw FloatOverflow(StepOverflow("Train"));
-    }
-    CopyValues(x, inputs.size(), Data(kInputs));
-    CopyValues(Working(kHidden), std::size_t(numHidden_), Data(kHidden));
-    // The outputs and targets are stored in the pass that sums the error.
-    double* storedOutputs = Data(kOutputs);
-    double* storedTargets = Data(kTargets);
-    double error = 0.0;
-    for (std::size_t k = 0; k < outputs; ++k) {
-        const double output = y[k];
-        const double target = t[k];
-        storedOutputs[k] = output;
-        storedTargets[k] = target;
-        error += (output - target) * (output - target);
-    }
-    return error;
 }
 
 template class TBrelvikOf<long double>;

@@ -1,10 +1,11 @@
 #pragma once
 
 // The double variant's kernels written once for any vector width, and
-// compiled once per instruction set (avx2_kernels.cpp, avx512_kernels.cpp,
-// neon_kernels.cpp) with a traits class L that supplies the vector of
+// compiled once per instruction set (baseline_kernels.cpp, avx2_kernels.cpp,
+// avx512_kernels.cpp) with a traits class L that supplies the vector of
 // L::kWidth doubles and the few operations that differ between instruction
-// sets (partial loads and stores, the exponential's table lookup).
+// sets (partial loads and stores, the exponential's table lookup): here the
+// traits and the forward pass's layer, in lane_updates.h the step's kernels.
 //
 // Each kernel gives exactly the bits of the plain loops of layer_kernel.h:
 // every lane runs the IEEE double operations of one unit in the order the
@@ -12,7 +13,8 @@
 // its terms. Two facts let the kernels skip work without changing a bit:
 // a running sum starts at +0.0 and so is never -0.0 (s + t is -0.0 only when
 // both are), so adding a term of +-0.0 leaves it as it is; and lanes past the
-// end of a layer hold 0.0 and are never stored.
+// end of a layer hold 0.0 and are stored, if at all, only in the padding of
+// a layer's arrays.
 
 #include <cstddef>
 #include <cstdint>
@@ -132,10 +134,16 @@ template <typename L>
     std::memcpy(to, &v, sizeof v);
 }
 
+// value in every lane (one broadcast; V{} + value would add 0.0 to it first).
 template <typename L>
 [[gnu::always_inline]] inline V<L> Broadcast(double value)
 {
-    return V<L>{} + value;
+    V<L> v;
+    BRELVIK_UNROLLED
+    for (std::size_t l = 0; l < L::kWidth; ++l) {
+        v[l] = value;
+    }
+    return v;
 }
 
 // rows[b][m] becomes rows[m][b]: the lanes of a tile of terms, one vector a
@@ -244,11 +252,11 @@ bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::s
         L::StoreFirst(sums + Last * W, s[Last], tail);
         return false;
     }
+    // The last vector whole: values has room past the layer (see Layer).
     BRELVIK_UNROLLED
-    for (std::size_t v = 0; v < Last; ++v) {
+    for (std::size_t v = 0; v < Count; ++v) {
         Store<L>(values + v * W, FastSigmoid<L>(minus[v]));
     }
-    L::StoreFirst(values + Last * W, FastSigmoid<L>(minus[Last]), tail);
     return true;
 }
 
@@ -331,14 +339,19 @@ bool LargeLayer(const double* x, const double* weights, std::size_t rows, std::s
         Store<L>(values + c, FastSigmoid<L>(MinusAt<L>(sums, thresholds, c, tail, false)));
     }
     if (full < cols) {
-        L::StoreFirst(values + full, FastSigmoid<L>(MinusAt<L>(sums, thresholds, full, tail, true)), tail);
+        Store<L>(values + full, FastSigmoid<L>(MinusAt<L>(sums, thresholds, full, tail, true)));
     }
     return true;
 }
 
-// The vectors of units a layer may have to keep its sums in registers.
+// The vectors of units a layer may have to keep its sums in registers: with
+// AVX2's sixteen registers of four lanes, twelve (a layer of 48 units, such
+// as fit's hidden layers of up to 64 units mostly are, sums in registers
+// beside the weights and the factor).
 template <typename L>
-constexpr std::size_t kSmallVectors = L::kWidth >= 8 ? 2 : 16 / L::kWidth;
+constexpr std::size_t kSmallVectors = L::kWidth >= 8   ? 2
+                                      : L::kWidth == 4 ? 12
+                                                       : 16 / L::kWidth;
 
 template <typename L, typename Rows, std::size_t Count = 1>
 bool SmallOrLargeLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
@@ -354,7 +367,11 @@ bool SmallOrLargeLayer(const double* x, const double* weights, std::size_t rows,
     }
 }
 
-// The layer kernel: every row, or the listed rows only.
+// The layer kernel: every row, or the listed rows only. The activations'
+// last vector is stored whole, lanes past the layer included: `values` is
+// a layer's padded part of a block (brelvik.h, Stride), and a vector stored
+// whole is read again at once (a partial store would make the next phase's
+// reads wait for it to reach the cache).
 template <typename L>
 bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
            double* sums, double* values, const std::uint32_t* listed)
@@ -365,169 +382,6 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
     return listed == nullptr
                ? SmallOrLargeLayer<L>(x, weights, rows, cols, thresholds, sums, values, DenseRows{})
                : SmallOrLargeLayer<L>(x, weights, rows, cols, thresholds, sums, values, ListedRows{listed});
-}
-
-// ---------------------------------------------------------------------------
-// The hidden-to-output update with the hidden error sums
-// (UpdateHiddenOutputWeights).
-
-// Tiles tiles of kWidth hidden units from j: each unit's outgoing weights
-// move, and the terms delta_k * w_jk of a tile, one vector a unit, are
-// transposed into one vector a k, so that the tile's sums (a lane a unit)
-// are added in ascending k. The tiles' sums are independent chains.
-// The last tile may hold fewer units (lastUnits): its other lanes' terms are
-// 0.0, and their weights are neither read nor stored.
-template <typename L, std::size_t Tiles, bool Partial>
-[[gnu::always_inline]] inline void HiddenTile(double* weights, std::size_t j, std::size_t k, std::size_t outputs,
-                                              std::size_t lastUnits, const double* deltas, double eta, const double* h,
-                                              V<L> (&sums)[Tiles])
-{
-    constexpr std::size_t W = L::kWidth;
-    const std::size_t terms = Partial ? outputs - k : W;
-    const auto mask = L::MaskOf(terms);
-    const V<L> delta = Partial ? L::LoadFirst(deltas + k, mask) : Load<L>(deltas + k);
-    const V<L> step = eta * delta;
-    BRELVIK_UNROLLED
-    for (std::size_t g = 0; g < Tiles; ++g) {
-        V<L> term[W];
-        BRELVIK_UNROLLED
-        for (std::size_t b = 0; b < W; ++b) {
-            if (g + 1 == Tiles && b >= lastUnits) {
-                term[b] = V<L>{};
-                continue;
-            }
-            double* w = weights + (j + g * W + b) * outputs + k;
-            const V<L> moved = (Partial ? L::LoadFirst(w, mask) : Load<L>(w)) - step * h[j + g * W + b];
-            if constexpr (Partial) {
-                L::StoreFirst(w, moved, mask);
-            } else {
-                Store<L>(w, moved);
-            }
-            term[b] = delta * moved;
-        }
-        Transpose<L>(term);
-        BRELVIK_UNROLLED
-        for (std::size_t m = 0; m < terms; ++m) {
-            sums[g] = term[m] + sums[g];
-        }
-    }
-}
-
-// Tiles tiles of kWidth hidden units from j, the last of lastUnits units:
-// each unit's outgoing weights move, and the terms delta_k * w_jk of a tile,
-// one vector a unit, are transposed into one vector a k, so that the tile's
-// sums (a lane a unit) are added in ascending k. The tiles' sums are
-// independent chains.
-template <typename L, std::size_t Tiles>
-void HiddenTiles(double* weights, std::size_t j, std::size_t outputs, std::size_t lastUnits, const double* deltas,
-                 double eta, const double* h, double* hiddenDeltas)
-{
-    constexpr std::size_t W = L::kWidth;
-    V<L> sums[Tiles] = {};
-    std::size_t k = 0;
-    for (; k + W <= outputs; k += W) {
-        HiddenTile<L, Tiles, false>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
-    }
-    if (k < outputs) {
-        HiddenTile<L, Tiles, true>(weights, j, k, outputs, lastUnits, deltas, eta, h, sums);
-    }
-    const auto last = L::MaskOf(lastUnits);
-    BRELVIK_UNROLLED
-    for (std::size_t g = 0; g < Tiles; ++g) {
-        if (g + 1 < Tiles) {
-            const V<L> a = Load<L>(h + j + g * W);
-            Store<L>(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a));
-        } else {
-            const V<L> a = L::LoadFirst(h + j + g * W, last);
-            L::StoreFirst(hiddenDeltas + j + g * W, sums[g] * a * (1.0 - a), last);
-        }
-    }
-}
-
-// Three tiles at a time (three chains of additions hide most of an
-// addition's latency); the last group of one to three tiles, its last tile
-// partial.
-template <typename L>
-void UpdateHiddenOutput(double* weights, std::size_t hidden, std::size_t outputs, const double* deltas, double eta,
-                        const double* h, double* hiddenDeltas)
-{
-    constexpr std::size_t W = L::kWidth;
-    std::size_t j = 0;
-    for (; j + 3 * W < hidden; j += 3 * W) {
-        HiddenTiles<L, 3>(weights, j, outputs, W, deltas, eta, h, hiddenDeltas);
-    }
-    const std::size_t rest = hidden - j;
-    const std::size_t lastUnits = rest - (rest - 1) / W * W;
-    if (rest > 2 * W) {
-        HiddenTiles<L, 3>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
-    } else if (rest > W) {
-        HiddenTiles<L, 2>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
-    } else if (rest > 0) {
-        HiddenTiles<L, 1>(weights, j, outputs, lastUnits, deltas, eta, h, hiddenDeltas);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The input-to-hidden update (UpdateInputHiddenWeights): every row, or the
-// listed rows only (an input of 0.0 leaves its weights as they are, given
-// that none is -0.0, see layer_kernel.h).
-
-template <typename L, std::size_t Block, typename Rows>
-void DescendBlock(double* weights, std::size_t r, std::size_t cols, const double* deltas, double eta, const double* x,
-                  Rows row)
-{
-    constexpr std::size_t W = L::kWidth;
-    const std::size_t full = cols - cols % W;
-    double* w[Block];
-    double factor[Block];
-    BRELVIK_UNROLLED
-    for (std::size_t b = 0; b < Block; ++b) {
-        const std::size_t from = row(r + b);
-        w[b] = weights + from * cols;
-        factor[b] = x[from];
-    }
-    for (std::size_t c = 0; c < full; c += W) {
-        const V<L> step = eta * Load<L>(deltas + c);
-        BRELVIK_UNROLLED
-        for (std::size_t b = 0; b < Block; ++b) {
-            Store<L>(w[b] + c, Load<L>(w[b] + c) - step * factor[b]);
-        }
-    }
-    for (std::size_t c = full; c < cols; ++c) {
-        const double step = eta * deltas[c];
-        BRELVIK_UNROLLED
-        for (std::size_t b = 0; b < Block; ++b) {
-            w[b][c] = w[b][c] - step * factor[b];
-        }
-    }
-}
-
-template <typename L, typename Rows>
-void DescendRows(double* weights, std::size_t rows, std::size_t cols, const double* deltas, double eta, const double* x,
-                 Rows row)
-{
-    std::size_t r = 0;
-    for (; r + 4 <= rows; r += 4) {
-        DescendBlock<L, 4>(weights, r, cols, deltas, eta, x, row);
-    }
-    if (r + 2 <= rows) {
-        DescendBlock<L, 2>(weights, r, cols, deltas, eta, x, row);
-        r += 2;
-    }
-    if (r < rows) {
-        DescendBlock<L, 1>(weights, r, cols, deltas, eta, x, row);
-    }
-}
-
-template <typename L>
-void UpdateInputHidden(double* weights, std::size_t inputs, std::size_t hidden, const double* deltas, double eta,
-                       const double* x, const std::uint32_t* listed)
-{
-    if (listed == nullptr) {
-        DescendRows<L>(weights, inputs, hidden, deltas, eta, x, DenseRows{});
-    } else {
-        DescendRows<L>(weights, inputs, hidden, deltas, eta, x, ListedRows{listed});
-    }
 }
 
 }  // namespace lanes

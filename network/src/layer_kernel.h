@@ -79,6 +79,11 @@ void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t h
 // i with x[i] != 0.0 and knows that no weight is -0.0 and that every value
 // the step forms is finite, so that a weight left out would have become
 // w - (+-0.0) = w.
+//
+// The set's kernels store the last vector of a layer's activations, error
+// terms and thresholds whole, lanes past the layer included: those arrays
+// are padded to a multiple of eight values (brelvik.h, Stride). The output
+// error terms are FormOutputDeltas's, the thresholds' moves UpdateThresholds's.
 struct DoubleKernelSet {
     const char* name;
     LayerKernel layer;
@@ -86,6 +91,8 @@ struct DoubleKernelSet {
                          double eta, const double* activations, double* hiddenDeltas);
     void (*inputHidden)(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas, double eta,
                         const double* x, const std::uint32_t* listed);
+    double (*outputDeltas)(const double* outputs, const double* targets, std::size_t count, double* deltas);
+    void (*thresholds)(double* thresholds, const double* deltas, std::size_t count, double eta);
 };
 
 // The sets built for this processor's instruction set families, or nullptr

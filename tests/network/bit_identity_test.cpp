@@ -4,7 +4,9 @@
 // plain_network.h form them. The sizes
 // below reach every block of rows (8, 4, 2, 1), every lane tail and empty
 // layers.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,73 @@ TYPED_TEST(BitIdentity, OddSizesMatchThePlainLoopsInEveryBlockAndLaneTail)
         for (int step = 0; step < 25; ++step) {
             TrainOnDrawnPattern(net, plain, source);
         }
+        brelvik::test::ExpectMatchesPlain(plain, net);
+    }
+}
+
+// The double variant lists the inputs that are not 0.0 once a pass and keeps
+// the list for the step that follows; inputs changed between Propagate and
+// BackPropagate (one at a time, whole, through Train, or in a copy) must
+// reach the step as they are then, as in the plain loops.
+TYPED_TEST(BitIdentity, InputsChangedBeforeTheStepMatchThePlainLoops)
+{
+    RandomSource source;
+    TypeParam net(6, 9, 3, 0.3, source);
+    typename TestFixture::Plain plain(net);
+    std::vector<double> inputs(6);
+    const std::vector<double> targets = {1.0, 0.0, 0.5};
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            inputs[i] = (i + std::size_t(step)) % 3 == 0 ? 0.0 : source.Next() - 0.5;
+        }
+        net.SetInputs(inputs);
+        for (std::int16_t i = 0; i < 6; ++i) {
+            plain.SetInput(i, inputs[std::size_t(i)]);
+        }
+        net.Propagate();
+        plain.Propagate();
+        // Zeros become values and values zeros before the step.
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            inputs[i] = inputs[i] == 0.0 ? 0.25 * double(i + 1) : (i % 2 == 0 ? 0.0 : inputs[i]);
+        }
+        switch (step % 4) {
+        case 0:
+            for (std::int16_t i = 0; i < 6; ++i) {
+                net.SetInput(i, inputs[std::size_t(i)]);
+            }
+            break;
+        case 1:
+            net.SetInputs(inputs);
+            break;
+        case 2: {
+            TypeParam copy = net;
+            copy.SetInputs(inputs);
+            net = copy;
+            break;
+        }
+        default:
+            // Train leaves its inputs stored; the step below is a second one on them.
+            net.Train(inputs, targets);
+            for (std::int16_t i = 0; i < 6; ++i) {
+                plain.SetInput(i, inputs[std::size_t(i)]);
+            }
+            plain.Propagate();
+            for (std::int16_t k = 0; k < 3; ++k) {
+                plain.SetTarget(k, targets[std::size_t(k)]);
+            }
+            plain.BackPropagate();
+            break;
+        }
+        for (std::int16_t i = 0; i < 6; ++i) {
+            plain.SetInput(i, inputs[std::size_t(i)]);
+        }
+        for (std::int16_t k = 0; k < 3; ++k) {
+            net.SetTarget(k, targets[std::size_t(k)]);
+            plain.SetTarget(k, targets[std::size_t(k)]);
+        }
+        net.BackPropagate();
+        plain.BackPropagate();
         brelvik::test::ExpectMatchesPlain(plain, net);
     }
 }

@@ -19,6 +19,7 @@
 #include "brelvik/brelvik.h"
 #include "brelvik/storage.h"
 #include "lane_kernels.h"
+#include "lane_updates.h"
 #include "layer_kernel.h"
 #include "network_state.h"
 #include "plain_network.h"
@@ -32,9 +33,12 @@ using Plain = brelvik::plain::NetworkOf<double>;
 
 // lane_kernels.h at eight lanes of portable vectors.
 using EightLanes = brelvik::lanes::PortableLanes<8>;
-constexpr DoubleKernelSet kEightLanes{"portable8", &brelvik::lanes::Layer<EightLanes>,
+constexpr DoubleKernelSet kEightLanes{"portable8",
+                                      &brelvik::lanes::Layer<EightLanes>,
                                       &brelvik::lanes::UpdateHiddenOutput<EightLanes>,
-                                      &brelvik::lanes::UpdateInputHidden<EightLanes>};
+                                      &brelvik::lanes::UpdateInputHidden<EightLanes>,
+                                      &brelvik::lanes::OutputDeltas<EightLanes>,
+                                      &brelvik::lanes::Thresholds<EightLanes>};
 
 struct SetCase {
     const char* name;
@@ -125,10 +129,12 @@ struct Sizes {
 };
 
 // Every width's tail (1 .. 7 past a multiple of 2, 4, 8), single units,
-// layers just either side of 16 units (kept in registers or not), the
+// layers just either side of 16 and of 48 units (kept in registers or not,
+// by the sets of two and of four lanes), fewer outputs than lanes, the
 // counting task's, and empty layers.
-const Sizes kSizes[] = {{1, 1, 1},   {3, 5, 7},    {10, 10, 11}, {9, 13, 17}, {37, 29, 13}, {16, 16, 16}, {17, 33, 15},
-                        {20, 40, 3}, {183, 40, 3}, {5, 0, 3},    {0, 6, 2},   {4, 3, 0},    {64, 71, 9}};
+const Sizes kSizes[] = {{1, 1, 1},    {3, 5, 7},    {10, 10, 11}, {9, 13, 17},  {37, 29, 13},
+                        {16, 16, 16}, {17, 33, 15}, {20, 40, 3},  {183, 40, 3}, {5, 0, 3},
+                        {0, 6, 2},    {4, 3, 0},    {64, 71, 9},  {7, 48, 49},  {6, 49, 2}};
 
 TEST_P(KernelSets, TrainRandomNetworksToThePlainLoopsBits)
 {

@@ -78,6 +78,35 @@ TYPED_TEST(WholeVectors, TrainEqualsTheElementCallsBitForBit)
     }
 }
 
+// Propagate on a vector is SetInputs and Propagate: the same bits in every
+// array, zero inputs and an empty layer included.
+TYPED_TEST(WholeVectors, PropagateOnAVectorEqualsSetInputsAndPropagate)
+{
+    const std::int16_t sizes[][3] = {{10, 10, 11}, {7, 9, 3}, {0, 5, 2}, {17, 0, 4}, {33, 19, 17}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "/" + std::to_string(size[1]) + "/" + std::to_string(size[2]));
+        RandomSource source;
+        TypeParam byVector(size[0], size[1], size[2], 0.35, source);
+        TypeParam bySteps = byVector;
+        RandomSource values(9);
+        for (int pass = 0; pass < 50; ++pass) {
+            Pattern pattern = Draw(byVector, values);
+            for (std::size_t i = 0; i < pattern.inputs.size(); i += 3) {
+                pattern.inputs[i] = 0.0;
+            }
+            byVector.Propagate(pattern.inputs);
+            bySteps.SetInputs(pattern.inputs);
+            bySteps.Propagate();
+            // A step between passes, so that the weights change.
+            byVector.Train(pattern.inputs, pattern.targets);
+            bySteps.Train(pattern.inputs, pattern.targets);
+        }
+        byVector.Propagate(byVector.Inputs());
+        bySteps.Propagate();
+        ExpectSameNetwork(bySteps, byVector);
+    }
+}
+
 TYPED_TEST(WholeVectors, SetInputsAndSetTargetsEqualTheElementCalls)
 {
     RandomSource source;
@@ -123,6 +152,8 @@ void ExpectEveryBadVectorRefused(Net& net)
         {"SetInputs, too many", [&] { net.SetInputs(std::vector<double>(5, 0.5)); }},
         {"SetTargets, too few", [&] { net.SetTargets(std::vector<double>(1, 0.5)); }},
         {"SetTargets, none", [&] { net.SetTargets({}); }},
+        {"Propagate, too few", [&] { net.Propagate(std::vector<double>(3, 0.5)); }},
+        {"Propagate, too many", [&] { net.Propagate(std::vector<double>(5, 0.5)); }},
         {"Train, inputs too few", [&] { net.Train(std::vector<double>(3, 0.5), targets); }},
         {"Train, targets too many", [&] { net.Train(inputs, std::vector<double>(3, 0.5)); }},
     };
@@ -133,6 +164,7 @@ void ExpectEveryBadVectorRefused(Net& net)
             const std::string where = std::to_string(bad) + " at " + std::to_string(at);
             cases.push_back({"SetInputs, " + where, [&net, badInputs] { net.SetInputs(badInputs); }});
             cases.push_back({"Train, input " + where, [&net, badInputs, targets] { net.Train(badInputs, targets); }});
+            cases.push_back({"Propagate, " + where, [&net, badInputs] { net.Propagate(badInputs); }});
         }
         for (std::size_t at = 0; at < targets.size(); ++at) {
             auto badTargets = targets;
@@ -150,8 +182,8 @@ void ExpectEveryBadVectorRefused(Net& net)
 }
 
 // Every way a whole-vector call can be refused, at every position: a
-// RangeError, and the network as it was. Train finds a bad value through the
-// failure it causes, so the networks include one without hidden units (where
+// RangeError, and the network as it was. Train and Propagate find a bad value
+// through the failure it causes, so the networks include one without hidden units (where
 // the inputs reach nothing) and one that does not learn (rate 0).
 TYPED_TEST(WholeVectors, ABadVectorChangesNothing)
 {
@@ -164,9 +196,10 @@ TYPED_TEST(WholeVectors, ABadVectorChangesNothing)
     }
 }
 
-// A step that overflows, in the forward pass or in the training step,
-// leaves every array as it was: the inputs and targets too.
-TYPED_TEST(WholeVectors, AnOverflowingTrainChangesNothing)
+// A step or a forward pass on a vector that overflows, in the forward pass
+// or in the training step, leaves every array as it was: the inputs and
+// targets too.
+TYPED_TEST(WholeVectors, AnOverflowingTrainOrPropagateChangesNothing)
 {
     RandomSource source;
     TypeParam forward(1, 1, 1, 0.2, source);
@@ -174,6 +207,8 @@ TYPED_TEST(WholeVectors, AnOverflowingTrainChangesNothing)
     const double far = forward.InputHiddenWeights()[0] < 0 ? 1e6 : -1e6;
     const TypeParam beforeForward = forward;
     EXPECT_THROW(forward.Train(std::vector<double>{far}, std::vector<double>{1.0}), brelvik::FloatOverflow);
+    ExpectSameNetwork(beforeForward, forward);
+    EXPECT_THROW(forward.Propagate(std::vector<double>{far}), brelvik::FloatOverflow);
     ExpectSameNetwork(beforeForward, forward);
     // A bad target is reported as such, even where the forward pass fails.
     EXPECT_THROW(forward.Train(std::vector<double>{far}, std::vector<double>{kNaN}), brelvik::RangeError);

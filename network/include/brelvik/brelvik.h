@@ -130,6 +130,7 @@ public:
     {
         const std::size_t index = Checked(Index, numInputs_, "SetInput");
         Data(kInputs)[index] = Finite(Value, "SetInput");
+        listedInputs_ = -1;
     }
     // Targets[Index] := Value. Throws RangeError unless 0 <= Index < NumOutputs,
     // and then unless Value is finite. Index as for SetInput.
@@ -182,6 +183,13 @@ public:
     // in storage obtained with the network and stores them only once every
     // unit is done.
     void Propagate();
+    // SetInputs(inputs) and Propagate(), with the same bits, as one operation
+    // that either completes or raises and changes nothing (RangeError as
+    // SetInputs raises it, FloatOverflow as Propagate does). The values are
+    // examined only when the forward pass fails, which a value that is not
+    // finite always makes it do (as in Train). Allocates nothing. `inputs`
+    // may be Inputs(); it may not lie in another of this network's arrays.
+    void Propagate(std::span<const double> inputs);
 
     // Does one step of on-line gradient descent towards Targets, using the
     // activations of the last Propagate (it does not recompute them): output
@@ -252,13 +260,23 @@ private:
     std::size_t Count(Field field) const noexcept;
     std::span<const double> View(Field field) const noexcept { return {blocks_[field].get(), Count(field)}; }
     double* Data(Field field) noexcept { return blocks_[field].get(); }
-    // The blocks of Hidden and Outputs are three times their arrays' length.
-    // In the second part Propagate forms a layer's sums and the new hidden
-    // activations before it stores them, and BackPropagate its error terms;
-    // in the third Train forms the new outputs and BackPropagate checks a
-    // step that its bound cannot tell.
-    double* Working(Field field) noexcept { return blocks_[field].get() + Count(field); }
-    double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Count(field); }
+    // The parts of a block: its array, and for Hidden and Outputs two more
+    // parts of the array's length. In the second part Propagate forms a
+    // layer's sums and the new hidden activations before it stores them, and
+    // BackPropagate its error terms; in the third Train forms the new outputs
+    // and BackPropagate checks a step that its bound cannot tell. Each part
+    // of a layer's arrays (activations, thresholds, error terms) is padded to
+    // a multiple of eight values (Stride), so that the kernels may store a
+    // whole vector past the end of what they form; the weights, inputs and
+    // targets are not padded.
+    std::size_t Stride(Field field) const noexcept
+    {
+        const bool padded =
+            field != kInputs && field != kTargets && field != kInputHiddenWeights && field != kHiddenOutputWeights;
+        return padded ? (Count(field) + 7) / 8 * 8 : Count(field);
+    }
+    double* Working(Field field) noexcept { return blocks_[field].get() + Stride(field); }
+    double* Spare(Field field) noexcept { return blocks_[field].get() + 2 * Stride(field); }
     static double Finite(double value, const char* operation)
     {
         if (!std::isfinite(value)) [[unlikely]] {
@@ -288,17 +306,26 @@ private:
     static void CheckVector(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
     static void CheckSize(std::span<const double> values, std::int16_t size, const char* operation, const char* what);
     static void CheckFinite(std::span<const double> values, const char* operation, const char* what);
+    // The input rows a pass visits: every one (listed null, count
+    // NumInputs), or only the `count` listed, ascending.
+    struct InputRows {
+        const std::uint32_t* listed;
+        std::size_t count;
+    };
+    // The double variant's list of the inputs of x that are not 0.0, in the
+    // working part of Inputs (every row while zeroInputsSkipped_ is false,
+    // and always for the extended variant).
+    InputRows ListInputs(const double* x) noexcept;
+    // The rows of Inputs as they are stored: the list kept since they last
+    // changed, or made now.
+    InputRows StoredInputRows() noexcept;
     // The forward pass from the inputs x: the hidden activations into the
     // working part of Hidden, the output activations into `outputs`; false,
     // with `outputs` as it was, when a unit overflows.
-    // The inputs of x that are not 0.0, listed in the working part of Inputs,
-    // and their count in rows (from numInputs_); nullptr, rows unchanged,
-    // when every row is to be visited.
-    const std::uint32_t* NonZeroInputs(const double* x, std::size_t& rows) noexcept;
-    bool Forward(const double* x, double* outputs);
+    bool Forward(const double* x, InputRows rows, double* outputs);
     // The training step from inputs x, activations h and y and targets t;
     // false, storing nothing, when a value it would store is not finite.
-    bool Step(const double* x, const double* h, const double* y, const double* t);
+    bool Step(const double* x, InputRows rows, const double* h, const double* y, const double* t);
 
     friend TBrelvikOf LoadNetwork<Intermediate>(std::istream& in);
 
@@ -316,6 +343,11 @@ private:
     // variant may skip the inputs that are 0.0: their terms add nothing to a
     // sum and their weights keep their bits.
     bool zeroInputsSkipped_;
+    // How many rows the list in the working part of Inputs holds, the list of
+    // Inputs as they are stored (ListInputs); -1 once they change, or while
+    // the working part holds another list. Propagate lists the inputs and
+    // BackPropagate uses the list again.
+    std::int32_t listedInputs_;
 };
 
 // One of the ten arrays of a network: its name, the accessor that reads it
