@@ -3,11 +3,17 @@ line each: where the package is, its version twice (the installed
 distribution's and the module's), and each fit's fingerprint."""
 
 import importlib.metadata
+import warnings
 
 import numpy as np
 from sklearn.datasets import load_iris
+from sklearn.exceptions import ConvergenceWarning
 
 import brelvik
+
+# The fits are short on purpose, and their warnings would land among the lines
+# compared (the caller reads standard error with standard output).
+warnings.simplefilter("ignore", ConvergenceWarning)
 
 print(brelvik.__file__)
 try:
