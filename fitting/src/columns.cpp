@@ -4,32 +4,58 @@
 // nothing for them.
 #include "brelvik/fitting/columns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace brelvik::fitting {
 
-void NumberPieces::PushNarrowOrNew(double value)
+void NumberPieces::Grow(bool narrow)
 {
-    // Whole numbers that a std::int16_t holds, but not -0 (its sign would be lost).
-    const bool narrow = value != value || (value >= -32767.0 && value <= 32767.0 && value == std::trunc(value) &&
-                                           !(value == 0.0 && std::signbit(value)));
-    const std::size_t at = size_ % kPiece;
-    if (at == 0) {
+    if (capacity_ >= kPiece) {
         Piece& piece = pieces_.emplace_back();
         if (narrow) {
             piece.narrow = std::make_unique_for_overwrite<std::int16_t[]>(kPiece);
         } else {
             piece.wide = std::make_unique_for_overwrite<double[]>(kPiece);
         }
+        capacity_ += kPiece;
+        return;
     }
+    // The first piece doubles, as it is: narrow or wide.
+    const std::size_t capacity = capacity_ == 0 ? kFirstPiece : 2 * capacity_;
+    if (pieces_.empty()) {
+        pieces_.emplace_back();
+    }
+    Piece& first = pieces_.front();
+    if (first.wide || (!first.narrow && !narrow)) {
+        auto wide = std::make_unique_for_overwrite<double[]>(capacity);
+        std::copy(first.wide.get(), first.wide.get() + size_, wide.get());
+        first.wide = std::move(wide);
+    } else {
+        auto values = std::make_unique_for_overwrite<std::int16_t[]>(capacity);
+        std::copy(first.narrow.get(), first.narrow.get() + size_, values.get());
+        first.narrow = std::move(values);
+    }
+    capacity_ = capacity;
+}
+
+void NumberPieces::PushNarrowOrNew(double value)
+{
+    // Whole numbers that a std::int16_t holds, but not -0 (its sign would be lost).
+    const bool narrow = value != value || (value >= -32767.0 && value <= 32767.0 && value == std::trunc(value) &&
+                                           !(value == 0.0 && std::signbit(value)));
+    if (size_ == capacity_) {
+        Grow(narrow);
+    }
+    const std::size_t at = size_ % kPiece;
     Piece& piece = pieces_.back();
     if (piece.wide) {
         piece.wide[at] = value;
     } else if (narrow) {
         piece.narrow[at] = value != value ? kNaN : std::int16_t(value);
     } else {
-        auto wide = std::make_unique_for_overwrite<double[]>(kPiece);
+        auto wide = std::make_unique_for_overwrite<double[]>(std::min(capacity_, kPiece));
         for (std::size_t n = 0; n < at; ++n) {
             wide[n] = Widened(piece.narrow[n]);
         }

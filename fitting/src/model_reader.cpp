@@ -161,6 +161,9 @@ TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& s
             throw DataError(source + " line " + std::to_string(line + before) + stop);
         }
         throw DataError(source + ": " + what);
+    } catch (const RangeError&) {
+        // A well-formed network whose rate, on its third line, no network may have.
+        throw DataError(source + " line " + std::to_string(before + 3) + ": the network's rate is not finite");
     }
 }
 

@@ -1,5 +1,8 @@
 # The fuzz targets, and for each the inputs its ctest run tries and the
-# libFuzzer options that bound it, shared by the ctest runs and the long runs.
+# libFuzzer options that bound it, shared by the ctest runs and the long runs;
+# and brelvik_fuzz_dictionary(TARGET VARIABLE), which sets VARIABLE to the
+# -dict option of the target's dictionary (TARGET.dict, or the one named in
+# TARGET_dict), or to nothing.
 set(brelvik_fuzz_targets network_fuzzer load_fuzzer table_fuzzer model_fuzzer decisions_fuzzer)
 set(network_fuzzer_runs 20000)
 set(load_fuzzer_runs 20000)
@@ -21,3 +24,16 @@ set(table_fuzzer_limits -max_len=65536 -malloc_limit_mb=16)
 set(model_fuzzer_limits -max_len=65536 -malloc_limit_mb=8)
 # A fit encodes every row for the network: a few MiB for 16 KiB of text.
 set(decisions_fuzzer_limits -max_len=16384 -malloc_limit_mb=64)
+# The decisions read tables as table_fuzzer does.
+set(decisions_fuzzer_dict table_fuzzer.dict)
+
+function(brelvik_fuzz_dictionary target variable)
+  set(file ${target}.dict)
+  if(DEFINED ${target}_dict)
+    set(file ${${target}_dict})
+  endif()
+  set(${variable} PARENT_SCOPE)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${file})
+    set(${variable} -dict=${CMAKE_CURRENT_LIST_DIR}/${file} PARENT_SCOPE)
+  endif()
+endfunction()

@@ -4,7 +4,9 @@
 // cells and texts. It is kept in fixed pieces so that a column of millions
 // of cells grows without copying or needing its room twice, and small whole
 // numbers take two bytes, not eight (NumberPieces): short rows such as
-// "3,0,7" would otherwise cost four times the file's bytes.
+// "3,0,7" would otherwise cost four times the file's bytes. The first piece
+// starts small and doubles up to a whole piece, so that a table of many
+// columns and few rows takes room for the cells it has, not a piece a column.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +19,12 @@
 
 namespace brelvik::fitting {
 
+// The values a column's first piece holds at first; it doubles from there
+// to a whole piece, copying at most a piece's worth of values in all.
+inline constexpr std::size_t kFirstPiece = 16;
+
 // A growing array kept in fixed pieces, so that growing never copies what is
-// held nor needs room for it twice.
+// held nor needs room for it twice, past the first piece.
 template <typename T>
 class Pieces {
 public:
@@ -26,8 +32,8 @@ public:
 
     void push_back(T value)
     {
-        if (size_ % kPiece == 0) {
-            pieces_.push_back(std::make_unique_for_overwrite<T[]>(kPiece));
+        if (size_ == capacity_) {
+            Grow();
         }
         pieces_.back()[size_ % kPiece] = value;
         ++size_;
@@ -38,8 +44,30 @@ public:
     bool empty() const noexcept { return size_ == 0; }
 
 private:
+    // The first piece doubles up to kPiece values; then a new piece is added.
+    void Grow()
+    {
+        if (capacity_ >= kPiece) {
+            pieces_.push_back(std::make_unique_for_overwrite<T[]>(kPiece));
+            capacity_ += kPiece;
+            return;
+        }
+        const std::size_t capacity = capacity_ == 0 ? kFirstPiece : 2 * capacity_;
+        auto first = std::make_unique_for_overwrite<T[]>(capacity);
+        for (std::size_t n = 0; n < size_; ++n) {
+            first[n] = pieces_.front()[n];
+        }
+        if (pieces_.empty()) {
+            pieces_.push_back(std::move(first));
+        } else {
+            pieces_.front() = std::move(first);
+        }
+        capacity_ = capacity;
+    }
+
     std::vector<std::unique_ptr<T[]>> pieces_;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // A column's numbers, NaN among them, in pieces as Pieces keeps them. A
@@ -53,9 +81,8 @@ public:
 
     void push_back(double value)
     {
-        const std::size_t at = size_ % kPiece;
-        if (at != 0 && pieces_.back().wide) {  // most numbers of most files
-            pieces_.back().wide[at] = value;
+        if (size_ != capacity_ && pieces_.back().wide) {  // most numbers of most files
+            pieces_.back().wide[size_ % kPiece] = value;
             ++size_;
             return;
         }
@@ -75,6 +102,8 @@ private:
     static constexpr std::int16_t kNaN = std::numeric_limits<std::int16_t>::min();
     // push_back into a narrow piece or a new one.
     void PushNarrowOrNew(double value);
+    // Makes room for one more value, as Pieces grows.
+    void Grow(bool narrow);
     static double Widened(std::int16_t narrow) noexcept
     {
         return narrow == kNaN ? std::numeric_limits<double>::quiet_NaN() : double(narrow);
@@ -86,6 +115,7 @@ private:
     };
     std::vector<Piece> pieces_;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // One column's cells, in row order.
