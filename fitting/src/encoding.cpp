@@ -19,10 +19,13 @@ ColumnMap MapColumns(const Model& model, const Table& table)
         return column.kind == ColumnKind::Class || column.kind == ColumnKind::Target;
     };
     if (model.named && table.header) {
+        // A name that several columns share matches them in order.
+        std::vector<bool> taken(table.columns.size());
         for (std::size_t m = 0; m < model.columns.size(); ++m) {
             for (std::size_t t = 0; t < table.columns.size(); ++t) {
-                if (table.columns[t].name == model.columns[m].name) {
+                if (!taken[t] && table.columns[t].name == model.columns[m].name) {
                     map.of[m] = t;
+                    taken[t] = true;
                     break;
                 }
             }

@@ -241,6 +241,14 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 2\nvariant double\ninput 0 1 a\n", "m.txt line 3: unknown line 'input'"},
         {"brelvik-model 2\nvariant double\ncategory 2 c\nvalue a\nnumber 0 1 0 x\n",
          "m.txt line 5: expected 2 lines \"value NAME\""},
+        // A network well formed but for its rate, alone and after a model's lines.
+        {"brelvik-network 1\nsizes 0 0 0\nrate nan\nInputs\nHidden\nOutputs\nHiddenThresholds\nOutputThresholds\n"
+         "InputHiddenWeights\nHiddenOutputWeights\nTargets\nHiddenDeltas\nOutputDeltas\n",
+         "m.txt line 3: the network's rate is not finite"},
+        {"brelvik-model 2\nvariant extended\nbrelvik-network 1\nsizes 0 0 0\nrate -inf\nInputs\nHidden\nOutputs\n"
+         "HiddenThresholds\nOutputThresholds\nInputHiddenWeights\nHiddenOutputWeights\nTargets\nHiddenDeltas\n"
+         "OutputDeltas\n",
+         "m.txt line 5: the network's rate is not finite"},
     };
     for (const auto& c : cases) {
         test::ExpectError({c.text,
@@ -365,6 +373,40 @@ TEST(Fit, ColumnKindsAreDecidedSavedAndAppliedAgain)
     EXPECT_EQ(1u, unseen.categories);
     EXPECT_EQ(1u, unseen.missing);
     EXPECT_EQ((std::vector<double>{0, 0, 0}), std::vector<double>(inputs.begin() + 3, inputs.begin() + 6));
+}
+
+// Columns that share a name are matched in order, so that a model fitted to
+// such a table evaluates it and reads new rows of it; once, the second "a"
+// was matched to the first and the table it was fitted to was refused.
+TEST(Fit, ColumnsThatShareANameAreMatchedInOrder)
+{
+    const std::string text = "a,a,y\nx,1,p\ny,2,q\nx,3,p\ny,4,q\nx,5,p\ny,6,q\n";
+    FitOptions options;
+    options.epochs = 2;
+    options.validation = 0.0;
+    Model model = Fit(ParseTable(text, "dup.csv"), options);
+    ASSERT_EQ(ColumnKind::Category, model.columns[0].kind);
+    ASSERT_EQ(ColumnKind::Number, model.columns[1].kind);
+    const struct {
+        std::string text;
+        std::vector<std::size_t> of;
+    } cases[] = {
+        {text, {0, 1, 2}},
+        {"y,a,a\np,x,1\n", {1, 2, 0}},
+        {"a,b,a,y\nx,z,1,p\n", {0, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Table table = ParseTable(c.text, "new.csv", ReadOptionsFor(model, 0, 0, HeaderMode::Detect));
+        EXPECT_EQ(c.of, MapColumns(model, table).of);
+        EXPECT_EQ(table.rows, Evaluate(model, table).rows + Evaluate(model, table).skipped);
+    }
+    test::ExpectError({"one 'a' only",
+                       [&] {
+                           MapColumns(model, ParseTable("y,a\np,x\n", "new.csv",
+                                                        ReadOptionsFor(model, 0, 0, HeaderMode::Present)));
+                       },
+                       typeid(DataError), "new.csv: no column 'a', which the model takes as number input"});
 }
 
 TEST(Fit, TheTargetIsClassesOrNumbersAndSaysWhy)

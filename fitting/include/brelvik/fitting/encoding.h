@@ -19,8 +19,9 @@ namespace brelvik::fitting {
 
 // Where a table's columns are for a model: for each model column the
 // table's column from 0, or npos when the table lacks it (a target, an
-// ignored column). Columns are matched by name when both have names, else by
-// position; a table may lack the model's targets.
+// ignored column). Columns are matched by name when both have names (a name
+// that several columns share matches them in order), else by position; a
+// table may lack the model's targets.
 struct ColumnMap {
     static constexpr std::size_t npos = std::size_t(-1);
     std::vector<std::size_t> of;
