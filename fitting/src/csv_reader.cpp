@@ -246,6 +246,7 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     }
     // The first two rows decide the header; then every row goes straight to the columns.
     table.header = IsHeader(table, first, haveSecond ? &cells : nullptr, firstLine, options);
+    table.columns.reserve(first.size());  // not twice their room while they are moved
     for (std::size_t column = 0; column < first.size(); ++column) {
         table.columns.emplace_back(table.header ? first[column] : std::to_string(column + 1));
     }

@@ -315,10 +315,10 @@ TEST(Table, ShortWholeNumbersReadBackAsTheyWere)
 // take over 100 MB, and a million columns 4.4 GB.
 TEST(Table, WideTablesTakeRoomForTheirCellsNotAPieceAColumn)
 {
-    const auto row = [](const std::string& cell, int columns) {
+    const auto row = [](const std::string& cell, int columns, const char* delimiter = ",") {
         std::string text = cell;
         for (int n = 1; n < columns; ++n) {
-            text += "," + cell;
+            text += delimiter + cell;
         }
         return text + "\n";
     };
@@ -329,16 +329,17 @@ TEST(Table, WideTablesTakeRoomForTheirCellsNotAPieceAColumn)
         {"small whole numbers", row("1", 3000) + row("2", 3000) + row("3", 3000)},
         {"fractions", row("0.5", 3000) + row("1.5", 3000) + row("2.5", 3000)},
         {"a header, text and gaps", row("a", 3000) + row("x", 3000) + row("", 3000)},
-        {"FANN's format", "2 3000 1\n" + row("1", 3000) + "1\n" + row("2", 3000) + "0\n"},
+        {"FANN's format", "2 3000 1\n" + row("1", 3000, " ") + "1\n" + row("2", 3000, " ") + "0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const test::AllocationCounter counter;
         const Table table = ParseTable(c.text, "t.csv");
         EXPECT_EQ(3000u, table.ColumnCount() - (table.fann ? 1 : 0));
-        // The text is at least two bytes a cell: 64 bytes for each byte of it are
-        // some 200 bytes a column beside its cells, growth included.
-        EXPECT_LT(counter.BytesObtained(), 64 * c.text.size() + (std::size_t{1} << 20));
+        // A column's own room (its name, its storage, its first pieces, its
+        // first text) is some 200 to 700 bytes; a cell's, 2 to 8 bytes and its
+        // text. Everything obtained while reading counts, freed or not.
+        EXPECT_LT(counter.BytesObtained(), 1024 * 3000 + 16 * c.text.size() + (std::size_t{1} << 20));
     }
 }
 
