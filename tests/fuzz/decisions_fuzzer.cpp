@@ -1,8 +1,9 @@
-// Reads arbitrary bytes as a table, as table_fuzzer does, and fits a small
+// Reads arbitrary bytes as a table, as table_fuzzer does but without the
+// stop and the line feeds before the text, and fits a small
 // network to it for an epoch or two, so that the fuzzer reaches the column
 // decisions (the target and what it is taken as, each column's kind, its
-// scales and values) and the encoding of rows. The input's third and fourth
-// bytes choose the fit's options: the target (the last column, one by
+// scales and values) and the encoding of rows. The input's first two bytes
+// choose the fit's options, the next three how the table is read: the target (the last column, one by
 // number or by name, or the last two or three), classes or numbers, the
 // held-out fraction, the variant, a column left out and a column's kind told.
 // Fitting may fail only with DataError, or with the network's FloatOverflow
@@ -84,12 +85,11 @@ bool SameBits(double a, double b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 4) {
+    if (size < 5) {
         return 0;
     }
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     brelvik::fuzz::Reading reading = brelvik::fuzz::ReadingFrom(bytes.substr(2));
-    reading.options.interrupted = {};
     std::optional<fitting::Table> table;
     try {
         table.emplace(fitting::ParseTable(reading.text, "t.csv", reading.options));

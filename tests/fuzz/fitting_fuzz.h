@@ -33,18 +33,30 @@ inline std::size_t AllocatedBytes()
     return __sanitizer_get_current_allocated_bytes();
 }
 
-// How an input is read, from its first two bytes, and its text after them.
+// How an input is read, from its first three bytes, and its text after them.
 // The first byte: bits 0-2 the delimiter (detected, ',', ';', tab, '|',
 // space, or the second byte as it is), bits 3-4 the decimal mark (the
 // default, '.', ',', or the second byte), bits 5-6 the header (detected,
 // present, absent, or detected with the expected names the text's first
 // line gives split at commas), bit 7 a stop asked for at the second byte's
-// low two bits' read, plus one.
+// low two bits' read, plus one. The third byte, N, when not 0, asks for the
+// text to come after 65536 - 8 N line feeds: the reader's first block of
+// 64 KiB then ends N × 8 bytes into the text, so that its records straddle
+// the blocks, as in files larger than the fuzzer's inputs.
 struct Reading {
     fitting::ReadOptions options;
     std::string_view text;
-    int stopAt = 0;  // the read at which `interrupted` says stop; 0 never
+    int stopAt = 0;         // the read at which `interrupted` says stop; 0 never
+    std::size_t blank = 0;  // the line feeds the text comes after
 };
+
+// The line feeds, then the text.
+inline std::string Padded(const Reading& reading)
+{
+    std::string text(reading.blank, '\n');
+    text += reading.text;
+    return text;
+}
 
 inline Reading ReadingFrom(std::string_view bytes)
 {
@@ -52,7 +64,10 @@ inline Reading ReadingFrom(std::string_view bytes)
     const auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u; };
     const unsigned first = byte(0);
     const char raw = char(byte(1));
-    reading.text = bytes.substr(std::min<std::size_t>(2, bytes.size()));
+    reading.text = bytes.substr(std::min<std::size_t>(3, bytes.size()));
+    if (byte(2) != 0) {
+        reading.blank = 65536 - 8 * std::size_t(byte(2));
+    }
     static constexpr char kDelimiters[] = {0, ',', ';', '\t', '|', ' '};
     const unsigned delimiter = first & 7u;
     reading.options.delimiter = delimiter < 6 ? kDelimiters[delimiter] : raw;

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a data table, CSV or FANN, with the reading
-// options its first two bytes choose (fitting_fuzz.h). Reading may fail only
+// options its first three bytes choose (fitting_fuzz.h). Reading may fail only
 // with DataError, or with Interrupted when the stop was asked for. A table
 // that is read must hold what the reader promises (every column of its rows'
 // length, rising line numbers, finite numbers, the header and delimiter that
@@ -162,15 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static MemoryFile file;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const brelvik::fuzz::Reading reading = brelvik::fuzz::ReadingFrom(bytes);
+    const std::string text = brelvik::fuzz::Padded(reading);
     const std::size_t before = brelvik::fuzz::AllocatedBytes();
     const Outcome parsed = Attempt(
-        reading, [&](const fitting::ReadOptions& options) { return ParseTable(reading.text, file.Path(), options); });
+        reading, [&](const fitting::ReadOptions& options) { return ParseTable(text, file.Path(), options); });
     if (parsed.table) {
         Require(brelvik::fuzz::AllocatedBytes() - before <= kBytesPerInputByte * size + kFixedBytes,
                 "a table takes memory in proportion to its input");
         CheckTable(*parsed.table, reading.options);
     }
-    file.Hold(reading.text);
+    file.Hold(text);
     const Outcome read =
         Attempt(reading, [&](const fitting::ReadOptions& options) { return ReadTable(file.Path(), options); });
     Require(parsed.table.has_value() == read.table.has_value() && parsed.error == read.error &&
