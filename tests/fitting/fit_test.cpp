@@ -401,12 +401,12 @@ TEST(Fit, ColumnsThatShareANameAreMatchedInOrder)
         EXPECT_EQ(c.of, MapColumns(model, table).of);
         EXPECT_EQ(table.rows, Evaluate(model, table).rows + Evaluate(model, table).skipped);
     }
-    test::ExpectError({"one 'a' only",
-                       [&] {
-                           MapColumns(model, ParseTable("y,a\np,x\n", "new.csv",
-                                                        ReadOptionsFor(model, 0, 0, HeaderMode::Present)));
-                       },
-                       typeid(DataError), "new.csv: no column 'a', which the model takes as number input"});
+    test::ExpectError(
+        {"one 'a' only",
+         [&] {
+             MapColumns(model, ParseTable("y,a\np,x\n", "new.csv", ReadOptionsFor(model, 0, 0, HeaderMode::Present)));
+         },
+         typeid(DataError), "new.csv: no column 'a', which the model takes as number input"});
 }
 
 TEST(Fit, TheTargetIsClassesOrNumbersAndSaysWhy)

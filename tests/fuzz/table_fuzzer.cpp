@@ -164,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brelvik::fuzz::Reading reading = brelvik::fuzz::ReadingFrom(bytes);
     const std::string text = brelvik::fuzz::Padded(reading);
     const std::size_t before = brelvik::fuzz::AllocatedBytes();
-    const Outcome parsed = Attempt(
-        reading, [&](const fitting::ReadOptions& options) { return ParseTable(text, file.Path(), options); });
+    const Outcome parsed =
+        Attempt(reading, [&](const fitting::ReadOptions& options) { return ParseTable(text, file.Path(), options); });
     if (parsed.table) {
         Require(brelvik::fuzz::AllocatedBytes() - before <= kBytesPerInputByte * size + kFixedBytes,
                 "a table takes memory in proportion to its input");
