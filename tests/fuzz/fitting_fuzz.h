@@ -39,21 +39,27 @@ inline std::size_t AllocatedBytes()
 // default, '.', ',', or the second byte), bits 5-6 the header (detected,
 // present, absent, or detected with the expected names the text's first
 // line gives split at commas), bit 7 a stop asked for at the second byte's
-// low two bits' read, plus one. The third byte, N, when not 0, asks for the
-// text to come after 65536 - 8 N line feeds: the reader's first block of
-// 64 KiB then ends N × 8 bytes into the text, so that its records straddle
-// the blocks, as in files larger than the fuzzer's inputs.
+// low two bits' read, plus one. The third byte, from 0xC0 (a quarter of the
+// inputs: the others are faster), asks for the text to come after a blank
+// line of 65535 - 16 N spaces (tabs where the delimiter is a space), N the
+// byte less 0xBF, which the reader skips: its first block of 64 KiB then
+// ends N × 16 bytes into the text, so that the text's records straddle the
+// blocks, as in files larger than the fuzzer's inputs.
 struct Reading {
     fitting::ReadOptions options;
     std::string_view text;
     int stopAt = 0;         // the read at which `interrupted` says stop; 0 never
-    std::size_t blank = 0;  // the line feeds the text comes after
+    std::size_t blank = 0;  // the blank line's length before the text; 0 none
 };
 
-// The line feeds, then the text.
+// The blank line, then the text.
 inline std::string Padded(const Reading& reading)
 {
-    std::string text(reading.blank, '\n');
+    if (reading.blank == 0) {
+        return std::string(reading.text);
+    }
+    std::string text(reading.blank, reading.options.delimiter == ' ' ? '\t' : ' ');
+    text += '\n';
     text += reading.text;
     return text;
 }
@@ -65,8 +71,8 @@ inline Reading ReadingFrom(std::string_view bytes)
     const unsigned first = byte(0);
     const char raw = char(byte(1));
     reading.text = bytes.substr(std::min<std::size_t>(3, bytes.size()));
-    if (byte(2) != 0) {
-        reading.blank = 65536 - 8 * std::size_t(byte(2));
+    if (byte(2) >= 0xC0) {
+        reading.blank = 65535 - 16 * std::size_t(byte(2) - 0xBF);
     }
     static constexpr char kDelimiters[] = {0, ',', ';', '\t', '|', ' '};
     const unsigned delimiter = first & 7u;

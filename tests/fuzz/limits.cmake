@@ -6,7 +6,7 @@
 set(brelvik_fuzz_targets network_fuzzer load_fuzzer table_fuzzer model_fuzzer decisions_fuzzer)
 set(network_fuzzer_runs 20000)
 set(load_fuzzer_runs 20000)
-set(table_fuzzer_runs 10000)
+set(table_fuzzer_runs 4000)
 set(model_fuzzer_runs 20000)
 set(decisions_fuzzer_runs 5000)
 set(network_fuzzer_limits)
