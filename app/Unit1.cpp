@@ -15,6 +15,7 @@
 #include "application.h"
 #include "boxes.h"
 #include "counting_task.h"
+#include "experiment_ranges.h"
 #include "inside_view.h"
 #include "output_look.h"
 #include "placement.h"
@@ -30,11 +31,6 @@ constexpr int kFirstInputBox = 1;
 constexpr int kFirstOutputBox = 11;
 // A training run lets the window handle its messages once per this many steps.
 constexpr std::int64_t kStepsPerMessagePass = 100;
-// The fastest paced run: a step per millisecond, the timers' resolution.
-constexpr int kMostPacedStepsPerSecond = 1000;
-// Runs paced at this many steps a second or fewer tell every step (stepTaken),
-// so that the inside view shows each one's numbers.
-constexpr int kStepsShownUpTo = 10;
 
 double Reading(const QCheckBox& box)
 {
@@ -125,6 +121,21 @@ void TForm1::ShowInsideView()
     insideView_->Open();
 }
 
+void TForm1::Listen(QObject& listener, const brelvik::app::WindowEvents& events)
+{
+    const auto tell = [&](auto signal, const auto& handler) {
+        if (handler) {
+            connect(this, signal, &listener, handler);
+        }
+    };
+    tell(&TForm1::runStarted, events.runStarted);
+    tell(&TForm1::messagePass, events.messagePass);
+    tell(&TForm1::runStopped, events.runStopped);
+    tell(&TForm1::recallShown, events.recallShown);
+    tell(&TForm1::networkReplaced, events.networkReplaced);
+    tell(&TForm1::stepTaken, events.stepTaken);
+}
+
 void TForm1::FormCreate()
 {
     Net.emplace(kInputs, kHidden, kOutputs, kLearningRate, *random_);
@@ -138,13 +149,7 @@ void TForm1::FormDestroy()
 
 Qt::CheckState TForm1::RecallState(double v)
 {
-    if (brelvik::counting::ShowsClear(v)) {
-        return Qt::Unchecked;
-    }
-    if (brelvik::counting::ShowsTicked(v)) {
-        return Qt::Checked;
-    }
-    return Qt::PartiallyChecked;
+    return brelvik::app::RecallState(v);
 }
 
 double TForm1::GetInput(std::int16_t Index) const
@@ -155,6 +160,11 @@ double TForm1::GetInput(std::int16_t Index) const
 double TForm1::GetTarget(std::int16_t Index) const
 {
     return Reading(brelvik::app::FindBox(components_, Index + kFirstOutputBox));
+}
+
+Qt::CheckState TForm1::OutputState(std::int16_t Index) const
+{
+    return brelvik::app::FindBox(components_, Index + kFirstOutputBox).checkState();
 }
 
 void TForm1::ShowRecall()
@@ -240,7 +250,7 @@ void TForm1::ButtonTrainingClick()
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
-        if (stepsPerSecond_ > 0 && stepsPerSecond_ <= kStepsShownUpTo) {
+        if (stepsPerSecond_ > 0 && stepsPerSecond_ <= brelvik::counting::kEveryStepShownUpTo) {
             // Slow enough to read: each step is told as a Step's is.
             const brelvik::TBrelvik before = *Net;
             RunStep();
@@ -261,7 +271,7 @@ void TForm1::ButtonTrainingClick()
 
 void TForm1::SetStepsPerSecond(int stepsPerSecond)
 {
-    stepsPerSecond_ = std::clamp(stepsPerSecond, 0, kMostPacedStepsPerSecond);
+    stepsPerSecond_ = std::clamp(stepsPerSecond, 0, brelvik::counting::kMostStepsPerSecond);
 }
 
 void TForm1::AwaitNextStep()

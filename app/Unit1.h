@@ -12,6 +12,7 @@
 #include "native_window_watch.h"
 #include "training_run.h"
 #include "ui_Unit1.h"
+#include "watched_window.h"
 
 namespace brelvik::app {
 class TInsideView;
@@ -25,7 +26,9 @@ class TInsideView;
 //
 // The window tells others of its course by its signals and knows nothing of
 // who listens: a run with nobody listening pays one signal per hundred steps.
-class TForm1 : public QWidget {
+// The inside view sees it only as a TWatchedWindow. Final, so that its own
+// calls of the functions it implements for the view are direct calls.
+class TForm1 final : public QWidget, public brelvik::app::TWatchedWindow {
     Q_OBJECT
 
 public:
@@ -44,9 +47,11 @@ public:
     static Qt::CheckState RecallState(double v);
 
     // 1.0 when input box Index + 1 (Index 0 .. 9) is ticked, else 0.0.
-    double GetInput(std::int16_t Index) const;
+    double GetInput(std::int16_t Index) const override;
     // 1.0 when output box Index + 11 (Index 0 .. 10) is ticked, else 0.0.
     double GetTarget(std::int16_t Index) const;
+    // The state output box Index + 11 (Index 0 .. 10) shows.
+    Qt::CheckState OutputState(std::int16_t Index) const override;
 
     // Runs the network on the input boxes and shows its outputs on the output
     // boxes in three states.
@@ -60,15 +65,15 @@ public:
     // While no run is going on: exactly one step of a run (a random pattern
     // on the boxes, then the training step), after which stepTaken is told.
     // Returns false, changing nothing, while a run is going on (F10).
-    bool TakeOneStep();
+    bool TakeOneStep() override;
 
-    const brelvik::TBrelvik& network() const { return *Net; }
+    const brelvik::TBrelvik& network() const override { return *Net; }
     // The window's components, among which every box is looked up.
     const brelvik::app::Components& components() const { return components_; }
     // False while a training run is going on and no stop has been asked for.
-    bool stopped() const { return Stopped; }
+    bool stopped() const override { return Stopped; }
     // Training steps the network has taken since it was made.
-    std::int64_t stepsDone() const { return StepsDone; }
+    std::int64_t stepsDone() const override { return StepsDone; }
 
     // While no run is going on: the window exactly as at start-up, with a new
     // network of `settings` drawn from a new source of the window's own,
@@ -76,22 +81,26 @@ public:
     // StartSettings the network is the one of a freshly started program.
     // Returns false, changing nothing, while a run is going on; throws as the
     // network's constructor does for settings it refuses, changing nothing.
-    bool StartOver(const brelvik::counting::RunSettings& settings);
+    bool StartOver(const brelvik::counting::RunSettings& settings) override;
     // The settings of the network made at start-up (from a fresh source).
     static brelvik::counting::RunSettings StartSettings();
     // The settings the window's network and patterns were last started from.
-    const brelvik::counting::RunSettings& settings() const { return settings_; }
+    const brelvik::counting::RunSettings& settings() const override { return settings_; }
     // The pace of training runs: 0 for full speed (steps back to back, the
     // window's messages handled every 100 steps), else about this many steps
     // a second (at most 1000), the messages handled after every step. Takes
     // effect at once, also in a run that is going on.
-    void SetStepsPerSecond(int stepsPerSecond);
-    int stepsPerSecond() const { return stepsPerSecond_; }
+    void SetStepsPerSecond(int stepsPerSecond) override;
+    int stepsPerSecond() const override { return stepsPerSecond_; }
     // Opens the inside view beside the window, or raises it when it is open
     // (Ctrl+I, or "Inside view…" in the window's context menu).
     void ShowInsideView();
     // The inside view, once it has been opened.
     brelvik::app::TInsideView* insideView() const { return insideView_.get(); }
+
+    // The window itself, and its signals connected to `events` while `listener` lives.
+    QWidget& widget() override { return *this; }
+    void Listen(QObject& listener, const brelvik::app::WindowEvents& events) override;
 
 signals:
     // A run has started: the button reads "Stop training".

@@ -4,6 +4,8 @@
 
 #include <QtCore/Qt>
 
+#include "counting_task.h"
+
 class QCheckBox;
 
 namespace brelvik::app {
@@ -27,5 +29,19 @@ QCheckBox& FindBox(const Components& components, int number);
 // no handler runs, and the caller runs the one that the change calls for.
 // Returns whether the state changed.
 bool SetBoxState(QCheckBox& box, Qt::CheckState state);
+
+// The state an output box shows for the output `v`: clear below 0.1,
+// ticked above 0.9, grey from 0.1 to 0.9, both thresholds held at
+// extended precision (so the double nearest 0.9 counts as above 0.9).
+inline Qt::CheckState RecallState(double v)
+{
+    if (counting::ShowsClear(v)) {
+        return Qt::Unchecked;
+    }
+    if (counting::ShowsTicked(v)) {
+        return Qt::Checked;
+    }
+    return Qt::PartiallyChecked;
+}
 
 }  // namespace brelvik::app

@@ -1,24 +1,17 @@
 #include "command_line.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
 
-#include "Unit1.h"
 #include "brelvik/number_text.h"
 #include "brelvik/version.h"
+#include "experiment_ranges.h"
 
 namespace brelvik::app {
 namespace {
-
-// The ranges the inside view's controls offer.
-constexpr double kLeastRate = 0.001;
-constexpr double kMostRate = 10.0;
-constexpr int kMostHidden = 64;
-constexpr int kSpeeds[] = {1000, 100, 10, 1};
 
 // Qt's own options, which QApplication reads and takes away (with a value,
 // then without one); known here so that they are not refused.
@@ -50,15 +43,62 @@ int Refuse(const QString& message)
     return 2;
 }
 
-}  // namespace
-
-std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options)
+// A number of the ranges as the options' texts write it, in its shortest form ("0.001", "10").
+QString Written(double value)
 {
-    // Names the program in the help's first line; it needs no display.
-    int count = argc;
-    const QCoreApplication core(count, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(BRELVIK_VERSION));
+    return QString::fromStdString(brelvik::NumberText(value));
+}
+
+// The paced speeds as a list in words: "1000, 100, 10 or 1".
+QString PacedSpeeds()
+{
+    QStringList speeds;
+    for (const int stepsPerSecond : counting::kPacedSpeeds) {
+        speeds << QString::number(stepsPerSecond);
+    }
+    const QString last = speeds.takeLast();
+    return speeds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+// The program's options and Qt's own, which a parser of the command line knows.
+class DemoParser {
+public:
+    DemoParser();
+
     QCommandLineParser parser;
+    // Options of their own rather than Qt's built-in ones, which would add
+    // --help-all, an option for Qt's own options that the window's users do not need.
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and ends.")};
+    const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version and ends.")};
+    const QCommandLineOption rate{QStringLiteral("rate"),
+                                  QStringLiteral("Learning rate, from %1 to %2 (default 0.2).")
+                                      .arg(Written(counting::kLeastLearningRate), Written(counting::kMostLearningRate)),
+                                  QStringLiteral("rate")};
+    const QCommandLineOption hidden{QStringLiteral("hidden"),
+                                    QStringLiteral("Hidden units, from %1 to %2 (default 10).")
+                                        .arg(counting::kLeastHidden)
+                                        .arg(counting::kMostHidden),
+                                    QStringLiteral("n")};
+    const QCommandLineOption randomState{
+        QStringLiteral("random-state"),
+        QStringLiteral("State the random source starts from, 0 to %1 (default 0): it draws the weights "
+                       "and the patterns.")
+            .arg(counting::kMostRandomState),
+        QStringLiteral("state")};
+    const QCommandLineOption speed{QStringLiteral("speed"),
+                                   QStringLiteral("Speed of training runs: full (default), or %1 steps a second (at "
+                                                  "%2 or fewer the inside view shows every step's numbers).")
+                                       .arg(PacedSpeeds())
+                                       .arg(counting::kEveryStepShownUpTo),
+                                   QStringLiteral("speed")};
+    const QCommandLineOption insideView{QStringLiteral("inside-view"),
+                                        QStringLiteral("Opens the inside view beside the window.")};
+};
+
+DemoParser::DemoParser()
+{
     parser.setApplicationDescription(
         QStringLiteral("Demonstration of the TBrelvik back-propagation network: a window whose network learns "
                        "to count the ticked boxes among ten. \"Start training\" runs the training, a tick on an "
@@ -70,29 +110,6 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options
                        "--speed 10 --inside-view"));
     // Qt's own options (-platform and the like) are read as words, as Qt reads them.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    // Options of their own rather than Qt's built-in ones, which would add
-    // --help-all, an option for Qt's own options that the window's users do not need.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help and ends."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the program's version and ends."));
-    const QCommandLineOption rate(QStringLiteral("rate"),
-                                  QStringLiteral("Learning rate, from 0.001 to 10 (default 0.2)."),
-                                  QStringLiteral("rate"));
-    const QCommandLineOption hidden(QStringLiteral("hidden"),
-                                    QStringLiteral("Hidden units, from 1 to 64 (default 10)."), QStringLiteral("n"));
-    const QCommandLineOption randomState(
-        QStringLiteral("random-state"),
-        QStringLiteral("State the random source starts from, 0 to 4294967295 (default 0): it draws the weights "
-                       "and the patterns."),
-        QStringLiteral("state"));
-    const QCommandLineOption speed(QStringLiteral("speed"),
-                                   QStringLiteral("Speed of training runs: full (default), or 1000, 100, 10 or 1 "
-                                                  "steps a second (at 10 or fewer the inside view shows every "
-                                                  "step's numbers)."),
-                                   QStringLiteral("speed"));
-    const QCommandLineOption insideView(QStringLiteral("inside-view"),
-                                        QStringLiteral("Opens the inside view beside the window."));
     for (const QCommandLineOption* option : {&help, &version, &rate, &hidden, &randomState, &speed, &insideView}) {
         parser.addOption(*option);
     }
@@ -106,15 +123,87 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
     }
+}
+
+// Reads the settings and the speed the parsed command line gives into
+// `options`; returns the status to end with for a value out of range.
+std::optional<int> ReadSettings(const DemoParser& demo, DemoOptions& options)
+{
+    const QCommandLineParser& parser = demo.parser;
+    if (parser.isSet(demo.rate)) {
+        bool read = false;
+        const double value = parser.value(demo.rate).toDouble(&read);
+        if (!read || !(value >= counting::kLeastLearningRate && value <= counting::kMostLearningRate)) {
+            return Refuse(QStringLiteral("--rate takes a number from %1 to %2, not '%3'")
+                              .arg(Written(counting::kLeastLearningRate), Written(counting::kMostLearningRate),
+                                   parser.value(demo.rate)));
+        }
+        options.settings.learningRate = value;
+    }
+    if (parser.isSet(demo.hidden)) {
+        bool read = false;
+        const int value = parser.value(demo.hidden).toInt(&read);
+        if (!read || value < counting::kLeastHidden || value > counting::kMostHidden) {
+            return Refuse(QStringLiteral("--hidden takes a whole number from %1 to %2, not '%3'")
+                              .arg(counting::kLeastHidden)
+                              .arg(counting::kMostHidden)
+                              .arg(parser.value(demo.hidden)));
+        }
+        options.settings.hidden = std::int16_t(value);
+    }
+    if (parser.isSet(demo.randomState)) {
+        // Refused beyond 32 bits, never cut to them.
+        bool read = false;
+        const qulonglong value = parser.value(demo.randomState).toULongLong(&read);
+        if (!read || value > counting::kMostRandomState) {
+            return Refuse(QStringLiteral("--random-state takes a whole number from 0 to %1, not '%2'")
+                              .arg(counting::kMostRandomState)
+                              .arg(parser.value(demo.randomState)));
+        }
+        options.settings.randomState = std::uint32_t(value);
+    }
+    return std::nullopt;
+}
+
+// Reads the speed of runs into `options`; returns the status to end with for one not offered.
+std::optional<int> ReadSpeed(const DemoParser& demo, DemoOptions& options)
+{
+    if (!demo.parser.isSet(demo.speed)) {
+        return std::nullopt;
+    }
+    const QString value = demo.parser.value(demo.speed);
+    bool known = value == QStringLiteral("full");
+    for (const int stepsPerSecond : counting::kPacedSpeeds) {
+        if (value == QString::number(stepsPerSecond)) {
+            options.stepsPerSecond = stepsPerSecond;
+            known = true;
+        }
+    }
+    if (!known) {
+        return Refuse(QStringLiteral("--speed takes full, %1, not '%2'").arg(PacedSpeeds(), value));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options)
+{
+    // Names the program in the help's first line; it needs no display.
+    int count = argc;
+    const QCoreApplication core(count, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRELVIK_VERSION));
+    DemoParser demo;
+    QCommandLineParser& parser = demo.parser;
     if (!parser.parse(QCoreApplication::arguments())) {
         return Refuse(parser.errorText());
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(demo.help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         std::fputs("\nExample: brelvik-demo --hidden 20 --random-state 7 --speed 10 --inside-view\n", stdout);
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(demo.version)) {
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), BRELVIK_VERSION);
         return 0;
     }
@@ -122,62 +211,14 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options
         return Refuse(QStringLiteral("takes no file or other argument, not '%1'").arg(parser.positionalArguments()[0]));
     }
     options = {};
-    if (parser.isSet(rate)) {
-        bool read = false;
-        const double value = parser.value(rate).toDouble(&read);
-        if (!read || !(value >= kLeastRate && value <= kMostRate)) {
-            return Refuse(QStringLiteral("--rate takes a number from 0.001 to 10, not '%1'").arg(parser.value(rate)));
-        }
-        options.settings.learningRate = value;
+    if (const std::optional<int> refused = ReadSettings(demo, options)) {
+        return refused;
     }
-    if (parser.isSet(hidden)) {
-        bool read = false;
-        const int value = parser.value(hidden).toInt(&read);
-        if (!read || value < 1 || value > kMostHidden) {
-            return Refuse(
-                QStringLiteral("--hidden takes a whole number from 1 to 64, not '%1'").arg(parser.value(hidden)));
-        }
-        options.settings.hidden = std::int16_t(value);
+    if (const std::optional<int> refused = ReadSpeed(demo, options)) {
+        return refused;
     }
-    if (parser.isSet(randomState)) {
-        // Refused beyond 32 bits, never cut to them.
-        bool read = false;
-        const qulonglong value = parser.value(randomState).toULongLong(&read);
-        if (!read || value > std::numeric_limits<std::uint32_t>::max()) {
-            return Refuse(QStringLiteral("--random-state takes a whole number from 0 to 4294967295, not '%1'")
-                              .arg(parser.value(randomState)));
-        }
-        options.settings.randomState = std::uint32_t(value);
-    }
-    if (parser.isSet(speed)) {
-        const QString value = parser.value(speed);
-        bool known = value == QStringLiteral("full");
-        for (const int stepsPerSecond : kSpeeds) {
-            if (value == QString::number(stepsPerSecond)) {
-                options.stepsPerSecond = stepsPerSecond;
-                known = true;
-            }
-        }
-        if (!known) {
-            return Refuse(QStringLiteral("--speed takes full, 1000, 100, 10 or 1, not '%1'").arg(value));
-        }
-    }
-    options.insideView = parser.isSet(insideView);
+    options.insideView = parser.isSet(demo.insideView);
     return std::nullopt;
-}
-
-void ApplyOptions(TForm1& form, const DemoOptions& options)
-{
-    const counting::RunSettings start = TForm1::StartSettings();
-    const counting::RunSettings& wanted = options.settings;
-    if (wanted.learningRate != start.learningRate || wanted.hidden != start.hidden ||
-        wanted.randomState != start.randomState) {
-        form.StartOver(wanted);
-    }
-    form.SetStepsPerSecond(options.stepsPerSecond);
-    if (options.insideView) {
-        form.ShowInsideView();
-    }
 }
 
 QString CommandFor(const DemoOptions& options)

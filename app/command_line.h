@@ -6,8 +6,6 @@
 
 #include "training_run.h"
 
-class TForm1;
-
 namespace brelvik::app {
 
 // What the command line asks of the window: the experiment's settings (as
@@ -29,10 +27,6 @@ struct DemoOptions {
 // `options` filled in. Call it before the application object exists: it
 // makes a core application object of its own for the time it takes.
 std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options);
-
-// Applies `options` to a window just made: a Start over with the settings
-// unless they are the start-up ones, the speed, and the inside view.
-void ApplyOptions(TForm1& form, const DemoOptions& options);
 
 // The command that starts the program with these options.
 QString CommandFor(const DemoOptions& options);

@@ -214,6 +214,28 @@ bool TCurveView::event(QEvent* event)
            QWidget::event(event);
 }
 
+// What every phase of a paint draws with: the plot's rectangle and its
+// scales (steps across, patterns and the error's decades up) and the colours.
+struct TCurveView::Canvas {
+    QRectF plot;
+    double lastStep;
+    int lowDecade;
+    int highDecade;
+    QColor text;
+    QColor shownColour;
+    QColor largestColour;
+    QColor mseColour;
+
+    double X(double step) const { return plot.left() + plot.width() * step / lastStep; }
+    double Y(double value, double top) const { return plot.bottom() - plot.height() * value / top; }
+    // The error on a logarithmic axis, so that it stays readable as it falls by powers of ten.
+    double YError(double mse) const
+    {
+        const double decade = mse > 0.0 ? std::max(std::log10(mse), double(lowDecade)) : double(lowDecade);
+        return Y(decade - lowDecade, highDecade - lowDecade);
+    }
+};
+
 void TCurveView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -222,72 +244,83 @@ void TCurveView::paintEvent(QPaintEvent*)
     if (plot.width() < 10 || plot.height() < 10) {
         return;
     }
-    const QColor text = palette().text().color();
-    const QColor shownColour(QLatin1StringView(counting::kShownColour));
-    const QColor largestColour(QLatin1StringView(counting::kLargestColour));
-    const QColor mseColour(QLatin1StringView(counting::kMseColour));
-    const double lastStep = StepSpan();
-    // The error on a logarithmic axis, so that it stays readable as it falls by powers of ten.
     const auto [lowDecade, highDecade] = ErrorDecades();
-    const auto x = [&](double step) { return plot.left() + plot.width() * step / lastStep; };
-    const auto y = [&](double value, double top) { return plot.bottom() - plot.height() * value / top; };
-    const auto yError = [&](double mse) {
-        const double decade = mse > 0.0 ? std::max(std::log10(mse), double(lowDecade)) : double(lowDecade);
-        return y(decade - lowDecade, highDecade - lowDecade);
-    };
+    const Canvas canvas{plot,
+                        StepSpan(),
+                        lowDecade,
+                        highDecade,
+                        palette().text().color(),
+                        QColor(QLatin1StringView(counting::kShownColour)),
+                        QColor(QLatin1StringView(counting::kLargestColour)),
+                        QColor(QLatin1StringView(counting::kMseColour))};
+    DrawAxes(painter, canvas);
+    DrawLegend(painter, canvas);
+    if (!note_.isEmpty()) {
+        painter.setPen(canvas.text);
+        painter.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note_);
+    }
+    DrawCurves(painter, canvas);
+}
 
+void TCurveView::DrawAxes(QPainter& painter, const Canvas& canvas) const
+{
     // Grid and axes: patterns on the left in quarters, the error on the right in powers of ten, steps below.
+    const QRectF& plot = canvas.plot;
     const QFontMetrics metrics(font());
     painter.setPen(palette().mid().color());
     for (int quarter = 1; quarter <= 4; ++quarter) {
-        painter.drawLine(QPointF(plot.left(), y(quarter, 4)), QPointF(plot.right(), y(quarter, 4)));
+        painter.drawLine(QPointF(plot.left(), canvas.Y(quarter, 4)), QPointF(plot.right(), canvas.Y(quarter, 4)));
     }
-    painter.setPen(text);
+    painter.setPen(canvas.text);
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
     painter.drawLine(plot.bottomRight(), plot.topRight());
     const int textHeight = metrics.height();
     for (int quarter = 0; quarter <= 4; ++quarter) {
-        const QRectF label(0, y(quarter, 4) - textHeight / 2.0, Scaled(kLeftMargin) - 6, textHeight);
+        const QRectF label(0, canvas.Y(quarter, 4) - textHeight / 2.0, Scaled(kLeftMargin) - 6, textHeight);
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(patterns_ * quarter / 4));
     }
     // As many step labels as fit side by side with a gap, at most five intervals.
+    const double lastStep = canvas.lastStep;
     const double labelWidth = metrics.horizontalAdvance(Figure(lastStep)) + metrics.horizontalAdvance(u'0') * 3;
     const double intervals = std::clamp(std::floor(plot.width() / labelWidth), 1.0, 5.0);
     const double stepTick = plotting::NiceCeiling(lastStep / intervals);
     for (double step = 0.0; step <= lastStep * (1.0 + 1e-12); step += stepTick) {
-        painter.drawLine(QPointF(x(step), plot.bottom()), QPointF(x(step), plot.bottom() + 4));
-        painter.drawText(QRectF(x(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter, Figure(step));
+        painter.drawLine(QPointF(canvas.X(step), plot.bottom()), QPointF(canvas.X(step), plot.bottom() + 4));
+        painter.drawText(QRectF(canvas.X(step) - 40, plot.bottom() + 4, 80, textHeight), Qt::AlignHCenter,
+                         Figure(step));
     }
     painter.drawText(QRectF(plot.left(), height() - textHeight - 2, plot.width(), textHeight), Qt::AlignHCenter,
                      QStringLiteral("training steps"));
-    painter.setPen(mseColour);
-    for (int decade = lowDecade; decade <= highDecade; ++decade) {
-        const double at = yError(std::pow(10.0, decade));
+    painter.setPen(canvas.mseColour);
+    for (int decade = canvas.lowDecade; decade <= canvas.highDecade; ++decade) {
+        const double at = canvas.YError(std::pow(10.0, decade));
         painter.drawLine(QPointF(plot.right(), at), QPointF(plot.right() + 4, at));
         const QRectF label(plot.right() + 6, at - textHeight / 2.0, Scaled(kRightMargin) - 6, textHeight);
         painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, Figure(std::pow(10.0, decade)));
     }
+}
 
-    // Legend above the plot.
-    double legendX = plot.left();
-    for (const auto& [colour, name] : {std::pair{shownColour, QStringLiteral("shown correctly")},
-                                       std::pair{largestColour, QStringLiteral("largest correct")},
-                                       std::pair{mseColour, QStringLiteral("mse (right, log)")}}) {
+void TCurveView::DrawLegend(QPainter& painter, const Canvas& canvas) const
+{
+    // Above the plot.
+    const QFontMetrics metrics(font());
+    double legendX = canvas.plot.left();
+    for (const auto& [colour, name] : {std::pair{canvas.shownColour, QStringLiteral("shown correctly")},
+                                       std::pair{canvas.largestColour, QStringLiteral("largest correct")},
+                                       std::pair{canvas.mseColour, QStringLiteral("mse (right, log)")}}) {
         const double middle = Scaled(kTopMargin) / 2.0;
         painter.setPen(QPen(colour, 2));
         painter.drawLine(QPointF(legendX, middle), QPointF(legendX + 16, middle));
-        painter.setPen(text);
+        painter.setPen(canvas.text);
         painter.drawText(QPointF(legendX + 20, middle + metrics.ascent() / 2.0 - 1), name);
         legendX += 28 + metrics.horizontalAdvance(name);
     }
-    if (!note_.isEmpty()) {
-        painter.setPen(text);
-        painter.drawText(plot.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note_);
-    }
+}
 
-    // The curves, one point per pixel column at most: the last point that
-    // falls into each column.
+void TCurveView::DrawCurves(QPainter& painter, const Canvas& canvas) const
+{
+    // One point per pixel column at most: the last point that falls into each column.
     if (points_.empty()) {
         return;
     }
@@ -295,16 +328,16 @@ void TCurveView::paintEvent(QPaintEvent*)
     // (being replayed, or not drawn): no straight line across a gap.
     const auto across = [&](std::int64_t from, std::int64_t to) { return !Joins(from, to); };
     std::vector<QPolygonF> lines(1);
-    std::vector<std::size_t> ends;
     for (std::size_t n = 0; n < points_.size(); ++n) {
         const counting::CurvePoint& point = points_[n];
-        const double px = x(double(point.step));
+        const double px = canvas.X(double(point.step));
         const bool broken = n + 1 < points_.size() && across(point.step, points_[n + 1].step);
-        if (!broken && n + 1 < points_.size() && std::llround(x(double(points_[n + 1].step))) == std::llround(px)) {
+        if (!broken && n + 1 < points_.size() &&
+            std::llround(canvas.X(double(points_[n + 1].step))) == std::llround(px)) {
             continue;
         }
-        lines.back() << QPointF(px, y(point.shown, patterns_)) << QPointF(px, y(point.largest, patterns_))
-                     << QPointF(px, yError(point.mse));
+        lines.back() << QPointF(px, canvas.Y(point.shown, patterns_)) << QPointF(px, canvas.Y(point.largest, patterns_))
+                     << QPointF(px, canvas.YError(point.mse));
         if (broken) {
             lines.emplace_back();
         }
@@ -314,7 +347,7 @@ void TCurveView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     for (const QPolygonF& triples : lines) {
         for (const auto& [offset, colour] :
-             {std::pair{2, mseColour}, std::pair{1, largestColour}, std::pair{0, shownColour}}) {
+             {std::pair{2, canvas.mseColour}, std::pair{1, canvas.largestColour}, std::pair{0, canvas.shownColour}}) {
             QPolygonF line;
             for (qsizetype n = offset; n < triples.size(); n += 3) {
                 line << triples[n];

@@ -6,6 +6,8 @@
 
 #include <QtWidgets/QWidget>
 
+class QPainter;
+
 #include "brelvik/brelvik.h"
 #include "curve_replay.h"
 #include "learning_curve.h"
@@ -61,6 +63,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Canvas;
+    // The phases of a paint, in order: the grid, axes and their labels; the
+    // legend; then (after the replay's note) the curves.
+    void DrawAxes(QPainter& painter, const Canvas& canvas) const;
+    void DrawLegend(QPainter& painter, const Canvas& canvas) const;
+    void DrawCurves(QPainter& painter, const Canvas& canvas) const;
     void Replayed(std::int64_t after, std::int64_t to, ReplayedPoints replayed);
     void Describe();
     QRectF Plot() const;

@@ -8,6 +8,7 @@
 #include "brelvik/brelvik.h"
 #include "native_window_watch.h"
 #include "training_run.h"
+#include "watched_window.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -20,7 +21,7 @@ class QLineEdit;
 class QSpinBox;
 class QLabel;
 class QPushButton;
-class TForm1;
+class QGridLayout;
 
 namespace brelvik::app {
 
@@ -42,10 +43,15 @@ class TUnitView;
 // during a run, the run's message passes at most ten times a second, and
 // once more when a run stops. "Start over" gives the window a new network
 // exactly as at start-up, or with the learning rate, hidden units and random
-// state set in the view. It never keeps the program alive on its own.
+// state set in the view. It never keeps the program alive on its own. It
+// knows the window only as a TWatchedWindow.
+//
+// Its functions are defined by concept: its widgets and their layout in
+// inside_view_layout.cpp, the guided step's panel in inside_view_step.cpp,
+// the rest (placing, growing, following the window) in inside_view.cpp.
 class TInsideView : public QWidget {
 public:
-    explicit TInsideView(TForm1& form);
+    explicit TInsideView(TWatchedWindow& window);
     ~TInsideView() override;
 
     TInsideView(const TInsideView&) = delete;
@@ -77,14 +83,42 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The size the view opens at, where the screen has room, and the least it
+    // may be: at that, nothing is cut off (the curve and the network then on
+    // tabs of their own).
+    static constexpr QSize kWanted{720, 660};
+    static constexpr QSize kMinimum{460, 520};
+    // From this width the curve and the network stand side by side.
+    static constexpr int kWideFrom = 660;
+    // Shortest time between two refreshes during a run: scoring all patterns
+    // costs about a millisecond, so a fast run is not slowed by it.
+    static constexpr qint64 kRefreshMilliseconds = 100;
+
+    // The constructor's phases, in the order they make the widgets (which
+    // is the order of the keyboard's focus).
+    void MakeRunState();
+    void MakeButtons();
+    void MakeExperimentControls();
+    void MakeDiagram();
+    void MakeStageControls();
+    void LayOut();
+    QHBoxLayout* ControlRow();
+    QGridLayout* ExperimentRow();
+    // The two pages, the learning (curve and counts) and the network (diagram and step).
+    void MakePages();
+    void ConnectControls();
+    void AddKeys();
+    void ListenToWindow();
+
     void RunStarted();
     void MessagePass();
     void RunStopped();
     void NetworkReplaced();
     void StepTaken(const TBrelvik& before);
-    // The selected unit's numbers of the step shown, with the stage's
-    // formula and the unit's connections, or how to see them.
-    void ShowPanel();
+    // The stage's formula and the selected unit's numbers of the step shown,
+    // then its detail and connections, or how to see them; read from the
+    // top unless `fromTop` is false (a run's next step keeps the place).
+    void ShowPanel(bool fromTop = true);
     // Moves the guided step by `by` stages, within the four and the whole.
     void MoveStage(int by);
     // The window's network on a copy, run on the pattern of the input boxes.
@@ -102,8 +136,10 @@ private:
     void Arrange(bool narrow);
     // Heights that follow the font.
     void FitToFont();
+    // The step's panel: seven lines, and more of a view taller than it opens at.
+    void FitPanel();
 
-    TForm1& form_;
+    TWatchedWindow& window_;
     QLabel* step_;
     QLabel* rate_;
     QLabel* running_;

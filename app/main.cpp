@@ -8,6 +8,7 @@
 #include "application.h"
 #include "command_line.h"
 #include "platform_start.h"
+#include "window_options.h"
 
 int main(int argc, char* argv[])
 {

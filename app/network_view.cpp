@@ -299,6 +299,24 @@ void TNetworkView::paintEvent(QPaintEvent*)
         const double centre = width() * kColumns[int(layer)];
         painter.drawText(QRectF(centre - 50, 0, 100, line), Qt::AlignHCenter, LayerName(layer));
     }
+    const Stage stage = step_ ? stage_ : Stage::Whole;
+    DrawConnections(painter, stage);
+    DrawUnits(painter, stage);
+}
+
+double TNetworkView::Change(const Connection& connection) const
+{
+    const TBrelvik& before = step_->before();
+    const TBrelvik& after = step_->after();
+    const std::size_t at = std::size_t(connection.sender) *
+                               std::size_t(connection.from == Layer::Input ? hidden_.size() : outputs_.size()) +
+                           std::size_t(connection.receiver);
+    return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
+                                           : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
+}
+
+void TNetworkView::DrawConnections(QPainter& painter, Stage stage) const
+{
     // Connections without antialiasing, which would double the cost of a
     // refresh; the units with it.
     // A selected unit's connections stand out; the others fade.
@@ -306,20 +324,10 @@ void TNetworkView::paintEvent(QPaintEvent*)
     // connection, the hidden error terms all but the hidden-to-output ones
     // they are summed over; the changes draw each connection by its change
     // (blue up, red down, wider for a larger one).
-    const Stage stage = step_ ? stage_ : Stage::Whole;
     double largestChange = 0.0;
-    const auto change = [&](const Connection& connection) {
-        const TBrelvik& before = step_->before();
-        const TBrelvik& after = step_->after();
-        const std::size_t at = std::size_t(connection.sender) *
-                                   std::size_t(connection.from == Layer::Input ? hidden_.size() : outputs_.size()) +
-                               std::size_t(connection.receiver);
-        return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
-                                               : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
-    };
     if (stage == Stage::Changes) {
         ForEachConnection([&](const Connection& connection) {
-            largestChange = std::max(largestChange, std::fabs(change(connection)));
+            largestChange = std::max(largestChange, std::fabs(Change(connection)));
         });
     }
     ForEachConnection([&](const Connection& connection) {
@@ -327,7 +335,7 @@ void TNetworkView::paintEvent(QPaintEvent*)
         double value = connection.weight;
         double width = Width(connection.weight);
         if (stage == Stage::Changes) {
-            value = change(connection);
+            value = Change(connection);
             width = 0.4 + 3.6 * (largestChange > 0.0 ? std::fabs(value) / largestChange : 0.0);
         }
         QColor colour = value < 0.0 ? kNegative : kPositive;
@@ -339,7 +347,12 @@ void TNetworkView::paintEvent(QPaintEvent*)
         painter.setPen(QPen(colour, width));
         painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
     });
+}
+
+void TNetworkView::DrawUnits(QPainter& painter, Stage stage) const
+{
     const double radius = Radius();
+    const int line = fontMetrics().height();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().text().color(), 1));
     for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
@@ -356,32 +369,7 @@ void TNetworkView::paintEvent(QPaintEvent*)
             painter.setPen(QPen(formed ? kStaged : palette().text().color(), selected || formed ? 3 : 1));
             painter.drawEllipse(centre, radius, radius);
             painter.setPen(QPen(palette().text().color(), 1));
-            // A step's error terms beside the hidden and output units; in a
-            // large hidden layer only the selected unit's and the one under
-            // the pointer, which would otherwise pile up.
-            // The stages label the activations (forward pass), or the error
-            // terms of the layer they form, or none (the changes).
-            const bool labelled = layer == Layer::Output || hidden_.size() <= kAllDeltaLabels ||
-                                  selected_ == Unit{layer, n} || hovered_ == Unit{layer, n};
-            const bool staged = stage == Stage::Whole || stage == Stage::Forward ||
-                                (stage == Stage::OutputErrors && layer == Layer::Output) ||
-                                (stage == Stage::HiddenErrors && layer == Layer::Hidden);
-            if (step_ && layer != Layer::Input && labelled && staged) {
-                const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[std::size_t(n)]
-                                                            : step_->after().OutputDeltas()[std::size_t(n)];
-                const QString text =
-                    stage == Stage::Forward
-                        ? QStringLiteral("y ") + WrittenActivation(activations[std::size_t(n)], Digits::Rounded)
-                        : QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
-                const double width = fontMetrics().horizontalAdvance(text) + 2;
-                // Left of the unit, the side of the connections that its error term changed.
-                const double left = centre.x() - radius - 2 - width;
-                const QRectF box(left, centre.y() - line / 2.0, width, line);
-                QColor behind = palette().base().color();
-                behind.setAlpha(200);
-                painter.fillRect(box, behind);
-                painter.drawText(box, Qt::AlignCenter, text);
-            }
+            DrawStepLabel(painter, stage, Unit{layer, n}, centre, radius);
             // Inputs are numbered as their boxes on the left, outputs by their count on the right.
             if (layer == Layer::Input) {
                 painter.drawText(QRectF(centre.x() - radius - 34, centre.y() - line / 2.0, 30, line),
@@ -392,6 +380,38 @@ void TNetworkView::paintEvent(QPaintEvent*)
             }
         }
     }
+}
+
+void TNetworkView::DrawStepLabel(QPainter& painter, Stage stage, Unit unit, QPointF centre, double radius) const
+{
+    // A step's error terms beside the hidden and output units; in a
+    // large hidden layer only the selected unit's and the one under
+    // the pointer, which would otherwise pile up.
+    // The stages label the activations (forward pass), or the error
+    // terms of the layer they form, or none (the changes).
+    const Layer layer = unit.layer;
+    const bool labelled =
+        layer == Layer::Output || hidden_.size() <= kAllDeltaLabels || selected_ == unit || hovered_ == unit;
+    const bool staged = stage == Stage::Whole || stage == Stage::Forward ||
+                        (stage == Stage::OutputErrors && layer == Layer::Output) ||
+                        (stage == Stage::HiddenErrors && layer == Layer::Hidden);
+    if (!step_ || layer == Layer::Input || !labelled || !staged) {
+        return;
+    }
+    const std::size_t n = std::size_t(unit.index);
+    const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[n] : step_->after().OutputDeltas()[n];
+    const QString text = stage == Stage::Forward
+                             ? QStringLiteral("y ") + WrittenActivation(Activations(layer)[n], Digits::Rounded)
+                             : QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
+    const int line = fontMetrics().height();
+    const double width = fontMetrics().horizontalAdvance(text) + 2;
+    // Left of the unit, the side of the connections that its error term changed.
+    const double left = centre.x() - radius - 2 - width;
+    const QRectF box(left, centre.y() - line / 2.0, width, line);
+    QColor behind = palette().base().color();
+    behind.setAlpha(200);
+    painter.fillRect(box, behind);
+    painter.drawText(box, Qt::AlignCenter, text);
 }
 
 }  // namespace brelvik::app

@@ -7,6 +7,8 @@
 #include <QtCore/QPointF>
 #include <QtWidgets/QWidget>
 
+class QPainter;
+
 #include "brelvik/brelvik.h"
 #include "step_numbers.h"
 
@@ -45,6 +47,12 @@ public:
     QString Selected(Digits digits) const;
     // The selected unit's connections, before -> after and change, one a line.
     QStringList SelectedConnections(Digits digits) const;
+    // The selected unit, as the lesson names units (its layer and its index from 0), if any.
+    std::optional<lesson::Unit> selection() const
+    {
+        return selected_ ? std::optional(lesson::Unit{lesson::Layer(int(selected_->layer)), selected_->index})
+                         : std::nullopt;
+    }
     // Which stage of the step the diagram highlights (kept from step to step).
     void SetStage(Stage stage);
     Stage stage() const { return stage_; }
@@ -86,6 +94,13 @@ private:
     double Width(double weight) const;
     template <typename Visit>
     void ForEachConnection(Visit visit) const;
+    // How far the step shown moved the connection's weight.
+    double Change(const Connection& connection) const;
+    // The phases of a paint after the layers' names: the connections, then
+    // the units, each with its label of the step's stage (DrawStepLabel).
+    void DrawConnections(QPainter& painter, Stage stage) const;
+    void DrawUnits(QPainter& painter, Stage stage) const;
+    void DrawStepLabel(QPainter& painter, Stage stage, Unit unit, QPointF centre, double radius) const;
 
     std::vector<double> inputs_;
     std::vector<double> hidden_;

@@ -1,6 +1,7 @@
 #include "scoring.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
@@ -124,12 +125,30 @@ Score ScoreNetwork(const TBrelvikOf<Intermediate>& net)
 template Score ScoreNetwork(const TBrelvik&);
 template Score ScoreNetwork(const TBrelvikDouble&);
 
+namespace {
+
+// printf's "%.10f" in the "C" locale, whatever locale the program has set (a
+// window's toolkit sets the user's, where the decimal mark may be a comma):
+// std::to_chars, or under Emscripten, whose C++ library lacks it for floating
+// point, its printf, which knows no other locale.
+std::string TenDecimals(double value)
+{
+    char text[400];
+#if defined(__EMSCRIPTEN__)
+    std::snprintf(text, sizeof text, "%.10f", value);
+    return text;
+#else
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 10).ptr);
+#endif
+}
+
+}  // namespace
+
 std::string ReportLine(std::int64_t step, const Score& score)
 {
-    char line[160];
-    std::snprintf(line, sizeof line, "step %lld shown %d/%d largest %d/%d mse %.10f", (long long)step, score.shown,
-                  score.patterns, score.largest, score.patterns, score.mse);
-    return line;
+    const std::string patterns = std::to_string(score.patterns);
+    return "step " + std::to_string(step) + " shown " + std::to_string(score.shown) + "/" + patterns + " largest " +
+           std::to_string(score.largest) + "/" + patterns + " mse " + TenDecimals(score.mse);
 }
 
 void WriteSummary(std::ostream& out, const Score& score)

@@ -13,13 +13,17 @@ set(BRELVIK_FITTING_SOURCES
   src/encoding.cpp
   src/model_writer.cpp
   src/model_reader.cpp
+  src/model_lines.cpp
+  src/model_digest.cpp
   src/column_names.cpp
   src/targets.cpp
   src/column_kinds.cpp
+  src/markers.cpp
   src/training_data.cpp
   src/training.cpp
   src/held_out.cpp
   src/fit.cpp
   src/evaluation.cpp
+  src/fit_report.cpp
   src/edit_distance.cpp
 )

@@ -4,7 +4,8 @@
 set(BRELVIK_LIBRARY_SOURCES
   src/brelvik.cpp
   src/baseline_kernels.cpp
-  src/wide_kernels.cpp
+  src/avx2_kernels.cpp
+  src/avx512_kernels.cpp
   src/fingerprint.cpp
   src/random_source.cpp
   src/step_bound.cpp

@@ -5,12 +5,9 @@
 #include <iosfwd>
 #include <string>
 
-#include "data_commands.h"
+#include "data_options.h"
 
 namespace brelvik::commands {
-
-// Adds the fit subcommand and its training options to `app`.
-CLI::App* AddFitCommand(CLI::App& app, DataCommands& commands);
 
 // What fit was asked that cannot be done; empty if nothing.
 std::string FitUsageProblem(const DataCommands& commands);
@@ -19,5 +16,8 @@ std::string FitUsageProblem(const DataCommands& commands);
 // RunDataCommand for the exit status. Throws fitting::DataError for bad data
 // and std::system_error for a file that cannot be written.
 int RunFit(const DataCommands& commands, bool terminal, std::ostream& out, std::ostream& err);
+
+// Whether SIGINT has arrived since fit took it over.
+bool Interrupted();
 
 }  // namespace brelvik::commands

@@ -3,7 +3,7 @@
 // Validators for the trainer's numeric options: decimal digits only, so that
 // "010" is ten (CLI11 alone reads it as octal, "0x10" as hexadecimal), and
 // a short message naming the range where a value is refused. Included only by
-// the files that parse options.
+// trainer_command_line.cpp, the one file that includes CLI11.
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,6 @@
 #include "output_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
@@ -17,6 +18,12 @@ void Flush(std::ostream& out)
     if (!out) {
         throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), "cannot write the standard output");
     }
+}
+
+std::string OneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 std::string VariantName(bool useDouble)

@@ -17,6 +17,9 @@ namespace brelvik::tools {
 // ends rather than training on, and replaces no file.
 void Flush(std::ostream& out);
 
+// `text` with its line breaks as spaces: a message is one line.
+std::string OneLine(std::string text);
+
 // "TBrelvik (long double intermediates)" or "TBrelvikDouble (double intermediates)".
 std::string VariantName(bool useDouble);
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
+#include <string>
 
 #include <unistd.h>
+
+#include "layer_kernel.h"
 
 namespace brelvik::bench {
 namespace {
@@ -62,8 +66,29 @@ void RatioReporter::Finalize()
     out.flush();
 }
 
+namespace {
+
+// The processor's name as /proc/cpuinfo gives it ("unknown" elsewhere).
+std::string ProcessorName()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown";
+}
+
+}  // namespace
+
 int RunWithRatios(int argc, char** argv)
 {
+    // Every figure names the processor it was measured on and the double
+    // variant's kernel set that ran.
+    benchmark::AddCustomContext("processor", ProcessorName());
+    benchmark::AddCustomContext("kernel set", brelvik::ActiveKernelSet().name);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -21,14 +21,18 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-bool IsMissingMarker(std::string_view text)
+// The missing markers, by their number from 1 as Column keeps it (0: the empty cell).
+constexpr std::array<std::string_view, 7> kMarkers = {"", "NA", "N/A", "NaN", "null", "None", "?"};
+
+// The marker's number, or -1 for a cell that is none.
+int MissingMarker(std::string_view text)
 {
-    for (const std::string_view marker : {"", "NA", "N/A", "NaN", "null", "None", "?"}) {
-        if (EqualsIgnoringCase(text, marker)) {
-            return true;
+    for (std::size_t marker = 0; marker < kMarkers.size(); ++marker) {
+        if (EqualsIgnoringCase(text, kMarkers[marker])) {
+            return int(marker);
         }
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
@@ -58,10 +62,14 @@ std::string CellAt(const std::string& source, std::int64_t line, std::size_t col
 
 Parsed ParseCell(std::string_view text, char decimal)
 {
+    // Spaces inside a quoted cell ("  12", as R pads the numbers it writes
+    // as text) do not make a number or a marker text.
+    text = Trimmed(text);
     Parsed parsed;
     const bool digitFirst = !text.empty() && text.front() >= '0' && text.front() <= '9';
-    if (!digitFirst && IsMissingMarker(text)) {
+    if (const int marker = digitFirst ? -1 : MissingMarker(text); marker >= 0) {
         parsed.kind = CellKind::Missing;
+        parsed.marker = unsigned(marker);
         return parsed;
     }
     std::array<char, 64> copy{};
@@ -138,7 +146,7 @@ void AddRow(Table& table, const std::vector<std::string_view>& cells, std::int64
             target.AddNumber(parsed.value);
             break;
         case CellKind::Missing:
-            target.AddMissing();
+            target.AddMissing(parsed.marker, Trimmed(cells[column]));
             break;
         case CellKind::Text:
             target.AddText(cells[column]);

@@ -31,9 +31,10 @@ struct Parsed {
     CellKind kind = CellKind::Text;
     double value = 0.0;
     const char* problem = nullptr;  // a number that cannot be used: too large, not finite
+    unsigned marker = 0;            // a missing cell's marker, from 1 (NA, N/A, NaN, null, None, ?); 0 when empty
 };
 
-// Reads a trimmed cell. With ',' as the decimal mark a point is a decimal
+// Reads a cell, spaces around it aside. With ',' as the decimal mark a point is a decimal
 // mark too, and there are no thousands separators.
 Parsed ParseCell(std::string_view text, char decimal);
 

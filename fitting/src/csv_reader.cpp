@@ -3,10 +3,12 @@
 // record into cells. Only the first two rows are held apart, for the header
 // decision; every later row goes straight into the columns.
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "brelvik/fitting/dates.h"
 #include "cells.h"
 #include "readers.h"
 
@@ -14,19 +16,30 @@ namespace brelvik::fitting::reading {
 
 namespace {
 
+bool Blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // Splits a CSV record into trimmed cells, quotes removed; a cell with doubled
-// quotes is unescaped into `storage`.
+// quotes is unescaped into `storage`, a deque so that the cells' views stay
+// valid as it grows, without room kept for cells that need none.
 void SplitCells(std::string_view record, char delimiter, const std::string& source, std::int64_t line,
-                std::vector<std::string_view>& cells, std::vector<std::string>& storage)
+                std::vector<std::string_view>& cells, std::deque<std::string>& storage)
 {
     cells.clear();
     storage.clear();
-    storage.reserve(record.size() / 2 + 1);  // pointers into it stay valid
-    std::size_t pos = 0;
-    for (;;) {
-        while (pos < record.size() && (record[pos] == ' ' || record[pos] == '\t') && record[pos] != delimiter) {
+    // With spaces as the delimiter a run of spaces and tabs is one delimiter,
+    // as files aligned in columns have them; other delimiters stand alone.
+    const bool runs = delimiter == ' ';
+    auto skipBlanks = [&](std::size_t pos) {
+        while (pos < record.size() && Blank(record[pos]) && (runs || record[pos] != delimiter)) {
             ++pos;
         }
+        return pos;
+    };
+    std::size_t pos = skipBlanks(0);
+    for (;;) {
         if (pos < record.size() && record[pos] == '"') {
             const std::size_t start = ++pos;
             std::string* unescaped = nullptr;
@@ -55,21 +68,25 @@ void SplitCells(std::string_view record, char delimiter, const std::string& sour
                 pos = quote + 1;
                 break;
             }
-            while (pos < record.size() && (record[pos] == ' ' || record[pos] == '\t') && record[pos] != delimiter) {
-                ++pos;
-            }
-            if (pos < record.size() && record[pos] != delimiter) {
+            const std::size_t closed = pos;
+            pos = skipBlanks(pos);
+            if (pos < record.size() && (runs ? pos == closed : record[pos] != delimiter)) {
                 throw DataError(At(source, line) + ": text after the closing quote of a cell");
             }
         } else {
-            const std::size_t end = std::min(record.find(delimiter, pos), record.size());
+            const std::size_t end =
+                std::min(runs ? record.find_first_of(" \t", pos) : record.find(delimiter, pos), record.size());
             cells.push_back(Trimmed(record.substr(pos, end - pos)));
-            pos = end;
+            pos = runs ? skipBlanks(end) : end;
         }
         if (pos >= record.size()) {
             return;
         }
+        if (runs) {
+            continue;
+        }
         ++pos;  // the delimiter
+        pos = skipBlanks(pos);
         if (pos == record.size()) {
             cells.push_back({});
             return;
@@ -81,17 +98,45 @@ void SplitCells(std::string_view record, char delimiter, const std::string& sour
 // removed.
 std::size_t CountCells(std::string_view line, char delimiter)
 {
-    std::size_t cells = 1;
+    std::size_t cells = delimiter == ' ' ? 0 : 1;
     bool quoted = false;
+    bool inCell = false;  // spaces: within a run of other characters
     for (const char c : line) {
+        if (delimiter == ' ' && !quoted && Blank(c)) {
+            inCell = false;
+            continue;
+        }
+        if (delimiter == ' ' && !inCell) {
+            inCell = true;
+            ++cells;
+        }
         quoted = c == '"' ? !quoted : quoted;
-        cells += !quoted && c == delimiter;
+        cells += delimiter != ' ' && !quoted && c == delimiter;
     }
     return cells;
 }
 
+// Whether `lines` split alike into more than one cell: every line into the
+// same count, or the first into one fewer (the header R's write.table gives
+// a table with row names, which has no name for them).
+bool SplitAlike(const std::vector<std::string_view>& lines, char delimiter, std::size_t& cells)
+{
+    std::optional<std::size_t> count;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        const std::size_t here = CountCells(lines[n], delimiter);
+        if (count && *count != here) {
+            return false;
+        }
+        count = here;
+    }
+    const std::size_t first = lines.empty() ? 0 : CountCells(lines.front(), delimiter);
+    cells = count.value_or(first);
+    return cells > 1 && (first == cells || first + 1 == cells);
+}
+
 // The delimiter among ',', ';' and tab that splits the first lines of `text`
-// into the same number of cells, the most of them; ',' if none does.
+// into the same number of cells, the most of them, else spaces if they do;
+// ',' if none does.
 char DetectDelimiter(std::string_view text, bool whole)
 {
     std::vector<std::string_view> lines;
@@ -109,17 +154,16 @@ char DetectDelimiter(std::string_view text, bool whole)
     char best = 0;
     std::size_t bestCells = 1;
     for (const char delimiter : {',', ';', '\t'}) {
-        std::optional<std::size_t> cells;
-        bool same = true;
-        for (const std::string_view line : lines) {
-            const std::size_t count = CountCells(line, delimiter);
-            same = same && (!cells || *cells == count);
-            cells = count;
-        }
-        if (same && cells && *cells > bestCells) {
+        std::size_t cells = 0;
+        if (SplitAlike(lines, delimiter, cells) && cells > bestCells) {
             best = delimiter;
-            bestCells = *cells;
+            bestCells = cells;
         }
+    }
+    // Spaces only where no other delimiter splits the lines alike: text cells
+    // of the others hold spaces.
+    if (std::size_t cells = 0; best == 0 && SplitAlike(lines, ' ', cells)) {
+        best = ' ';
     }
     if (best != 0) {
         return best;
@@ -168,7 +212,11 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
     case HeaderMode::Detect:
         break;
     }
-    if (!options.expectedNames.empty() && first == options.expectedNames) {
+    if (!options.expectedNames.empty() && first.size() == options.expectedNames.size() && [&first] {
+            std::vector<std::string> apart = first;
+            NameApart(apart);
+            return apart;
+        }() == options.expectedNames) {
         table.headerReason = "its names are the model's columns";
         return true;
     }
@@ -195,7 +243,12 @@ bool IsHeader(Table& table, const std::vector<std::string>& first, const std::ve
     std::size_t numberOverNumber = 0;
     bool textOverMissing = false;
     for (std::size_t column = 0; column < first.size() && column < second->size(); ++column) {
-        const CellKind below = ParseCell((*second)[column], table.decimal).kind;
+        CellKind below = ParseCell((*second)[column], table.decimal).kind;
+        // A name above a date reads as a name above a number.
+        if (below == CellKind::Text && kinds[column] == CellKind::Text &&
+            ReadDate((*second)[column]).form != DateForm::None && ReadDate(first[column]).form == DateForm::None) {
+            below = CellKind::Number;
+        }
         if (below == CellKind::Number) {
             if (kinds[column] == CellKind::Text) {
                 textOverNumber.push_back(column);
@@ -229,26 +282,48 @@ void ReadCsv(Records& records, Table& table, const ReadOptions& options, std::st
     // The delimiter and decimal mark first: they decide how every record splits.
     table.delimiter = options.delimiter != 0 ? options.delimiter : DetectDelimiter(start, whole);
     table.decimal = options.decimal != 0 ? options.decimal : table.delimiter == ';' ? ',' : '.';
+    if (table.decimal == table.delimiter) {
+        // "1,5" would be one number and two cells at once.
+        throw DataError(table.source + ": the decimal mark " + Quoted(std::string_view(&table.decimal, 1)) +
+                        " is also the delimiter between cells" +
+                        (options.delimiter == 0 ? " (detected from the first lines)" : "") +
+                        ": a fraction could not be told from two cells; name another delimiter or decimal mark");
+    }
     std::string_view record;
     std::int64_t line = 0;
     std::vector<std::string_view> cells;
-    std::vector<std::string> storage;
+    std::deque<std::string> storage;
     if (!records.Next(table.delimiter, record, line)) {
         throw DataError(table.source + ": the file is empty");
     }
     SplitCells(record, table.delimiter, table.source, line, cells, storage);
     // The first row is kept apart: reading the next one reuses the buffer.
-    const std::vector<std::string> first(cells.begin(), cells.end());
+    std::vector<std::string> first(cells.begin(), cells.end());
     const std::int64_t firstLine = line;
     const bool haveSecond = records.Next(table.delimiter, record, line);
     if (haveSecond) {
         SplitCells(record, table.delimiter, table.source, line, cells, storage);
     }
+    // R's write.table names every column but the row names': a first row of
+    // text one cell short is such a header, its first name empty.
+    const bool rowNames = haveSecond && first.size() + 1 == cells.size() && options.header != HeaderMode::Absent &&
+                          std::all_of(first.begin(), first.end(), [&](const std::string& cell) {
+                              return ParseCell(cell, table.decimal).kind == CellKind::Text;
+                          });
+    if (rowNames) {
+        first.insert(first.begin(), std::string());
+    }
     // The first two rows decide the header; then every row goes straight to the columns.
     table.header = IsHeader(table, first, haveSecond ? &cells : nullptr, firstLine, options);
-    table.columns.reserve(first.size());  // not twice their room while they are moved
+    if (rowNames && table.header) {
+        table.headerReason = "it names every column but the first, as R writes a table with row names";
+    }
+    table.columns.reserve(first.size());
+    if (table.header) {
+        table.renamed = NameApart(first);
+    }
     for (std::size_t column = 0; column < first.size(); ++column) {
-        table.columns.emplace_back(table.header ? first[column] : std::to_string(column + 1));
+        table.columns.emplace_back(table.header ? std::move(first[column]) : std::to_string(column + 1));
     }
     if (!table.header) {
         const std::vector<std::string_view> firstCells(first.begin(), first.end());

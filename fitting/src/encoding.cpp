@@ -5,6 +5,8 @@
 
 #include "brelvik/fitting/encoding.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "brelvik/fitting/dates.h"
@@ -19,13 +21,10 @@ ColumnMap MapColumns(const Model& model, const Table& table)
         return column.kind == ColumnKind::Class || column.kind == ColumnKind::Target;
     };
     if (model.named && table.header) {
-        // A name that several columns share matches them in order.
-        std::vector<bool> taken(table.columns.size());
         for (std::size_t m = 0; m < model.columns.size(); ++m) {
             for (std::size_t t = 0; t < table.columns.size(); ++t) {
-                if (!taken[t] && table.columns[t].name == model.columns[m].name) {
+                if (table.columns[t].name == model.columns[m].name) {
                     map.of[m] = t;
-                    taken[t] = true;
                     break;
                 }
             }
@@ -97,17 +96,17 @@ namespace {
 double* EncodeNumber(const ModelColumn& column, const Table& table, const Column& cells, std::size_t at,
                      std::size_t row, double* inputs, Unseen& unseen)
 {
+    // Text where training met numbers only (a level of a factor that the
+    // training rows lacked) enters as a missing cell does, counted.
     if (cells.IsNumber(row)) {
         *inputs++ = InReach(column.scales[0].ToNetwork(cells.Number(row)), table, row, at);
-    } else if (cells.IsMissing(row)) {
-        *inputs++ = 0.0;
-        unseen.missing += !column.indicator;
     } else {
-        throw DataError(table.Where(row, at) + ": " + Quoted(cells.Text(row)) +
-                        " is not a number, and the model takes this column as numbers");
+        *inputs++ = 0.0;
+        unseen.missing += cells.IsMissing(row) && !column.indicator;
+        unseen.texts += cells.IsText(row);
     }
     if (column.indicator) {
-        *inputs++ = cells.IsMissing(row) ? 1.0 : 0.0;
+        *inputs++ = cells.IsNumber(row) ? 0.0 : 1.0;
     }
     return inputs;
 }
@@ -120,9 +119,9 @@ double* EncodeDate(const ModelColumn& column, const Table& table, const Column& 
     double features[3] = {0.0, 0.0, 0.0};
     if (cells.IsMissing(row)) {
         unseen.missing += !column.indicator;
-    } else if (!ParseDate(cells.Cell(row), days)) {
-        throw DataError(table.Where(row, at) + ": " + Quoted(cells.Cell(row)) +
-                        " is not a date (YYYY-MM-DD), and the model takes this column as dates");
+    } else if (!ParseDate(cells.Cell(row), days, column.order)) {
+        throw DataError(table.Where(row, at) + ": " + Quoted(cells.Cell(row)) + " " +
+                        WhyNoDate(cells.Cell(row), column.order) + ", and the model takes this column as dates");
     } else {
         DateFeatures(days, column.origin, features);
         for (std::size_t f = 0; f < 3; ++f) {
@@ -138,11 +137,22 @@ double* EncodeDate(const ModelColumn& column, const Table& table, const Column& 
     return inputs;
 }
 
+// The value of a category's or a class's cell: a missing cell written as a
+// marker that training took as a value ("None") is that value.
+std::string ValueOf(const Column& cells, std::size_t row, const std::vector<std::string>& values)
+{
+    if (cells.IsMissing(row) && !cells.Marker(row).empty() &&
+        std::find(values.begin(), values.end(), cells.Marker(row)) != values.end()) {
+        return cells.Marker(row);
+    }
+    return cells.Cell(row);
+}
+
 // One input per known value, 1 for the cell's; a value training never met
 // gives all 0s.
 double* EncodeCategory(const ModelColumn& column, const Column& cells, std::size_t row, double* inputs, Unseen& unseen)
 {
-    const std::string value = cells.Cell(row);
+    const std::string value = ValueOf(cells, row, column.values);
     bool found = false;
     for (const std::string& known : column.values) {
         const bool match = known == value;
@@ -180,6 +190,46 @@ void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std
     }
 }
 
+namespace {
+
+// Three significant digits, for a message, as printf's "%.3g" in the "C"
+// locale whatever locale the program has set.
+std::string Figure(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3).ptr);
+}
+
+}  // namespace
+
+void PredictRow(Model& model, const Table& table, const ColumnMap& map, std::size_t row, std::vector<double>& inputs,
+                Prediction& prediction, Unseen& unseen)
+{
+    inputs.resize(model.InputCount());
+    EncodeRow(model, table, map, row, inputs.data(), unseen);
+    try {
+        Predict(model, inputs, prediction);
+    } catch (const FloatOverflow&) {
+        // The column whose input lies farthest out carried the sums past the network's range.
+        std::size_t farthest = 0;
+        double distance = -1.0;
+        std::size_t input = 0;
+        for (std::size_t m = 0; m < model.columns.size(); ++m) {
+            for (std::size_t n = 0; n < model.columns[m].Inputs(); ++n, ++input) {
+                if (std::fabs(inputs[input]) > distance) {
+                    distance = std::fabs(inputs[input]);
+                    farthest = m;
+                }
+            }
+        }
+        const std::size_t at = map.of[farthest];
+        throw DataError(table.Where(row, at) + ": " + Quoted(table.columns[at].Cell(row)) +
+                        " is too far from the training values for the network: its sums overflow the network's "
+                        "arithmetic (" +
+                        Figure(distance) + " times the spread from the mean)");
+    }
+}
+
 TargetReader::TargetReader(const Model& model, const Table& table, const ColumnMap& map)
     : model_(model), table_(table), map_(map), classColumn_(model.ClassColumn()), targets_(model.TargetColumns())
 {
@@ -192,10 +242,11 @@ std::optional<std::size_t> TargetReader::Read(std::size_t row) const
 {
     if (model_.IsClassifier()) {
         const Column& cells = table_.columns[map_.of[classColumn_]];
-        if (cells.IsMissing(row)) {
+        const std::string value = ValueOf(cells, row, model_.Classes());
+        if (cells.IsMissing(row) && value.empty()) {
             return std::nullopt;
         }
-        const auto found = classIndex_.find(cells.Cell(row));
+        const auto found = classIndex_.find(value);
         if (found == classIndex_.end()) {
             throw DataError(table_.Where(row, map_.of[classColumn_]) + ": the model knows no class " +
                             Quoted(cells.Cell(row)));

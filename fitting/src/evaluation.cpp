@@ -32,8 +32,7 @@ Evaluation Evaluate(Model& model, const Table& table)
             continue;
         }
         const std::size_t label = *target;
-        EncodeRow(model, table, map, row, inputs.data(), evaluation.unseen);
-        Predict(model, inputs, prediction);
+        PredictRow(model, table, map, row, inputs, prediction, evaluation.unseen);
         ++evaluation.rows;
         if (model.IsClassifier()) {
             for (std::size_t k = 0; k < outputs; ++k) {

@@ -126,7 +126,6 @@ void ReadFann(Records& records, Table& table, const std::array<std::size_t, 3>& 
         }
         // The columns are made once a pair has shown that they exist.
         if (table.columns.empty()) {
-            table.columns.reserve(counts[1] + counts[2]);
             for (std::size_t i = 1; i <= counts[1]; ++i) {
                 table.columns.emplace_back("input" + std::to_string(i));
             }

@@ -21,12 +21,23 @@ void CheckOptions(const FitOptions& options)
 {
     if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
         !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1 ||
-        options.patience < 1 || !(options.tolerance >= 0.0) || !(options.tolerance < 1.0)) {
+        options.epochs > kMostEpochs || options.patience < 1 || options.patience > kMostEpochs ||
+        !(options.tolerance >= 0.0) || !(options.tolerance < 1.0)) {
         throw RangeError(
             "Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
             "hidden units from 0 to " +
-            std::to_string(MaxLayerSize) +
-            ", the epochs and the patience at least 1 and the tolerance from 0 to below 1");
+            std::to_string(MaxLayerSize) + ", the epochs and the patience from 1 to " + std::to_string(kMostEpochs) +
+            " and the tolerance from 0 to below 1");
+    }
+}
+
+// A resumed fit may not train past what a model file records.
+void CheckEpochs(const Model& model, std::int64_t epochs)
+{
+    if (epochs < 1 || epochs > kMostEpochs || model.Reached() > kMostTrained - epochs) {
+        throw DataError("the model has trained " + std::to_string(model.Reached()) + " epochs; " +
+                        std::to_string(epochs) + " more would pass the most a model records (" +
+                        std::to_string(kMostTrained) + "), or are not from 1 to " + std::to_string(kMostEpochs));
     }
 }
 
@@ -40,6 +51,7 @@ Model NewModel(const Table& table, const FitOptions& options)
     model.decimal = table.fann ? 0 : table.decimal;
     model.header = table.header;
     model.named = table.header || table.fann;
+    model.columns.reserve(table.columns.size());
     for (const Column& column : table.columns) {
         model.columns.emplace_back().name = column.name;
     }
@@ -112,7 +124,7 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     const std::vector<std::size_t> trainingRows = HoldOut(model, table, map, usable, source, data);
 
     // The inputs' kinds and scales, and the targets' scales, from the training rows.
-    DecideInputs(table, options, trainingRows, model);
+    DecideInputs(table, options, trainingRows, model, said.notes);
     ScaleTargets(table, trainingRows, model);
     MakeNetwork(table, options, source, model);
     Encode(model, table, map, usable, data);
@@ -125,6 +137,7 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
 void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochObserver& observer, FitSummary* summary)
 {
     CheckOptions(model.options);
+    CheckEpochs(model, epochs);
     const ColumnMap map = MapColumns(model, table);
     if (!map.hasTargets) {
         throw DataError(table.source + ": no target column to fit");

@@ -29,6 +29,30 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::string Lower(std::string_view text);
 std::string ColumnName(const Table& table, std::size_t column);
 
+// markers.cpp: the missing markers of `cells` taken as values in `rows`:
+// in a column of text, a marker word (not the empty cell) with at least as
+// many cells as the commonest text ("None" among "Minor" and "Major"), unless
+// `missing` names it. Adds a line for each to `notes`.
+std::vector<std::string> MarkerValues(const Table& table, std::size_t column, const std::vector<std::size_t>& rows,
+                                      const std::vector<std::string>& missing, std::vector<std::string>& notes);
+
+// A column's cells as the fit takes them: a missing cell whose marker is
+// among `markers` is that text.
+struct CellValues {
+    const Column& cells;
+    std::vector<std::string> markers;
+
+    bool Valued(std::size_t row) const
+    {
+        return !markers.empty() && cells.IsMissing(row) &&
+               std::find(markers.begin(), markers.end(), cells.Marker(row)) != markers.end() &&
+               !cells.Marker(row).empty();
+    }
+    bool IsMissing(std::size_t row) const { return cells.IsMissing(row) && !Valued(row); }
+    bool IsText(std::size_t row) const { return cells.IsText(row) || Valued(row); }
+    std::string Value(std::size_t row) const { return Valued(row) ? cells.Marker(row) : cells.Cell(row); }
+};
+
 // targets.cpp: decides the target columns and what they are taken as (sets
 // their kinds and classes in `model`, and summary.target and .skipped), and
 // returns the rows with every target present. Throws DataError for a table
@@ -44,7 +68,7 @@ void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRo
 // options.kinds tell or as its cells suggest, and sets what its kind needs:
 // scales, values, the missing input.
 void DecideInputs(const Table& table, const FitOptions& options, const std::vector<std::size_t>& trainingRows,
-                  Model& model);
+                  Model& model, std::vector<std::string>& notes);
 
 // A table as the network sees it: scaled inputs and the outputs to learn.
 // A class target's outputs (1 for the row's class, 0 for the others) are made

@@ -1,9 +1,11 @@
-// Reading a model file (docs/file-formats.md, "The model file"), of either
+// Reading a model file (docs/file-formats.md, "The model file"), of any
 // version, or a network alone. The reader goes in phases: the version, the
 // lines before the network (each checked as it is read, its line number in
-// the message), the network kept and the last epoch's, and then what the
-// lines must agree on with the networks. A file is refused whole: nothing
-// of a model that fails a check is returned.
+// the message), the network kept and the last epoch's, what the lines must
+// agree on with the networks, and last the digest of version 3. Lines come
+// one at a time and bounded (model_lines.h): nothing is read past the first
+// line that is no model's. A file is refused whole: nothing of a model that
+// fails a check is returned.
 
 #include "brelvik/fitting/model_file.h"
 
@@ -19,39 +21,51 @@
 
 #include "brelvik/number_text.h"
 #include "brelvik/storage.h"
+#include "model_digest.h"
+#include "model_lines.h"
+
+#include <sys/stat.h>
 
 namespace brelvik::fitting {
 namespace {
 
-constexpr std::string_view kNetworkHeader = "brelvik-network ";
-// The most epochs a fit is asked for, and the most a model may have trained
-// (a million fits of the most epochs), so that adding them cannot overflow.
-constexpr std::int64_t kMostEpochs = 1'000'000'000;
-constexpr std::int64_t kMostTrained = 1'000'000'000'000'000;
+using namespace detail;
 
-// Reads the lines of a model before its network.
+constexpr std::string_view kNetworkHeader = "brelvik-network ";
+// The longest line of a model's own: a name escaped, which a header cell of
+// kLineLimit bytes gives, and its keyword.
+constexpr std::size_t kModelLineLimit = 2 * kLineLimit + 64;
+
+// Reads the lines of a model before its network, one at a time.
 class ModelLines {
 public:
-    ModelLines(std::string_view text, const std::string& source) : text_(text), source_(source) {}
+    ModelLines(LineInput& input, const std::string& source) : input_(input), source_(source) {}
 
     [[noreturn]] void Fail(const std::string& problem) const
     {
-        throw DataError(source_ + " line " + std::to_string(line_) + ": " + problem);
+        throw DataError(source_ + " line " + std::to_string(input_.Number()) + ": " + problem);
     }
 
-    // The next line's keyword and the rest of it; false at the network.
+    // The next line's keyword and the rest of it; false at the network,
+    // whose first line is then NetworkHeader().
     bool Next(std::string_view& keyword, std::string_view& rest)
     {
-        ++line_;
-        if (pos_ >= text_.size()) {
-            Fail("the file ends before the network");
+        current_.clear();
+        bool cut = false;
+        if (!input_.Next(current_, kModelLineLimit, cut)) {
+            throw DataError(source_ + " line " + std::to_string(input_.Number() + 1) +
+                            ": the file ends before the network");
         }
-        const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
-        std::string_view line = text_.substr(pos_, end - pos_);
+        if (cut) {
+            Fail("longer than " + std::to_string(kModelLineLimit >> 20) + " MiB: no line of a model is");
+        }
+        std::string_view line = current_;
         if (line.starts_with(kNetworkHeader)) {
             return false;
         }
-        pos_ = end + 1;
+        if (line.ends_with('\n')) {
+            line.remove_suffix(1);
+        }
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
@@ -133,38 +147,43 @@ public:
         return value;
     }
 
-    std::string_view Rest() const { return text_.substr(pos_); }
+    // The network's first line, once Next has met it.
+    std::string NetworkHeader() const { return current_; }
     // The lines read before the network.
-    std::int64_t LinesBefore() const { return line_ - 1; }
+    std::int64_t LinesBefore() const { return input_.Number() - 1; }
+    LineInput& Input() const { return input_; }
 
 private:
-    std::string_view text_;
+    LineInput& input_;
     const std::string& source_;
-    std::size_t pos_ = 0;
-    std::int64_t line_ = 0;
+    std::string current_;
 };
 
-// The network at the end of a model, `before` lines into the file: its
-// errors name the file's own line.
+// The network of a model, `before` lines into the file: its errors name the
+// file and the file's own line, a rate that is not finite too.
 template <typename Intermediate>
-TBrelvikOf<Intermediate> ReadNetwork(std::string_view text, const std::string& source, std::int64_t before = 0)
+TBrelvikOf<Intermediate> ReadNetwork(std::string text, const std::string& source, std::int64_t before = 0)
 {
-    std::istringstream in{std::string(text)};
+    std::istringstream in{std::move(text)};
+    std::string what;
     try {
         return LoadNetwork<Intermediate>(in);
     } catch (const LoadError& error) {
-        const std::string what = error.what();
-        std::int64_t line = 0;
-        const char* const digits = what.data() + 5;
-        const auto [stop, failed] = std::from_chars(digits, what.data() + what.size(), line);
-        if (what.starts_with("line ") && failed == std::errc{} && *stop == ':') {
-            throw DataError(source + " line " + std::to_string(line + before) + stop);
+        what = error.what();
+    } catch (const RangeError& error) {
+        what = error.Detail();
+        constexpr std::string_view kOperation = "LoadNetwork: ";
+        if (what.starts_with(kOperation)) {
+            what.erase(0, kOperation.size());
         }
-        throw DataError(source + ": " + what);
-    } catch (const RangeError&) {
-        // A well-formed network whose rate, on its third line, no network may have.
-        throw DataError(source + " line " + std::to_string(before + 3) + ": the network's rate is not finite");
     }
+    std::int64_t line = 0;
+    const char* const digits = what.data() + std::min<std::size_t>(5, what.size());
+    const auto [stop, failed] = std::from_chars(digits, what.data() + what.size(), line);
+    if (what.starts_with("line ") && failed == std::errc{} && *stop == ':') {
+        throw DataError(source + " line " + std::to_string(line + before) + stop);
+    }
+    throw DataError(source + ": " + what);
 }
 
 ModelColumn NumberColumn(std::string name, Scale scale, ColumnKind kind = ColumnKind::Number)
@@ -176,9 +195,13 @@ ModelColumn NumberColumn(std::string name, Scale scale, ColumnKind kind = Column
     return column;
 }
 
-Model NetworkAlone(std::string_view text, const std::string& source)
+Model NetworkAlone(LineInput& input, std::string header, const std::string& source)
 {
-    Model model(ReadNetwork<long double>(text, source));
+    std::string text = NetworkText(input, std::move(header));
+    // Whatever follows the network, LoadNetwork refuses at its line.
+    bool cut = false;
+    input.Next(text, kFirstLineLimit, cut);
+    Model model(ReadNetwork<long double>(std::move(text), source));
     const auto& net = std::get<TBrelvik>(model.network);
     for (int i = 1; i <= net.NumInputs(); ++i) {
         model.columns.push_back(NumberColumn("input" + std::to_string(i), {}));
@@ -215,16 +238,22 @@ struct LinesRead {
     std::int64_t rateLine = 0;
 };
 
-// The model file's version from its first line: 1 or 2.
-int Version(const std::string& text, const std::string& source)
+// The model file's version from its first line (`line`, with its line
+// end): 1, 2 or 3.
+int Version(std::string_view line, const std::string& source)
 {
-    for (const int known : {2, 1}) {
-        const std::string header = "brelvik-model " + std::to_string(known);
-        if (text.starts_with(header + "\n") || text.starts_with(header + "\r\n")) {
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+    }
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    for (const int known : {3, 2, 1}) {
+        if (line == "brelvik-model " + std::to_string(known)) {
             return known;
         }
     }
-    throw DataError(source + ": neither a model (\"brelvik-model 2\") nor a network (\"brelvik-network 1\")");
+    throw DataError(source + ": neither a model (\"brelvik-model 3\") nor a network (\"brelvik-network 1\")");
 }
 
 // A line of version 1's columns; false for a keyword of another line.
@@ -277,6 +306,13 @@ bool ReadVersion2Column(ModelLines& lines, std::string_view keyword, std::string
     } else if (keyword == "ignored") {
         column.kind = ColumnKind::Ignored;
         column.name = lines.Name(rest);
+    } else if (keyword == "date-order") {
+        if (read.columns.empty() || read.columns.back().kind != ColumnKind::Date ||
+            read.columns.back().order != DayOrder::Unknown || (rest != "day-first" && rest != "month-first")) {
+            lines.Fail("expected \"date-order day-first\" or \"date-order month-first\" after a date column");
+        }
+        read.columns.back().order = rest == "day-first" ? DayOrder::DayFirst : DayOrder::MonthFirst;
+        return true;
     } else {
         return false;
     }
@@ -316,11 +352,11 @@ bool ReadOptionOrState(ModelLines& lines, std::string_view keyword, std::string_
         read.trained = lines.TakeCount(rest, 0, kMostTrained);
     } else if (keyword == "random-state") {
         read.randomState = lines.Take<std::uint32_t>(rest);
-    } else if (read.version == 2 && keyword == "since-best") {
+    } else if (read.version >= 2 && keyword == "since-best") {
         read.sinceBest = lines.TakeCount(rest, 0, kMostTrained);
-    } else if (read.version == 2 && keyword == "since-progress") {
+    } else if (read.version >= 2 && keyword == "since-progress") {
         read.sinceProgress = lines.TakeCount(rest, 0, kMostTrained);
-    } else if (read.version == 2 && keyword == "last-state") {
+    } else if (read.version >= 2 && keyword == "last-state") {
         read.lastState = lines.Take<std::uint32_t>(rest);
         read.hasLast = true;
     } else {
@@ -336,7 +372,6 @@ LinesRead ReadLines(ModelLines& lines, int version)
     read.version = version;
     std::string_view keyword;
     std::string_view rest;
-    lines.Next(keyword, rest);
     if (!lines.Next(keyword, rest) || keyword != "variant" || (rest != "double" && rest != "extended")) {
         lines.Fail("expected \"variant double\" or \"variant extended\"");
     }
@@ -373,30 +408,49 @@ void PlaceVersion1Class(LinesRead& read, const std::string& source)
     read.columns.insert(read.columns.begin() + std::ptrdiff_t(read.classColumn - 1), std::move(column));
 }
 
+// The line after the last network: nothing for versions 1 and 2, the
+// digest for version 3 ("digest fnv1a64 HEX"), whose value it returns.
+std::optional<std::uint64_t> ReadEnd(LineInput& input, const LinesRead& read, const std::string& source)
+{
+    std::string line;
+    bool cut = false;
+    const bool more = input.Next(line, kFirstLineLimit, cut);
+    const std::string where = source + " line " + std::to_string(input.Number() + (more ? 0 : 1));
+    if (read.version < 3) {
+        if (more) {
+            throw DataError(where + ": text after the network's last field (OutputDeltas)");
+        }
+        return std::nullopt;
+    }
+    std::uint64_t digest = 0;
+    if (!more || cut || !ParseDigestLine(line, digest)) {
+        throw DataError(where + ": expected the digest line \"" + std::string(kDigestKeyword) +
+                        " HEX\" after the network; the file is damaged or cut short");
+    }
+    if (bool after = false; input.Next(line, kFirstLineLimit, after)) {
+        throw DataError(source + " line " + std::to_string(input.Number()) + ": text after the digest line");
+    }
+    return digest;
+}
+
 // The network kept, then with "last-state" the last epoch's network, which
 // must be of the same sizes and rate and follow at least one epoch.
 Model ReadNetworks(const ModelLines& lines, const LinesRead& read, const std::string& source)
 {
-    const std::int64_t before = lines.LinesBefore();
-    std::string_view kept = lines.Rest();
-    std::string_view lastText;
-    std::int64_t lastBefore = before;
+    auto network = [&](std::string text, std::int64_t before) {
+        return read.options.useDouble ? Network(ReadNetwork<double>(std::move(text), source, before))
+                                      : Network(ReadNetwork<long double>(std::move(text), source, before));
+    };
+    LineInput& input = lines.Input();
+    Model model(network(NetworkText(input, lines.NetworkHeader()), lines.LinesBefore()));
     if (read.hasLast) {
-        const std::size_t second = kept.find("\n" + std::string(kNetworkHeader));
-        if (second == std::string_view::npos) {
+        std::string header;
+        bool cut = false;
+        if (!input.Next(header, kFirstLineLimit, cut) || !header.starts_with(kNetworkHeader)) {
             throw DataError(source + ": \"last-state\" without the last epoch's network after the kept one");
         }
-        lastText = kept.substr(second + 1);
-        kept = kept.substr(0, second + 1);
-        lastBefore += std::int64_t(std::count(kept.begin(), kept.end(), '\n'));
-    }
-    auto network = [&](std::string_view part, std::int64_t at) {
-        return read.options.useDouble ? Network(ReadNetwork<double>(part, source, at))
-                                      : Network(ReadNetwork<long double>(part, source, at));
-    };
-    Model model(network(kept, before));
-    if (read.hasLast) {
-        model.last = network(lastText, lastBefore);
+        const std::int64_t before = input.Number() - 1;
+        model.last = network(NetworkText(input, std::move(header)), before);
         model.lastState = read.lastState;
         const auto shape = [](const Network& net) {
             return std::visit(
@@ -454,18 +508,22 @@ void CheckColumnsAgainstNetwork(const Model& model, const std::string& source)
 
 Model LoadModel(std::istream& in, const std::string& source)
 {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    if (!in.good()) {
         throw DataError("cannot read " + source);
     }
-    if (text.starts_with(kNetworkHeader)) {
-        return NetworkAlone(text, source);
+    LineInput input(in, source);
+    std::string first;
+    bool cut = false;
+    input.Next(first, kFirstLineLimit, cut);
+    if (!cut && first.starts_with(kNetworkHeader)) {
+        return NetworkAlone(input, std::move(first), source);
     }
-    const int version = Version(text, source);
-    ModelLines lines(text, source);
+    const int version = Version(cut ? std::string_view{} : std::string_view(first), source);
+    ModelLines lines(input, source);
     LinesRead read = ReadLines(lines, version);
     PlaceVersion1Class(read, source);
     Model model = ReadNetworks(lines, read, source);
+    const std::optional<std::uint64_t> digest = ReadEnd(input, read, source);
     model.sinceBest = read.sinceBest;
     // Without a tolerance, every epoch that lowered the held-out error made progress.
     model.sinceProgress = read.sinceProgress.value_or(read.sinceBest);
@@ -481,14 +539,28 @@ Model LoadModel(std::istream& in, const std::string& source)
     model.options = read.options;
     model.trained = read.trained;
     model.randomState = read.randomState;
-    // A version 1 model does not know its class column's name: columns are matched by position.
-    model.named = version == 2;
+    // Columns are matched by name where the training file named them (a FANN
+    // file's are made up, but alike in every FANN file); a version 1 model
+    // does not know its class column's name, and a model fitted without a
+    // header knows its columns by position only.
+    model.named = version >= 2 && (read.header || read.delimiter == 0);
     CheckColumnsAgainstNetwork(model, source);
+    // Last, once the file has been read as a model: its content must be the one its digest was made of.
+    if (digest && *digest != ContentDigest(model)) {
+        throw DataError(source +
+                        ": the model was edited or damaged after it was written: its content does not "
+                        "match the digest on its last line");
+    }
+    model.undigested = !digest.has_value();
     return model;
 }
 
 Model LoadModel(const std::string& path)
 {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw DataError("cannot read " + path + ": it is a folder, not a model file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw DataError("cannot open " + path + ": " + std::strerror(errno));

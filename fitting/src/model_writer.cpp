@@ -1,7 +1,9 @@
 // Writing a model file (docs/file-formats.md, "The model file"): the model's
 // lines, then the network kept and, while a fit could go on, the last
-// epoch's network. Numbers are written in their shortest exact form
-// (NumberText), so that a model read back is the one written, bit for bit.
+// epoch's network, and last the digest of all that (model_digest.h).
+// Numbers are written in their shortest exact form (NumberText), so that a
+// model read back is the one written, bit for bit, and writing it again
+// gives the same bytes, which the digest is made of.
 
 #include "brelvik/fitting/model_file.h"
 
@@ -9,6 +11,7 @@
 
 #include "brelvik/number_text.h"
 #include "brelvik/storage.h"
+#include "model_digest.h"
 
 namespace brelvik::fitting {
 namespace {
@@ -65,6 +68,10 @@ void WriteColumn(std::ostream& out, const ModelColumn& column)
         break;
     }
     out << ' ' << Escaped(column.name) << '\n';
+    // How the column's dates of numbers put the day and the month, where it has them.
+    if (column.kind == ColumnKind::Date && column.order != DayOrder::Unknown) {
+        out << "date-order " << (column.order == DayOrder::DayFirst ? "day-first" : "month-first") << '\n';
+    }
     if (column.kind == ColumnKind::Category || column.kind == ColumnKind::Class) {
         for (const std::string& value : column.values) {
             out << "value " << Escaped(value) << '\n';
@@ -74,9 +81,11 @@ void WriteColumn(std::ostream& out, const ModelColumn& column)
 
 }  // namespace
 
-void SaveModel(std::ostream& out, const Model& model)
+namespace detail {
+
+void WriteContent(std::ostream& out, const Model& model)
 {
-    out << "brelvik-model 2\n"
+    out << "brelvik-model 3\n"
         << "variant " << (model.options.useDouble ? "double" : "extended") << '\n'
         << "read " << int(static_cast<unsigned char>(model.delimiter)) << ' '
         << int(static_cast<unsigned char>(model.decimal)) << ' ' << int(model.header) << '\n';
@@ -102,6 +111,24 @@ void SaveModel(std::ostream& out, const Model& model)
     if (model.last) {
         std::visit([&out](const auto& net) { SaveNetwork(out, net); }, *model.last);
     }
+}
+
+}  // namespace detail
+
+void SaveModel(std::ostream& out, const Model& model)
+{
+    if (out.rdbuf() == nullptr) {
+        out.setstate(std::ios::badbit);
+        return;
+    }
+    detail::DigestBuffer buffer(out.rdbuf());
+    std::ostream content(&buffer);
+    detail::WriteContent(content, model);
+    if (!content || buffer.Failed()) {
+        out.setstate(std::ios::badbit);
+        return;
+    }
+    out << detail::DigestLine(buffer.Digest());
 }
 
 }  // namespace brelvik::fitting

@@ -56,7 +56,8 @@ bool Records::Next(char delimiter, std::string_view& record, std::int64_t& line)
         if (pos_ < buffer_.size()) {
             pos_ += buffer_.compare(pos_, 2, "\r\n") == 0 ? 2 : 1;
         }
-        if (!Trimmed(record).empty() || (delimiter != 0 && record.find(delimiter) != std::string_view::npos)) {
+        if (!Trimmed(record).empty() ||
+            (delimiter != 0 && delimiter != ' ' && record.find(delimiter) != std::string_view::npos)) {
             return true;
         }
     }

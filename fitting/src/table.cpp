@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cells.h"
@@ -69,9 +71,44 @@ Table ReadTable(const std::string& path, const ReadOptions& options)
             }
         }
     } closer{descriptor, !standardInput};
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw DataError("cannot read " + path + ": it is a folder, not a data file");
+    }
     const std::string source = standardInput ? "standard input" : path;
     Input input(descriptor, source, options);
     return Read(input, source, options);
+}
+
+std::string NameApart(std::vector<std::string>& names)
+{
+    std::unordered_map<std::string, std::size_t> counts;
+    std::string said;
+    std::size_t renamed = 0;
+    for (std::size_t column = 0; column < names.size(); ++column) {
+        std::string name = names[column];
+        std::size_t count = counts[name];
+        while (count > 0) {
+            counts[name] = count + 1;
+            const std::string number = std::to_string(count);
+            name.push_back('.');
+            name.append(number);
+            count = counts[name];
+        }
+        counts[name] = count + 1;
+        if (name != names[column]) {
+            if (++renamed <= 3) {
+                said += (renamed == 1 ? "" : ", ") + std::string("column ") + std::to_string(column + 1) + " " +
+                        Quoted(names[column]) + " is " + Quoted(name);
+            }
+            names[column] = std::move(name);
+        }
+    }
+    if (renamed == 0) {
+        return {};
+    }
+    return "columns named alike are told apart by position, as pandas names them: " + said +
+           (renamed > 3 ? " (" + std::to_string(renamed) + " in all)" : "");
 }
 
 Table TableFromCells(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& cells,
@@ -85,13 +122,15 @@ Table TableFromCells(const std::vector<std::string>& names, const std::vector<st
     table.source = source;
     table.header = true;
     table.decimal = decimal;
+    std::vector<std::string> apart = names;
+    table.renamed = NameApart(apart);
     const std::size_t rows = cells.empty() ? 0 : cells.front().size();
     for (std::size_t column = 0; column < names.size(); ++column) {
         if (cells[column].size() != rows) {
             throw DataError(source + ": column " + std::to_string(column + 1) + " (" + names[column] + ") has " +
                             std::to_string(cells[column].size()) + " cells, the first has " + std::to_string(rows));
         }
-        table.columns.emplace_back(names[column]);
+        table.columns.emplace_back(apart[column]);
     }
     std::vector<std::string_view> row(names.size());
     for (std::size_t r = 0; r < rows; ++r) {

@@ -16,13 +16,13 @@ namespace {
 
 // The class names of a column's cells: numbers in their shortest form, so
 // that "1" and "1.0" are one class; ordered by value when all are numbers.
-std::vector<std::string> ClassNames(const Column& column, const std::vector<std::size_t>& rows)
+std::vector<std::string> ClassNames(const CellValues& column, const std::vector<std::size_t>& rows)
 {
     std::map<std::string, double> seen;
     bool numbers = true;
     for (const std::size_t row : rows) {
-        if (seen.emplace(column.Cell(row), column.Number(row)).second) {
-            numbers = numbers && column.IsNumber(row);
+        if (seen.emplace(column.Value(row), column.cells.Number(row)).second) {
+            numbers = numbers && column.cells.IsNumber(row);
         }
     }
     std::vector<std::pair<std::string, double>> classes(seen.begin(), seen.end());
@@ -61,14 +61,16 @@ std::vector<std::size_t> TargetColumns(const Table& table, const FitOptions& opt
     return targets;
 }
 
-// The rows whose every target cell is present.
-std::vector<std::size_t> RowsWithTargets(const Table& table, const std::vector<std::size_t>& targets)
+// The rows whose every target cell is present (a marker taken as a value
+// of the one target is present).
+std::vector<std::size_t> RowsWithTargets(const Table& table, const std::vector<std::size_t>& targets,
+                                         const CellValues& target)
 {
     std::vector<std::size_t> usable;
     for (std::size_t row = 0; row < table.rows; ++row) {
         bool present = true;
         for (const std::size_t column : targets) {
-            present = present && !table.columns[column].IsMissing(row);
+            present = present && (targets.size() == 1 ? !target.IsMissing(row) : !table.columns[column].IsMissing(row));
         }
         if (present) {
             usable.push_back(row);
@@ -87,11 +89,12 @@ struct TargetDecision {
 
 // One target column and no choice told: FANN's files say by the column's
 // name, else text or whole numbers of few values are classes.
-TargetDecision Detect(const Table& table, std::size_t target, const std::vector<std::size_t>& usable)
+TargetDecision Detect(const Table& table, const CellValues& values, std::size_t target,
+                      const std::vector<std::size_t>& usable)
 {
-    const Column& cells = table.columns[target];
+    const Column& cells = values.cells;
     TargetDecision decision;
-    decision.names = ClassNames(cells, usable);
+    decision.names = ClassNames(values, usable);
     const std::size_t count = decision.names.size();
     bool whole = !cells.HasText();
     for (std::size_t n = 0; whole && n < usable.size(); ++n) {
@@ -122,10 +125,10 @@ TargetDecision Detect(const Table& table, std::size_t target, const std::vector<
 }
 
 TargetDecision Decide(const Table& table, const FitOptions& options, const std::vector<std::size_t>& targets,
-                      const std::vector<std::size_t>& usable)
+                      const CellValues& values, const std::vector<std::size_t>& usable)
 {
     if (targets.size() == 1 && options.targetChoice == TargetChoice::Detect) {
-        return Detect(table, targets.front(), usable);
+        return Detect(table, values, targets.front(), usable);
     }
     TargetDecision decision;
     decision.classes = options.targetChoice == TargetChoice::Classes;
@@ -140,15 +143,15 @@ TargetDecision Decide(const Table& table, const FitOptions& options, const std::
 }
 
 // The one class column: its classes, which a network must be able to hold.
-void MakeClasses(const Table& table, const std::vector<std::size_t>& targets, const std::vector<std::size_t>& usable,
-                 TargetDecision& decision, Model& model, FitSummary& summary)
+void MakeClasses(const Table& table, const std::vector<std::size_t>& targets, const CellValues& values,
+                 const std::vector<std::size_t>& usable, TargetDecision& decision, Model& model, FitSummary& summary)
 {
     if (targets.size() != 1) {
         throw DataError(table.source + ": classes need one target column, not " + std::to_string(targets.size()));
     }
     std::vector<std::string>& names = decision.names;
     if (names.empty()) {
-        names = ClassNames(table.columns[targets.front()], usable);
+        names = ClassNames(values, usable);
     }
     if (names.size() < 2) {
         throw DataError(table.source + ": only one class ('" + names.front() + "') in " +
@@ -190,14 +193,23 @@ void MakeNumbers(const Table& table, const std::vector<std::size_t>& targets, co
 std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model, FitSummary& summary)
 {
     const std::vector<std::size_t> targets = TargetColumns(table, options);
-    std::vector<std::size_t> usable = RowsWithTargets(table, targets);
+    // One target of text: its markers that are values, over all its rows.
+    CellValues values{table.columns[targets.front()], {}};
+    if (targets.size() == 1 && options.targetChoice != TargetChoice::Numbers && !table.fann) {
+        std::vector<std::size_t> all(table.rows);
+        for (std::size_t row = 0; row < table.rows; ++row) {
+            all[row] = row;
+        }
+        values.markers = MarkerValues(table, targets.front(), all, options.missing, summary.notes);
+    }
+    std::vector<std::size_t> usable = RowsWithTargets(table, targets, values);
     summary.skipped = table.rows - usable.size();
     if (usable.empty()) {
         throw DataError(table.source + ": no row has its target (" + ColumnName(table, targets.front()) + ")");
     }
-    TargetDecision decision = Decide(table, options, targets, usable);
+    TargetDecision decision = Decide(table, options, targets, values, usable);
     if (decision.classes) {
-        MakeClasses(table, targets, usable, decision, model, summary);
+        MakeClasses(table, targets, values, usable, decision, model, summary);
     } else {
         MakeNumbers(table, targets, usable, decision, model, summary);
     }
@@ -213,9 +225,14 @@ void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRo
             low = std::min(low, table.columns[target].Number(row));
             high = std::max(high, table.columns[target].Number(row));
         }
-        const double range = high > low && std::isfinite(high - low) ? high - low : 1.0;
+        const double range = high > low ? high - low : 1.0;
         // [low, high] to [0.1, 0.9]
-        model.columns[target].scales = {{low - range / 8.0, range / 0.8}};
+        const Scale scale{low - range / 8.0, range / 0.8};
+        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread)) {
+            throw DataError(table.source + ": " + ColumnName(table, target) +
+                            ": the target's values span more than a double holds");
+        }
+        model.columns[target].scales = {scale};
     }
 }
 

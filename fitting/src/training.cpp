@@ -1,5 +1,5 @@
 // The epochs of a fit (TrainEpochs): each a pass over the training rows in
-// an order drawn anew, one training step a row, then the held-out error.
+// an order drawn anew, one training step a row, then the held-out figures.
 // Early stopping keeps the network of the lowest held-out error and ends the
 // fit `patience` epochs after the last that lowered it by more than the
 // tolerance. Everything a resumed fit needs to go on as this one would have
@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "fit_steps.h"
 
@@ -32,6 +33,68 @@ void Figures(const Prepared& data, double error, std::size_t correct, std::size_
     meanError = rows == 0 ? kNaN : error / double(rows * data.outputs);
     accuracy = rows == 0 || data.label.empty() ? kNaN : double(correct) / double(rows);
 }
+
+// The held-out rows' r2 for numeric targets, one epoch at a time: each
+// output's targets' mean and total sum of squares are worked out once, the
+// residuals each epoch (EpochReport says what the figure is).
+class HeldOutR2 {
+public:
+    explicit HeldOutR2(const Prepared& data) : outputs_(data.outputs)
+    {
+        if (!data.label.empty() || data.validation.empty()) {
+            return;
+        }
+        const auto rows = double(data.validation.size());
+        mean_.assign(outputs_, 0.0);
+        total_.assign(outputs_, 0.0);
+        residual_.assign(outputs_, 0.0);
+        constant_.assign(outputs_, true);
+        for (const std::size_t row : data.validation) {
+            for (std::size_t k = 0; k < outputs_; ++k) {
+                mean_[k] += data.Wanted(row, k);
+                constant_[k] = constant_[k] && data.Wanted(row, k) == data.Wanted(data.validation.front(), k);
+            }
+        }
+        for (double& mean : mean_) {
+            mean /= rows;
+        }
+        for (const std::size_t row : data.validation) {
+            for (std::size_t k = 0; k < outputs_; ++k) {
+                total_[k] += (data.Wanted(row, k) - mean_[k]) * (data.Wanted(row, k) - mean_[k]);
+            }
+        }
+    }
+
+    // Adds a held-out row's residuals, its outputs just propagated.
+    void Add(const Prepared& data, std::size_t row, std::span<const double> outputs)
+    {
+        for (std::size_t k = 0; k < residual_.size(); ++k) {
+            residual_[k] += (outputs[k] - data.Wanted(row, k)) * (outputs[k] - data.Wanted(row, k));
+        }
+    }
+
+    // The epoch's figure; starts the next epoch's residuals afresh.
+    double Take()
+    {
+        if (residual_.empty()) {
+            return kNaN;
+        }
+        double sum = 0.0;
+        for (std::size_t k = 0; k < outputs_; ++k) {
+            // Equal targets are told apart from a sum of squares left by rounding the mean.
+            sum += !constant_[k] ? 1.0 - residual_[k] / total_[k] : residual_[k] == 0.0 ? 1.0 : 0.0;
+            residual_[k] = 0.0;
+        }
+        return sum / double(outputs_);
+    }
+
+private:
+    std::size_t outputs_;
+    std::vector<double> mean_;
+    std::vector<double> total_;
+    std::vector<double> residual_;
+    std::vector<bool> constant_;  // the output's held-out targets are all equal
+};
 
 // A resumed fit's kept network stays the best until one beats its held-out
 // error, worked out again here (it is not stored). A new fit keeps none yet.
@@ -59,7 +122,7 @@ Kept<Net> KeptAtStart(Net& net, const Model& model, const Prepared& data)
 // met before each row's own step), then the held-out rows run through.
 template <typename Net>
 EpochReport RunEpoch(Net& net, const Prepared& data, RandomSource& source, std::vector<std::size_t>& order,
-                     std::vector<double>& wanted)
+                     std::vector<double>& wanted, HeldOutR2& r2)
 {
     EpochReport report;
     order = data.training;
@@ -75,8 +138,10 @@ EpochReport RunEpoch(Net& net, const Prepared& data, RandomSource& source, std::
     correct = 0;
     for (const std::size_t row : data.validation) {
         Forward(net, data, row, error, correct);
+        r2.Add(data, row, net.Outputs());
     }
     Figures(data, error, correct, data.validation.size(), report.validationError, report.validationAccuracy);
+    report.validationR2 = r2.Take();
     return report;
 }
 
@@ -129,9 +194,10 @@ void RunEpochs(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data
     const std::int64_t last = epoch + epochs;
     std::vector<std::size_t> order;
     std::vector<double> wanted;
+    HeldOutR2 r2(data);
     while (epoch < last) {
         ++epoch;
-        EpochReport report = RunEpoch(net, data, source, order, wanted);
+        EpochReport report = RunEpoch(net, data, source, order, wanted, r2);
         report.epoch = epoch;
         if (!data.validation.empty() && report.validationError < kept.error) {
             if (report.validationError < kept.error - model.options.tolerance) {

@@ -1,5 +1,7 @@
-// The kernels of layer_kernel.h for any processor, and the choice of the
-// forward pass's layer kernel.
+// The kernels of layer_kernel.h for any processor: the long double
+// variant's, the small phases of both variants, the double variant's
+// baseline kernel set (lane_kernels.h at two lanes), and the choice of the
+// set the double variant runs.
 //
 // Every loop visits a weight matrix a few rows at a time (sending unit as
 // the row, as it is stored) and keeps one running value per receiving unit,
@@ -10,13 +12,17 @@
 // the same IEEE operations as the scalar loops, so the lanes round exactly as
 // they do.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "layer_kernel.h"
 #include "pair.h"
 #include "portable_exp.h"
 #include "blocks.h"
+#include "lane_kernels.h"
 
 namespace brelvik {
 namespace {
@@ -38,17 +44,7 @@ void AccumulateRows(const double* __restrict x, const double* __restrict weights
     for (std::size_t b = 0; b < Rows; ++b) {
         factor[b] = T(x[b]);
     }
-    std::size_t c = 0;
-    if constexpr (kInPairs<T>) {
-        for (; c + kPairWidth <= cols; c += kPairWidth) {
-            Pair s = first ? Pair{} : LoadPair(sums + c);
-            for (std::size_t b = 0; b < Rows; ++b) {
-                s = LoadPair(weights + b * cols + c) * factor[b] + s;
-            }
-            StorePair(sums + c, s);
-        }
-    }
-    for (; c < cols; ++c) {
+    for (std::size_t c = 0; c < cols; ++c) {
         double s = first ? 0.0 : sums[c];
         for (std::size_t b = 0; b < Rows; ++b) {
             s = double(T(weights[b * cols + c]) * factor[b] + T(s));
@@ -67,16 +63,7 @@ void DescendRows(double* __restrict weights, const double* __restrict deltas, st
     for (std::size_t b = 0; b < Rows; ++b) {
         factor[b] = T(x[b]);
     }
-    std::size_t c = 0;
-    if constexpr (kInPairs<T>) {
-        for (; c + kPairWidth <= cols; c += kPairWidth) {
-            const Pair step = eta * LoadPair(deltas + c);
-            for (std::size_t b = 0; b < Rows; ++b) {
-                StorePair(weights + b * cols + c, LoadPair(weights + b * cols + c) - step * factor[b]);
-            }
-        }
-    }
-    for (; c < cols; ++c) {
+    for (std::size_t c = 0; c < cols; ++c) {
         const T step = eta * T(deltas[c]);
         for (std::size_t b = 0; b < Rows; ++b) {
             weights[b * cols + c] = double(T(weights[b * cols + c]) - step * factor[b]);
@@ -96,22 +83,7 @@ void DescendAndDotRows(double* __restrict weights, const double* __restrict delt
         factor[b] = T(x[b]);
         sums[b] = 0.0;
     }
-    std::size_t c = 0;
-    if constexpr (kInPairs<T>) {
-        for (; c + kPairWidth <= cols; c += kPairWidth) {
-            const Pair delta = LoadPair(deltas + c);
-            const Pair step = eta * delta;
-            for (std::size_t b = 0; b < Rows; ++b) {
-                const Pair w = LoadPair(weights + b * cols + c) - step * factor[b];
-                StorePair(weights + b * cols + c, w);
-                const Pair terms = delta * w;
-                for (std::size_t lane = 0; lane < kPairWidth; ++lane) {
-                    sums[b] = terms[lane] + sums[b];
-                }
-            }
-        }
-    }
-    for (; c < cols; ++c) {
+    for (std::size_t c = 0; c < cols; ++c) {
         const T delta = T(deltas[c]);
         const T step = eta * delta;
         for (std::size_t b = 0; b < Rows; ++b) {
@@ -122,55 +94,84 @@ void DescendAndDotRows(double* __restrict weights, const double* __restrict delt
     }
 }
 
-// The minus sigmoid arguments of the pair of units from u: the last unit of
-// an odd layer takes both lanes.
-Pair MinusArguments(const double* sums, const double* thresholds, std::size_t u, std::size_t cols)
-{
-    const std::size_t second = std::min(u + 1, cols - 1);
-    return -(Pair{sums[u], sums[second]} - Pair{thresholds[u], thresholds[second]});
-}
-
-// The baseline layer kernel (see LayerKernel). With double intermediates the
-// sigmoids too are taken two units at a time, once every pair is known to be
-// in range; with long double ones the kernel forms the sums only.
-template <typename T>
-bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-           const double* __restrict thresholds, double* sums, double* values)
+// The long double layer kernel: the sums only (see ExtendedLayerKernel).
+bool ExtendedLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
+                   const double* /*thresholds*/, double* sums, double* /*values*/, const std::uint32_t* /*listed*/)
 {
     if (rows == 0) {
         std::fill_n(sums, cols, 0.0);
     }
     InBlocks<4>(rows, [&]<std::size_t Rows>(std::size_t r) {
-        AccumulateRows<T, Rows>(x + r, weights + r * cols, cols, sums, r == 0);
+        AccumulateRows<long double, Rows>(x + r, weights + r * cols, cols, sums, r == 0);
     });
-    if constexpr (kInPairs<T>) {
-        for (std::size_t u = 0; u < cols; u += kPairWidth) {
-            if (!portable_exp::AllFast(MinusArguments(sums, thresholds, u, cols))) {
-                return false;
-            }
-        }
-        for (std::size_t u = 0; u < cols; u += kPairWidth) {
-            const Pair y = 1.0 / (1.0 + portable_exp::FastExp(MinusArguments(sums, thresholds, u, cols)));
-            values[u] = y[0];
-            values[std::min(u + 1, cols - 1)] = y[1];
-        }
-        return true;
-    } else {
-        return false;
-    }
+    return false;
 }
+
+// The baseline set: the kernels of lane_kernels.h at two lanes.
+using BaselineLanes = lanes::PortableLanes<kPairWidth>;
+
+constexpr DoubleKernelSet kBaseline
+{
+#if defined(__x86_64__) || defined(__i386__)
+    "sse2",
+#elif defined(__aarch64__)
+    "neon",
+#else
+    "portable",
+#endif
+        &lanes::Layer<BaselineLanes>, &lanes::UpdateHiddenOutput<BaselineLanes>,
+        &lanes::UpdateInputHidden<BaselineLanes>
+};
+
+std::atomic<const DoubleKernelSet*> gChosenSet{nullptr};
 
 }  // namespace
 
-template <typename T>
-LayerKernel ChooseLayerKernel() noexcept
+LayerKernel ExtendedLayerKernel() noexcept
 {
-    if constexpr (std::is_same_v<T, double>) {
-        const LayerKernel wide = WideLayer();
-        return wide != nullptr ? wide : &Layer<T>;
-    } else {
-        return &Layer<T>;
+    return &ExtendedLayer;
+}
+
+const DoubleKernelSet& BaselineKernelSet() noexcept
+{
+    return kBaseline;
+}
+
+std::span<const DoubleKernelSet* const> AvailableKernelSets() noexcept
+{
+    static const auto sets = [] {
+        std::array<const DoubleKernelSet*, 3> found{};
+        std::size_t count = 0;
+        for (const DoubleKernelSet* set : {Avx512KernelSet(), Avx2KernelSet(), &kBaseline}) {
+            if (set != nullptr) {
+                found[count++] = set;
+            }
+        }
+        return std::pair{found, count};
+    }();
+    return {sets.first.data(), sets.second};
+}
+
+const DoubleKernelSet& ActiveKernelSet() noexcept
+{
+    const DoubleKernelSet* set = gChosenSet.load(std::memory_order_relaxed);
+    return set != nullptr ? *set : *AvailableKernelSets().front();
+}
+
+void UseKernelSet(const DoubleKernelSet* set) noexcept
+{
+    gChosenSet.store(set, std::memory_order_relaxed);
+}
+
+// Branch-free: a pattern's zeros fall anywhere.
+std::size_t ListNonZero(const double* x, std::size_t count, std::uint32_t* listed) noexcept
+{
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        listed[found] = std::uint32_t(i);
+        found += x[i] != 0.0 ? 1 : 0;
     }
+    return found;
 }
 
 // With double intermediates the error terms are stored in the pairs in which
@@ -199,7 +200,8 @@ double FormOutputDeltas(const double* outputs, const double* targets, std::size_
     return magnitudes;
 }
 
-// A block of hidden units at a time: each unit's outgoing weights are moved
+// The long double variant's (the double variant's are its kernel sets'): a
+// block of hidden units at a time; each unit's outgoing weights are moved
 // first, and its error term is then summed from the weights as just moved.
 template <typename T>
 void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t outputs, const double* outputDeltas,
@@ -208,22 +210,14 @@ void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t 
     InBlocks<8>(hidden, [&]<std::size_t Rows>(std::size_t j) {
         double sums[Rows];
         DescendAndDotRows<T, Rows>(weights + j * outputs, outputDeltas, outputs, eta, activations + j, sums);
-        // The error terms, in the pairs in which UpdateInputHiddenWeights reads them.
-        std::size_t b = 0;
-        if constexpr (kInPairs<T>) {
-            for (; b + kPairWidth <= Rows; b += kPairWidth) {
-                const Pair h = LoadPair(activations + j + b);
-                StorePair(hiddenDeltas + j + b, Pair{sums[b], sums[b + 1]} * h * (1.0 - h));
-            }
-        }
-        for (; b < Rows; ++b) {
+        for (std::size_t b = 0; b < Rows; ++b) {
             const T h = T(activations[j + b]);
             hiddenDeltas[j + b] = double(T(sums[b]) * h * (T(1.0) - h));
         }
     });
 }
 
-// A few inputs' outgoing weights at a time.
+// The long double variant's: a few inputs' outgoing weights at a time.
 template <typename T>
 void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
                               T eta, const double* x)
@@ -287,17 +281,12 @@ double LargestMagnitude(const double* values, std::size_t count) noexcept
     return v < count ? std::max(result, std::fabs(values[v])) : result;
 }
 
-template LayerKernel ChooseLayerKernel<long double>() noexcept;
-template LayerKernel ChooseLayerKernel<double>() noexcept;
 template double FormOutputDeltas<long double>(const double*, const double*, std::size_t, double*);
 template double FormOutputDeltas<double>(const double*, const double*, std::size_t, double*);
 template void UpdateHiddenOutputWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
                                                      const double*, double*);
-template void UpdateHiddenOutputWeights<double>(double*, std::size_t, std::size_t, const double*, double, const double*,
-                                                double*);
 template void UpdateInputHiddenWeights<long double>(double*, std::size_t, std::size_t, const double*, long double,
                                                     const double*);
-template void UpdateInputHiddenWeights<double>(double*, std::size_t, std::size_t, const double*, double, const double*);
 template void UpdateThresholds<long double>(double*, const double*, std::size_t, long double);
 template void UpdateThresholds<double>(double*, const double*, std::size_t, double);
 

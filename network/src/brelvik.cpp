@@ -46,7 +46,8 @@ TBrelvikOf<T>::TBrelvikOf(std::int16_t NumInputs, std::int16_t NumHidden, std::i
       numHidden_(NumHidden),
       numOutputs_(NumOutputs),
       learningRate_(LearningRate),
-      weightBound_(std::numeric_limits<double>::infinity())
+      weightBound_(std::numeric_limits<double>::infinity()),
+      zeroInputsSkipped_(false)
 {
     // Checked before any block is obtained, so that a refused network has
     // neither obtained memory nor drawn from a source.
@@ -86,6 +87,7 @@ TBrelvikOf<T>::TBrelvikOf(const TBrelvikOf& other)
         std::copy(from.begin(), from.end(), Data(Field(field)));
     }
     weightBound_ = other.weightBound_;
+    zeroInputsSkipped_ = other.zeroInputsSkipped_;
 }
 
 template <typename T>
@@ -105,7 +107,8 @@ TBrelvikOf<T>::TBrelvikOf(TBrelvikOf&& other) noexcept
       numOutputs_(std::exchange(other.numOutputs_, 0)),
       learningRate_(other.learningRate_),
       blocks_(std::move(other.blocks_)),
-      weightBound_(other.weightBound_)
+      weightBound_(other.weightBound_),
+      zeroInputsSkipped_(other.zeroInputsSkipped_)
 {
 }
 
@@ -120,6 +123,7 @@ TBrelvikOf<T>& TBrelvikOf<T>::operator=(TBrelvikOf&& other) noexcept
         learningRate_ = other.learningRate_;
         blocks_ = std::move(other.blocks_);
         weightBound_ = other.weightBound_;
+        zeroInputsSkipped_ = other.zeroInputsSkipped_;
     }
     return *this;
 }
@@ -131,13 +135,14 @@ std::size_t TBrelvikOf<T>::Count(Field field) const noexcept
 }
 
 // Obtains one block of count x 8 bytes per array, in field order, three
-// times that for Hidden and Outputs (see Working). Block sizes are 32-bit signed, so a
-// block of 2^31 bytes or more overflows.
+// times that for Hidden and Outputs (see Working) and twice that for Inputs
+// (see InputList). Block sizes are 32-bit signed, so a block of 2^31 bytes
+// or more overflows.
 template <typename T>
 void TBrelvikOf<T>::AllocateArrays()
 {
     for (std::size_t field = 0; field < kFieldCount; ++field) {
-        const std::int64_t copies = field == kHidden || field == kOutputs ? 3 : 1;
+        const std::int64_t copies = field == kHidden || field == kOutputs ? 3 : field == kInputs ? 2 : 1;
         const std::int64_t bytes = std::int64_t(Count(Field(field))) * copies * std::int64_t(sizeof(double));
         if (bytes > std::numeric_limits<std::int32_t>::max()) {
             throw IntegerOverflow("TBrelvik: " + NameOf<T>(field) + " needs " + std::to_string(bytes) +
@@ -184,6 +189,9 @@ void TBrelvikOf<T>::Reset(RandomSource& source)
         }
     }
     weightBound_ = 0.5;
+    // The weights are u - 0.5, finite, and none is -0.0 (u = 0.5 gives +0.0);
+    // a step keeps both (w - d is -0.0 only for w = -0.0).
+    zeroInputsSkipped_ = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -253,12 +261,22 @@ template <typename T>
 // overflows: one below the exponential's range (where Sigmoid raises
 // FloatOverflow), or one that is not finite, which comes from a sum beyond
 // the double range (or from a value that is not finite).
+//
+// With `listed` not null, only the rows listed there are summed (`rows` of
+// them): those whose x is not 0.0 (see LayerKernel).
 template <typename T>
 [[nodiscard]] bool ForwardLayer(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                                const double* thresholds, double* sums, double* values)
+                                const double* thresholds, double* sums, double* values,
+                                const std::uint32_t* listed = nullptr)
 {
-    static const LayerKernel kernel = ChooseLayerKernel<T>();
-    return kernel(x, weights, rows, cols, thresholds, sums, values) || UnitByUnit<T>(sums, thresholds, cols, values);
+    if constexpr (std::is_same_v<T, double>) {
+        return ActiveKernelSet().layer(x, weights, rows, cols, thresholds, sums, values, listed) ||
+               UnitByUnit<T>(sums, thresholds, cols, values);
+    } else {
+        static const LayerKernel kernel = ExtendedLayerKernel();
+        return kernel(x, weights, rows, cols, thresholds, sums, values, nullptr) ||
+               UnitByUnit<T>(sums, thresholds, cols, values);
+    }
 }
 
 }  // namespace
@@ -285,14 +303,27 @@ double TBrelvikOf<T>::Sigmoid(double x)
 }
 
 template <typename T>
+const std::uint32_t* TBrelvikOf<T>::NonZeroInputs(const double* x, std::size_t& rows) noexcept
+{
+    if (!std::is_same_v<T, double> || !zeroInputsSkipped_) {
+        return nullptr;
+    }
+    auto* list = reinterpret_cast<std::uint32_t*>(Working(kInputs));
+    rows = ListNonZero(x, rows, list);
+    return rows < std::size_t(numInputs_) ? list : nullptr;
+}
+
+template <typename T>
 bool TBrelvikOf<T>::Forward(const double* x, double* outputs)
 {
-    const std::size_t inputs = std::size_t(numInputs_);
+    std::size_t inputs = std::size_t(numInputs_);
     const std::size_t hidden = std::size_t(numHidden_);
+    // The double variant skips the inputs that are 0.0 (see NonZeroInputs).
+    const std::uint32_t* listed = NonZeroInputs(x, inputs);
     // Hidden layer, from the inputs, into the working part of Hidden; then
     // the output layer, from there. Each layer is formed whole or not at all.
     return ForwardLayer<T>(x, Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenThresholds), Working(kHidden),
-                           Working(kHidden)) &&
+                           Working(kHidden), listed) &&
            ForwardLayer<T>(Working(kHidden), Data(kHiddenOutputWeights), hidden, std::size_t(numOutputs_),
                            Data(kOutputThresholds), Working(kOutputs), outputs);
 }
@@ -339,14 +370,28 @@ bool TBrelvikOf<T>::Step(const double* x, const double* h, const double* y, cons
     // s_j := delta_k * w_jk + s_j for k ascending, and the hidden error term
     // delta_j := s_j * h_j * (1 - h_j). Then the output thresholds,
     // theta_k := delta_k * eta + theta_k.
-    UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
-                                 Data(kHiddenDeltas));
+    if constexpr (std::is_same_v<T, double>) {
+        ActiveKernelSet().hiddenOutput(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
+                                       Data(kHiddenDeltas));
+    } else {
+        UpdateHiddenOutputWeights<T>(Data(kHiddenOutputWeights), hidden, outputs, outputDeltas, eta, h,
+                                     Data(kHiddenDeltas));
+    }
     UpdateThresholds<T>(Data(kOutputThresholds), outputDeltas, outputs, eta);
 
     // Input-to-hidden update: every weight from input i to hidden unit j
     // moves, v_ij := v_ij - eta * delta_j * x_i. Then the hidden thresholds,
     // theta_j := delta_j * eta + theta_j.
-    UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, x);
+    // The double variant moves only the rows of inputs that are not 0.0:
+    // every value the step forms is now known to be finite, so a row left
+    // out would have kept its bits (see NonZeroInputs).
+    if constexpr (std::is_same_v<T, double>) {
+        std::size_t rows = inputs;
+        const std::uint32_t* listed = NonZeroInputs(x, rows);
+        ActiveKernelSet().inputHidden(Data(kInputHiddenWeights), rows, hidden, Data(kHiddenDeltas), eta, x, listed);
+    } else {
+        UpdateInputHiddenWeights<T>(Data(kInputHiddenWeights), inputs, hidden, Data(kHiddenDeltas), eta, x);
+    }
     UpdateThresholds<T>(Data(kHiddenThresholds), Data(kHiddenDeltas), hidden, eta);
 
     CopyValues(outputDeltas, outputs, Data(kOutputDeltas));

@@ -19,11 +19,11 @@
 // significant bits, so k ln2/64 is exact in double for every |k| < 2^19 and
 // the first subtraction is exact by Sterbenz's lemma.
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "bit_cast.h"
 #include "portable_exp.h"
 
 namespace brelvik {
@@ -131,7 +131,7 @@ constexpr std::uint64_t kGuard = 16;
     const double kd = y * kInvLn2N + kShift - kShift;
     const auto k = std::int32_t(kd);
     const PowerOfTwo<long double>& power = kPowersOfTwo[k & 63];
-    const double scale = std::bit_cast<double>(std::uint64_t(std::int64_t{(k >> 6) + 1023}) << 52);
+    const double scale = BitCast<double>(std::uint64_t(std::int64_t{(k >> 6) + 1023}) << 52);
     const double rHigh = y - kd * kLn2HiN;
     const double rd = rHigh - kd * kLn2LoN;
     const double rd2 = rd * rd;

@@ -1,6 +1,6 @@
 #include "brelvik/fingerprint.h"
 
-#include <bit>
+#include "bit_cast.h"
 
 namespace brelvik {
 
@@ -12,7 +12,7 @@ std::uint64_t Fingerprint(const TBrelvikOf<Intermediate>& net) noexcept
     std::uint64_t hash = kOffsetBasis;
     for (const auto& array : kNetworkArrays<Intermediate>) {
         for (const double value : (net.*array.values)()) {
-            std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+            std::uint64_t bits = BitCast<std::uint64_t>(value);
             for (int byte = 0; byte < 8; ++byte) {
                 hash = (hash ^ (bits & 0xffu)) * kPrime;
                 bits >>= 8;

@@ -5,9 +5,12 @@
 // here run the loops of a phase fast. baseline_kernels.cpp runs on any
 // processor: it visits a weight matrix a few rows (sending units) at a time,
 // keeping one running value per receiving unit, and with double
-// intermediates puts two units in the lanes of one two-double pair (SSE2's
+// intermediates puts two units in the lanes of one two-double vector (SSE2's
 // register on x86, NEON's on aarch64, whatever the compiler makes of it
-// elsewhere). wide_kernels.cpp puts eight units in an AVX-512 register.
+// elsewhere). The double variant's kernels are written once for any width
+// (lane_kernels.h) and built in sets: the baseline's two lanes, AVX2's four
+// (avx2_kernels.cpp) and AVX-512's eight (avx512_kernels.cpp), of which the
+// widest the processor runs is chosen once.
 //
 // Whatever the machinery, every kernel gives exactly the bits of the plain
 // loop it documents: every sum is formed in ascending order of the sending
@@ -17,6 +20,8 @@
 // sending unit r to receiving unit c is at weights[r * cols + c].
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "exact_arithmetic.h"
 
@@ -32,19 +37,18 @@ namespace brelvik {
 // false, leaving every sum in sums for the caller to finish one by one.
 // `sums` is working storage (its contents after a true return are
 // undefined) and may be `values` itself.
+//
+// With `listed` not null, only the rows listed there (`rows` of them,
+// ascending) are visited: the caller lists every r with x[r] != 0.0, and
+// knows every weight to be finite, so that each row left out would have
+// added w * 0.0 = +-0.0 to a sum that is never -0.0 (it starts at +0.0, and
+// s + t is -0.0 only when both are), leaving its bits as they are.
 using LayerKernel = bool (*)(const double* x, const double* weights, std::size_t rows, std::size_t cols,
-                             const double* thresholds, double* sums, double* values);
+                             const double* thresholds, double* sums, double* values, const std::uint32_t* listed);
 
-// The layer kernel for intermediates of type T. For double it is the widest
-// kernel this processor runs (they all give the same bits); the long double
-// kernel forms the sums only and returns false. The choice is made anew on
-// every call, so a caller keeps it.
-template <typename T>
-LayerKernel ChooseLayerKernel() noexcept;
-
-// The layer kernel built for AVX-512, or nullptr where the processor or the
-// build has none.
-LayerKernel WideLayer() noexcept;
+// The long double layer kernel: it forms the sums only, of every row, and
+// returns false.
+LayerKernel ExtendedLayerKernel() noexcept;
 
 // The output error terms: deltas[k] := (y - targets[k]) * y * (1 - y) with
 // y = outputs[k], for k < count. Returns the sum of their magnitudes, at
@@ -67,6 +71,43 @@ void UpdateHiddenOutputWeights(double* weights, std::size_t hidden, std::size_t 
 template <typename T>
 void UpdateInputHiddenWeights(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas,
                               T eta, const double* x);
+
+// The double variant's kernels of one instruction set: the layer, and the
+// two weight updates (each with the bits of the plain loops above). The
+// input-to-hidden update, with `listed` not null, moves only the rows of the
+// inputs listed there (`inputs` of them, ascending): the caller lists every
+// i with x[i] != 0.0 and knows that no weight is -0.0 and that every value
+// the step forms is finite, so that a weight left out would have become
+// w - (+-0.0) = w.
+struct DoubleKernelSet {
+    const char* name;
+    LayerKernel layer;
+    void (*hiddenOutput)(double* weights, std::size_t hidden, std::size_t outputs, const double* outputDeltas,
+                         double eta, const double* activations, double* hiddenDeltas);
+    void (*inputHidden)(double* weights, std::size_t inputs, std::size_t hidden, const double* hiddenDeltas, double eta,
+                        const double* x, const std::uint32_t* listed);
+};
+
+// The sets built for this processor's instruction set families, or nullptr
+// where the processor or the build has none: AVX2 and AVX-512 on x86-64
+// (avx2_kernels.cpp, avx512_kernels.cpp). The baseline set runs on any
+// processor (two lanes: SSE2 on x86, NEON on aarch64).
+const DoubleKernelSet* Avx512KernelSet() noexcept;
+const DoubleKernelSet* Avx2KernelSet() noexcept;
+const DoubleKernelSet& BaselineKernelSet() noexcept;
+
+// Every set this processor runs, the widest first; the baseline set last.
+std::span<const DoubleKernelSet* const> AvailableKernelSets() noexcept;
+
+// The set the double variant runs: the widest this processor runs, chosen
+// at the first call. Tests choose another with UseKernelSet (nullptr: back
+// to the widest), to compare the sets' bits; every set gives the same bits,
+// so a network may change sets between calls.
+const DoubleKernelSet& ActiveKernelSet() noexcept;
+void UseKernelSet(const DoubleKernelSet* set) noexcept;
+
+// The rows of x that are not 0.0, ascending, into `listed`; returns their count.
+std::size_t ListNonZero(const double* x, std::size_t count, std::uint32_t* listed) noexcept;
 
 // One threshold's move: a threshold is subtracted in the forward pass, so it
 // moves with the error term, threshold := delta * eta + threshold.

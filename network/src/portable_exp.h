@@ -17,11 +17,11 @@
 // every |k| < 2^19 and x - k ln2/64 is exact by Sterbenz's lemma.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
+#include "bit_cast.h"
 #include "isa_namespace.h"
 #include "pair.h"
 
@@ -122,7 +122,7 @@ constexpr std::array<TableEntry, kTableSize> MakeTable()
     std::array<TableEntry, kTableSize> table{};
     for (std::size_t j = 0; j < kTableSize; ++j) {
         table[j] = {kPowersOfTwo[j].tail,
-                    std::bit_cast<std::uint64_t>(kPowersOfTwo[j].value) - (std::uint64_t{j} << (52 - kTableBits))};
+                    BitCast<std::uint64_t>(kPowersOfTwo[j].value) - (std::uint64_t{j} << (52 - kTableBits))};
     }
     return table;
 }
@@ -236,11 +236,11 @@ template <typename V, typename U>
     const auto [sum, scaleBits] = PartsOf<double, std::uint64_t>(x);
     if (x > 0) {
         // 2^e s_j can reach 2^1024: form e^x / 2^1009, then scale exactly.
-        const double scale = std::bit_cast<double>(scaleBits - (std::uint64_t{1009} << 52));
+        const double scale = BitCast<double>(scaleBits - (std::uint64_t{1009} << 52));
         return 0x1p1009 * (scale + scale * sum);
     }
     // Form e^x 2^1022, a normal double.
-    const double scale = std::bit_cast<double>(scaleBits + (std::uint64_t{1022} << 52));
+    const double scale = BitCast<double>(scaleBits + (std::uint64_t{1022} << 52));
     const double y = scale + scale * sum;
     if (y >= 1.0) {
         return y * 0x1p-1022;
@@ -265,7 +265,7 @@ inline double PortableExp(double x)
     using namespace portable_exp;
     if (x > -kFastLimit && x < kFastLimit) {
         const auto [sum, scaleBits] = PartsOf<double, std::uint64_t>(x);
-        const double scale = std::bit_cast<double>(scaleBits);
+        const double scale = BitCast<double>(scaleBits);
         return scale + scale * sum;
     }
     return ExpEdge(x);
@@ -285,7 +285,7 @@ inline bool AllFast(Pair x)
 inline Pair FastExp(Pair x)
 {
     const auto [sum, scaleBits] = PartsOf<Pair, PairBits>(x);
-    const Pair scale = std::bit_cast<Pair>(scaleBits);
+    const Pair scale = BitCast<Pair>(scaleBits);
     return scale + scale * sum;
 }
 

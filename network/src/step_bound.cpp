@@ -1,11 +1,11 @@
 #include "step_bound.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "bit_cast.h"
 #include "layer_kernel.h"
 #include "pair.h"
 
@@ -22,7 +22,7 @@ std::uint64_t LargestMagnitudeBits(std::span<const double> values) noexcept
 {
     std::uint64_t largest = 0;
     for (const double value : values) {
-        largest = std::max(largest, std::bit_cast<std::uint64_t>(value) & kMagnitudeBits);
+        largest = std::max(largest, BitCast<std::uint64_t>(value) & kMagnitudeBits);
     }
     return largest;
 }
@@ -36,7 +36,7 @@ double LargestWeight(const StepArrays& net) noexcept
          {net.hiddenThresholds, net.outputThresholds, net.inputHiddenWeights, net.hiddenOutputWeights}) {
         largest = std::max(largest, LargestMagnitudeBits(values));
     }
-    return std::bit_cast<double>(largest);
+    return BitCast<double>(largest);
 }
 
 // Whether every value lies in [0, 1] (not a NaN).

@@ -20,6 +20,7 @@
 
 #include "brelvik/number_text.h"
 #include "brelvik/quoted_text.h"
+#include "number_chars.h"
 
 namespace brelvik {
 namespace {
@@ -185,7 +186,7 @@ template <typename T>
 bool Parse(std::string_view word, T& value)
 {
     const char* end = word.data() + word.size();
-    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    const auto [ptr, ec] = FromChars(word.data(), end, value);
     return ec == std::errc{} && ptr == end;
 }
 
@@ -199,7 +200,7 @@ enum class Value { kFinite, kNotANumber, kOutOfRange, kNotFinite };
 Value ParseValue(std::string_view word, double& value)
 {
     const char* end = word.data() + word.size();
-    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    const auto [ptr, ec] = FromChars(word.data(), end, value);
     if (ptr != end || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
         return Value::kNotANumber;
     }
@@ -396,6 +397,11 @@ TBrelvikOf<I> LoadNetwork(std::istream& in)
         const auto& values = contents.values[field];
         std::copy(values.begin(), values.end(), net.Data(typename Net::Field(field)));
     }
+    // The values read are finite; the double variant skips the inputs that
+    // are 0.0 unless an input-to-hidden weight is -0.0 (see brelvik.h).
+    const auto weights = net.InputHiddenWeights();
+    net.zeroInputsSkipped_ =
+        std::none_of(weights.begin(), weights.end(), [](double w) { return w == 0.0 && std::signbit(w); });
     return net;
 }
 

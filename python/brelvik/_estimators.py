@@ -1,9 +1,9 @@
 """BrelvikClassifier and BrelvikRegressor: scikit-learn estimators on the fitting library."""
 
-import datetime
 import numbers
 import os
 import sys
+import warnings
 
 import numpy as np
 from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
@@ -12,6 +12,8 @@ from sklearn.utils.multiclass import check_classification_targets
 from sklearn.utils.validation import _check_y, check_consistent_length, check_is_fitted
 
 from . import _brelvik
+from ._cells import cell, column_cells, holds_text, names_of
+from ._fit_record import NetworkAttributes, take_record, warn_unfinished
 from ._sklearn_compat import validate_data
 
 _PARAMETERS_DOC = """
@@ -60,67 +62,51 @@ _PARAMETERS_DOC = """
     the rows) or a text with a different value in most rows is left out.
     A target that is a named Series (or a DataFrame) names the target
     column(s) of the model file.
+
+    A fit that runs all its epochs while the held-out error had fallen by
+    more than ``tolerance`` within the last ``patience`` epochs warns with
+    sklearn.exceptions.ConvergenceWarning. Ctrl+C (KeyboardInterrupt) during
+    fit or partial_fit ends the epoch under way and keeps what has been
+    trained, with a UserWarning, as scikit-learn's MLP estimators do.
 """
 
 
-def _cell(value):
-    """One cell of a column of objects as the fitting library takes it: None
-    (missing), a float or a str, as a CSV file written from it would hold it."""
-    if value is None or type(value).__name__ in ("NAType", "NaTType"):
-        return None
-    if isinstance(value, str):
-        return value
-    if isinstance(value, (bool, np.bool_)):
-        return str(value)
-    if isinstance(value, numbers.Real):
-        number = float(value)
-        if np.isinf(number):
-            raise ValueError("Input contains infinity: %r" % (value,))
-        return None if np.isnan(number) else number
-    if isinstance(value, datetime.datetime):
-        return value.date().isoformat() if value.time() == datetime.time() else value.isoformat(sep=" ")
-    if isinstance(value, (datetime.date, np.datetime64)):
-        return None if isinstance(value, np.datetime64) and np.isnat(value) else str(value)
-    return float(value)  # raises TypeError naming the cell's type, as NumPy's conversion does
+_ATTRIBUTES_DOC = """
+    n_features_in_ : int
+    feature_names_in_ : array of str, when fit was given a DataFrame with string column names
+    n_iter_ : int
+        The epochs run, by fit and the partial_fit calls after it.
+    best_epoch_ : int
+        The epoch whose network is kept, counted from 1: the one of the
+        lowest held-out error, or the last without held-out rows.
+    loss_curve_ : list of float
+        Each epoch's training loss: the mean squared error of an output unit
+        over the training rows, each row's before its own step.
+    validation_loss_curve_ : list of float, or None without held-out rows
+        Each epoch's held-out error (the same mean squared error), which
+        early stopping watches.
+    validation_scores_ : list of float, or None without held-out rows
+        Each epoch's held-out score, as score gives it: %(score)s.
+    best_loss_ : float
+        The held-out error of the epoch kept; without held-out rows the
+        lowest training loss, as MLP's best_loss_.
+    best_validation_score_ : float, or None without held-out rows
+        The held-out score of the epoch kept (kept for its error, so not
+        always the highest score).
+    coefs_, intercepts_ : lists of two read-only arrays
+        The weights, (n_inputs, n_hidden) and (n_hidden, n_outputs), and the
+        biases: each unit is logistic(previous @ coefs_[i] + intercepts_[i]),
+        the inputs being network_inputs(X); %(outputs)s. The biases
+        are the network's thresholds negated, as it subtracts them.
+    n_layers_, n_outputs_, out_activation_, loss_ : 3, the output units, "logistic", loss_curve_[-1]
+    model_ : the fitted model (brelvik._brelvik.Model)
+
+    A model read by load_model has none of the curves (the model file keeps
+    none) and no best_loss_; a partial_fit after it starts them.
+"""
 
 
-def _column_cells(column):
-    """A DataFrame's column as the fitting library takes it: a float64 vector
-    (NaN missing) for numbers, else a list of cells (_cell), dates as the ISO
-    8601 text that DataFrame.to_csv writes."""
-    dtype = column.dtype
-    if isinstance(dtype, np.dtype) and dtype.kind in "iuf":
-        values = column.to_numpy(dtype=np.float64)
-        if np.isinf(values).any():
-            raise ValueError("Input contains infinity in column %r" % (column.name,))
-        return values
-    if dtype.kind == "M":
-        present = column.dropna()
-        whole_days = bool((present.dt.normalize() == present).all())
-        texts = column.dt.strftime("%Y-%m-%d" if whole_days else "%Y-%m-%d %H:%M:%S")
-        return [None if text != text or text is None else text for text in texts.to_numpy(dtype=object)]
-    return [_cell(value) for value in column.to_numpy(dtype=object)]
-
-
-def _names_of(y):
-    """The target names a pandas y carries (a Series' name, a DataFrame's
-    columns), which the model file gives the target columns; else None."""
-    if hasattr(y, "iloc"):
-        names = list(y.columns) if hasattr(y, "columns") else [getattr(y, "name", None)]
-        if all(isinstance(name, str) for name in names):
-            return names
-    return None
-
-
-def _holds_text(X):
-    try:
-        cells = np.asarray(X, dtype=object)
-    except (ValueError, TypeError):
-        return False
-    return cells.ndim == 2 and any(isinstance(cell, str) for cell in cells.flat)
-
-
-class _Brelvik(BaseEstimator):
+class _Brelvik(NetworkAttributes, BaseEstimator):
     # Every column goes to the fitting library as its cells (numbers, text,
     # missing), which decides what becomes of it as brelvik-trainer fit does:
     # numbers, categories, dates, or left out. NaN is a missing cell.
@@ -163,15 +149,15 @@ class _Brelvik(BaseEstimator):
                 matrix = validate_data(self, X, reset=reset, dtype=np.float64, ensure_all_finite="allow-nan")
                 return [np.ascontiguousarray(matrix[:, k]) for k in range(matrix.shape[1])]
             except ValueError:
-                if frame or not _holds_text(X):
+                if frame or not holds_text(X):
                     raise
             X = np.asarray(X, dtype=object)
         validate_data(self, X, reset=reset, skip_check_array=True)
         if X.shape[0] < 1:
             raise ValueError("Found array with 0 sample(s) (shape=%r) while a minimum of 1 is required." % (X.shape,))
         if frame:
-            return [_column_cells(X.iloc[:, k]) for k in range(X.shape[1])]
-        return [[_cell(value) for value in X[:, k]] for k in range(X.shape[1])]
+            return [column_cells(X.iloc[:, k]) for k in range(X.shape[1])]
+        return [[cell(value) for value in X[:, k]] for k in range(X.shape[1])]
 
     def _columns_and_targets(self, X, y, reset=True):
         """X as _columns gives it, and y checked (a y of None is an error)."""
@@ -250,31 +236,25 @@ class _Brelvik(BaseEstimator):
                     validation=float(validation), patience=int(patience), tolerance=float(tolerance))
 
     def _observer(self):
-        """Called after every epoch: counts it and, verbose, says how it went."""
-        state = {"epochs": 0}
-        verbose = self.verbose
+        """Called after every epoch when verbose: says how it went. (The
+        epochs' figures come with the fit's record.)"""
+        if not self.verbose:
+            return None
 
         def observe(epoch, training_error, training_accuracy, validation_error, validation_accuracy, best):
-            state["epochs"] += 1
-            if verbose and (epoch % 10 == 0 or best and epoch == 1):
-                line = "epoch %d: training error %.6g" % (epoch, training_error)
-                if not np.isnan(training_accuracy):
-                    line += " accuracy %.1f%%" % (100 * training_accuracy)
-                if not np.isnan(validation_error):
-                    line += ", held-out error %.6g" % validation_error
-                    if not np.isnan(validation_accuracy):
-                        line += " accuracy %.1f%%" % (100 * validation_accuracy)
-                print(line, file=sys.stderr)
+            if epoch % 10 == 0 or best and epoch == 1:
+                print(_brelvik.epoch_line(epoch, training_error, training_accuracy, validation_error,
+                                          validation_accuracy), file=sys.stderr)
             return True
 
-        return observe, state
+        return observe
 
     def _say(self, line):
         if self.verbose:
             print(line, file=sys.stderr)
 
     def _fit(self, X, y, epochs=None, validation=None):
-        given = _names_of(y)
+        given = names_of(y)
         columns, y = self._columns_and_targets(X, y, reset=True)
         options = self._options()
         if epochs is not None:
@@ -282,19 +262,21 @@ class _Brelvik(BaseEstimator):
         targets, target_names = self._targets(y, fitting=True)
         if given is not None and len(given) == len(target_names):
             target_names = self._target_names(given)
-        observe, state = self._observer()
-        named = "named as the DataFrame's columns" if self._header() else "named 1 .. %d" % len(columns)
-        self._say("fit: %d rows, %d columns (%s), %s" % (len(y), len(columns), named, self._target_words()))
+        self._say(_brelvik.fit_line(len(y), len(columns), self._header(), self._is_classifier, self._outputs()))
+        said = _brelvik.names_apart(self._input_names() + target_names)[1]
+        if said:
+            self._say("fit: " + said)
         self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
-                                   len(targets), self._is_classifier, observer=observe, **options)
-        for name, kind, reason in self.model_.columns:
-            if kind not in ("number", "class", "target") or reason:
-                self._say("column %s: %s%s" % (name, kind, " (%s)" % reason if reason else ""))
+                                   len(targets), self._is_classifier, observer=self._observer(), **options)
+        for line in self.model_.column_lines():
+            self._say(line)
         self._fitted_model()
-        self.n_iter_ = state["epochs"]
-        self._say("model %d-%d-%d, %s, rate %g, trained %d epochs, kept epoch %d" % (
-            self.model_.input_count, self.model_.hidden_units, self._outputs(), self.variant, options["rate"],
-            self.n_iter_, self.model_.trained))
+        record = self.model_.fit_record
+        take_record(self, record, self._score_figure, fresh=True)
+        self._say(self.model_.model_line(self.n_iter_))
+        # A first partial_fit's one epoch is no fit that could have stopped early.
+        warn_unfinished(self, record, None if epochs is not None else options["epochs"], options["patience"],
+                        options["tolerance"])
         return self
 
     def _partial_fit(self, X, y):
@@ -305,11 +287,21 @@ class _Brelvik(BaseEstimator):
             return self._fit(X, y, epochs=1, validation=0.0)
         columns, y = self._columns_and_targets(X, y, reset=False)
         targets, _ = self._targets(y, fitting=False)
-        observe, state = self._observer()
-        self.model_.resume(columns + targets, self._input_names() + self.model_.target_names, self._header(), 1,
-                           observe)
-        self.n_iter_ += state["epochs"]
+        record = self.model_.resume(columns + targets, self._input_names() + self.model_.target_names,
+                                    self._header(), 1, self._observer())
+        take_record(self, record, self._score_figure, fresh=False)
+        warn_unfinished(self, record, None, None, None)
         return self
+
+    def network_inputs(self, X):
+        """The network's inputs for each row of X, as the model makes them of
+        its columns (the rows of coefs_[0]): a number column scaled by its
+        mean and standard deviation over the training rows (and, when those
+        had gaps, an input that is 1 for a missing cell), a category one input
+        per value, a date three inputs. Returns a matrix (rows, n_inputs)."""
+        check_is_fitted(self)
+        columns = self._columns(X, reset=False)
+        return self.model_.inputs(columns, self._input_names(), self._header())
 
     def save(self, path):
         """Writes the model file that ``brelvik-trainer fit --save`` writes, which
@@ -351,12 +343,9 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
 """ + _PARAMETERS_DOC + """
     Attributes
     ----------
-    classes_ : array, the class labels in sorted order
-    n_features_in_ : int
-    feature_names_in_ : array of str, when fit was given a DataFrame with string column names
-    n_iter_ : int, the epochs run
-    model_ : the fitted model (brelvik._brelvik.Model)
-
+    classes_ : array, the class labels in sorted order""" + _ATTRIBUTES_DOC % {
+        "score": "the accuracy",
+        "outputs": "predict_proba is the output units\n        divided by their sum"} + """
     Example
     -------
     >>> from sklearn.datasets import load_iris
@@ -377,13 +366,14 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
         tags.classifier_tags.multi_class = True
         return tags
 
-    def _target_words(self):
-        return "%d classes" % len(self.classes_)
-
     def _outputs(self):
         return len(self.classes_)
 
     _is_classifier = True
+    _score_figure = "validation_accuracy"
+
+    def _output_order(self):
+        return self._units
 
     @staticmethod
     def _cell_of(label):
@@ -465,6 +455,11 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
         even = np.full_like(outputs, 1.0 / outputs.shape[1])
         return np.divide(outputs, sums, out=even, where=sums > 0)
 
+    def predict_log_proba(self, X):
+        """The logarithm of predict_proba (-inf where an output unit is 0)."""
+        with np.errstate(divide="ignore"):
+            return np.log(self.predict_proba(X))
+
 
 class BrelvikRegressor(RegressorMixin, _Brelvik):
     __doc__ = """A regressor: a Brelvik network trained by the fitting library on numeric targets.
@@ -477,12 +472,9 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
     hold one target or several (a matrix, one column each).
 """ + _PARAMETERS_DOC + """
     Attributes
-    ----------
-    n_features_in_ : int
-    feature_names_in_ : array of str, when fit was given a DataFrame with string column names
-    n_iter_ : int, the epochs run
-    model_ : the fitted model (brelvik._brelvik.Model)
-    """
+    ----------""" + _ATTRIBUTES_DOC % {
+        "score": "r2, the mean over the targets of each one's",
+        "outputs": "predict brings the outputs from\n        [0.1, 0.9] to each target's range over the training rows"}
 
     def _y_checks(self):
         return {"multi_output": True, "y_numeric": True}
@@ -495,13 +487,14 @@ class BrelvikRegressor(RegressorMixin, _Brelvik):
         tags.target_tags.multi_output = True
         return tags
 
-    def _target_words(self):
-        return "%d numeric target%s" % (self._n_targets, "" if self._n_targets == 1 else "s")
-
     def _outputs(self):
         return self._n_targets
 
     _is_classifier = False
+    _score_figure = "validation_r2"
+
+    def _output_order(self):
+        return slice(None)
 
     def _targets(self, y, fitting):
         y = np.asarray(y, dtype=np.float64)
@@ -542,9 +535,14 @@ def load_model(path):
 
     A file that holds a network alone (``brelvik-trainer --save``,
     Network.save) is a regressor whose inputs and outputs are used as they are.
-    Raises DataError naming the file and the line for a file that is not a model.
+    Raises DataError naming the file and the line for a file that is not a model,
+    and for a model edited or damaged since it was written (its digest differs);
+    warns of a model file written before model files carried a digest.
     """
     model = _brelvik.load_model(os.fspath(path))
+    if model.undigested:
+        warnings.warn("%s: written before model files carried a digest, so it is read without the check that it "
+                      "is as written" % os.fspath(path), stacklevel=2)
     kind = BrelvikClassifier if model.is_classifier else BrelvikRegressor
     estimator = kind(hidden_units=model.hidden, learning_rate=model.rate, epochs=model.epochs,
                      validation_fraction=model.validation, variant=model.variant, random_state=model.seed)
@@ -554,6 +552,7 @@ def load_model(path):
         estimator.feature_names_in_ = np.array(names, dtype=object)
     estimator.model_ = model
     estimator.n_iter_ = model.trained
+    estimator.best_epoch_ = model.trained
     if model.is_classifier:
         classes = model.classes
         try:

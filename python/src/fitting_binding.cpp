@@ -1,3 +1,8 @@
+// The fitting library as the Python package uses it (the module's Model,
+// fit and load_model): columns handed over from Python made into a table,
+// fits and resumptions that let go of the interpreter lock and hand back
+// each epoch's figures, and what the estimators read of a fitted model.
+
 #include "fitting_binding.h"
 
 #include <cstdint>
@@ -5,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -19,6 +25,7 @@
 #include "brelvik/fingerprint.h"
 #include "brelvik/fitting/encoding.h"
 #include "brelvik/fitting/fit.h"
+#include "brelvik/fitting/fit_report.h"
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/model_file.h"
 #include "brelvik/fitting/table.h"
@@ -84,8 +91,10 @@ fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>
     fitting::Table table;
     table.source = kSource;
     table.header = header;
+    std::vector<std::string> apart = names;
+    table.renamed = fitting::NameApart(apart);
     for (std::size_t k = 0; k < names.size(); ++k) {
-        table.columns.push_back(MakeColumn(names[k], columns[k]));
+        table.columns.push_back(MakeColumn(apart[k], columns[k]));
         if (table.columns[k].size() != table.columns.front().size()) {
             throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
                                   " cells, the first " + std::to_string(table.columns.front().size()));
@@ -98,10 +107,13 @@ fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>
     return table;
 }
 
-// Calls the Python observer after every epoch, and checks for Ctrl+C. Runs
-// in the fit's thread, which holds no interpreter lock: it takes the lock
-// for the call. An exception in Python stops the fit and is raised again
-// once the fit has returned.
+// Records every epoch's report, calls the Python observer after it, and
+// checks for Ctrl+C. Runs in the fit's thread, which holds no interpreter
+// lock: it takes the lock for the call. Ctrl+C (a KeyboardInterrupt, from
+// the check or raised in the callback) stops the fit after the epoch, which
+// keeps what it has trained, as brelvik-trainer fit does; any other
+// exception in Python stops it too and is raised again once the fit has
+// returned.
 class Observer {
 public:
     explicit Observer(py::object callback) : callback_(std::move(callback)) {}
@@ -109,6 +121,7 @@ public:
     fitting::EpochObserver Function()
     {
         return [this](const fitting::EpochReport& report) {
+            reports_.push_back(report);
             py::gil_scoped_acquire acquired;
             try {
                 if (PyErr_CheckSignals() != 0) {
@@ -121,13 +134,17 @@ public:
                 }
                 return true;
             } catch (py::error_already_set& error) {
-                raised_ = std::make_unique<py::error_already_set>(std::move(error));
+                if (error.matches(PyExc_KeyboardInterrupt)) {
+                    interrupted_ = true;
+                } else {
+                    raised_ = std::make_unique<py::error_already_set>(std::move(error));
+                }
                 return false;
             }
         };
     }
 
-    // Raises what the callback or Ctrl+C raised, if anything. (An error
+    // Raises what the callback raised, if anything but Ctrl+C. (An error
     // not raised again, when the fit itself threw, is dropped with the
     // observer, which the caller destroys holding the interpreter lock.)
     void RaiseIfStopped()
@@ -139,10 +156,48 @@ public:
         }
     }
 
+    std::vector<fitting::EpochReport>& Reports() { return reports_; }
+    bool Interrupted() const { return interrupted_; }
+
 private:
     py::object callback_;
     std::unique_ptr<py::error_already_set> raised_;
+    std::vector<fitting::EpochReport> reports_;
+    bool interrupted_ = false;
 };
+
+// The epochs of one call that trained (a fit or a resumption), as Python
+// gets them: one NumPy vector per figure of the reports, and whether Ctrl+C
+// stopped the call.
+py::dict EpochRecord(const std::vector<fitting::EpochReport>& reports, bool interrupted)
+{
+    const auto count = py::ssize_t(reports.size());
+    py::array_t<std::int64_t> epoch(count);
+    py::array_t<bool> best(count);
+    const std::pair<const char*, double fitting::EpochReport::*> figures[] = {
+        {"training_error", &fitting::EpochReport::trainingError},
+        {"training_accuracy", &fitting::EpochReport::trainingAccuracy},
+        {"validation_error", &fitting::EpochReport::validationError},
+        {"validation_accuracy", &fitting::EpochReport::validationAccuracy},
+        {"validation_r2", &fitting::EpochReport::validationR2},
+    };
+    py::dict record;
+    for (const auto& [name, figure] : figures) {
+        py::array_t<double> values(count);
+        for (py::ssize_t n = 0; n < count; ++n) {
+            values.mutable_at(n) = reports[std::size_t(n)].*figure;
+        }
+        record[name] = values;
+    }
+    for (py::ssize_t n = 0; n < count; ++n) {
+        epoch.mutable_at(n) = reports[std::size_t(n)].epoch;
+        best.mutable_at(n) = reports[std::size_t(n)].best;
+    }
+    record["epoch"] = epoch;
+    record["best"] = best;
+    record["interrupted"] = interrupted;
+    return record;
+}
 
 // The mutex of a model, taken with the interpreter lock let go of (and the
 // interpreter lock taken again once the mutex is let go of). Training holds
@@ -165,8 +220,9 @@ class Model {
 public:
     explicit Model(fitting::Model model) : model_(std::move(model)) {}
 
-    void Resume(const py::list& columns, const std::vector<std::string>& names, bool header, std::int64_t epochs,
-                const py::object& callback)
+    // Trains `epochs` more epochs; returns their EpochRecord.
+    py::dict Resume(const py::list& columns, const std::vector<std::string>& names, bool header, std::int64_t epochs,
+                    const py::object& callback)
     {
         const fitting::Table table = MakeTable(columns, names, header);
         Observer observer(callback);
@@ -175,6 +231,61 @@ public:
             fitting::Resume(model_, table, epochs, observer.Function());
         }
         observer.RaiseIfStopped();
+        return EpochRecord(observer.Reports(), observer.Interrupted());
+    }
+
+    // The network inputs of every row of the columns (EncodeRow), one row
+    // each: what the network's first layer of weights takes.
+    py::array_t<double> Inputs(const py::list& columns, const std::vector<std::string>& names, bool header)
+    {
+        const fitting::Table table = MakeTable(columns, names, header);
+        const std::size_t inputs = model_.InputCount();
+        py::array_t<double> result({py::ssize_t(table.rows), py::ssize_t(inputs)});
+        double* out = result.mutable_data();
+        {
+            const ModelLock lock(mutex_);
+            const fitting::ColumnMap map = fitting::MapColumns(model_, table);
+            fitting::Unseen unseen;
+            for (std::size_t row = 0; row < table.rows; ++row) {
+                fitting::EncodeRow(model_, table, map, row, out + row * inputs, unseen);
+            }
+        }
+        return result;
+    }
+
+    // The network's weights and thresholds, read-only copies: the
+    // input-to-hidden and hidden-to-output weights with the sending unit as
+    // the row, the hidden and the output thresholds.
+    py::tuple Weights() const
+    {
+        std::vector<double> arrays[4];
+        py::ssize_t inputs = 0;
+        py::ssize_t hidden = 0;
+        py::ssize_t outputs = 0;
+        {
+            const ModelLock lock(mutex_);
+            std::visit(
+                [&](const auto& net) {
+                    inputs = net.NumInputs();
+                    hidden = net.NumHidden();
+                    outputs = net.NumOutputs();
+                    const std::span<const double> values[4] = {net.InputHiddenWeights(), net.HiddenOutputWeights(),
+                                                               net.HiddenThresholds(), net.OutputThresholds()};
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        arrays[k].assign(values[k].begin(), values[k].end());
+                    }
+                },
+                model_.network);
+        }
+        const std::vector<py::ssize_t> shapes[4] = {{inputs, hidden}, {hidden, outputs}, {hidden}, {outputs}};
+        py::tuple result(4);
+        for (std::size_t k = 0; k < 4; ++k) {
+            py::array_t<double> copy(shapes[k]);
+            std::copy(arrays[k].begin(), arrays[k].end(), copy.mutable_data());
+            copy.attr("flags").attr("writeable") = false;
+            result[k] = copy;
+        }
+        return result;
     }
 
     // The network's outputs for every row of the columns, one row each, and
@@ -195,8 +306,7 @@ public:
             std::vector<double> inputs(model_.InputCount());
             fitting::Prediction prediction;
             for (std::size_t row = 0; row < table.rows; ++row) {
-                fitting::EncodeRow(model_, table, map, row, inputs.data(), unseen);
-                fitting::Predict(model_, inputs, prediction);
+                fitting::PredictRow(model_, table, map, row, inputs, prediction, unseen);
                 std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
             }
         }
@@ -279,7 +389,20 @@ public:
         return columns;
     }
 
+    // The verbose fit's lines about the columns and the model, worded in
+    // fit_report.h beside brelvik-trainer fit's; `epochs` the epochs trained.
+    std::vector<std::string> ColumnLines() const { return fitting::EstimatorColumnLines(model_.columns); }
+
+    std::string ModelLine(std::int64_t epochs) const
+    {
+        return fitting::ModelLine(model_, model_.options.useDouble ? "double" : "extended", epochs);
+    }
+
     const fitting::Model& Get() const { return model_; }
+
+    // The EpochRecord of the fit that made the model; None for a model read
+    // from a file or a pickle.
+    py::object fitRecord = py::none();
 
 private:
     fitting::Model model_;
@@ -326,7 +449,9 @@ std::unique_ptr<Model> Fit(const py::list& columns, const std::vector<std::strin
         model.emplace(fitting::Fit(table, options, observer.Function()));
     }
     observer.RaiseIfStopped();
-    return std::make_unique<Model>(std::move(*model));
+    auto fitted = std::make_unique<Model>(std::move(*model));
+    fitted->fitRecord = EpochRecord(observer.Reports(), observer.Interrupted());
+    return fitted;
 }
 
 // A number as the fitting library names it as a class ("1.0" is "1").
@@ -335,6 +460,19 @@ std::string NumberText(double value)
     fitting::Column column;
     column.AddNumber(value);
     return column.Cell(0);
+}
+
+// An epoch's verbose line, from the figures the observer is given.
+std::string EpochLine(std::int64_t epoch, double trainingError, double trainingAccuracy, double validationError,
+                      double validationAccuracy)
+{
+    fitting::EpochReport report;
+    report.epoch = epoch;
+    report.trainingError = trainingError;
+    report.trainingAccuracy = trainingAccuracy;
+    report.validationError = validationError;
+    report.validationAccuracy = validationAccuracy;
+    return fitting::EstimatorEpochLine(report);
 }
 
 std::unique_ptr<Model> FromText(const std::string& text, const std::string& source)
@@ -351,6 +489,9 @@ void BindFitting(py::module_& module)
         .def("resume", &Model::Resume, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("epochs"),
              py::arg("observer") = py::none())
         .def("outputs", &Model::Outputs, py::arg("columns"), py::arg("names"), py::arg("header"))
+        .def("inputs", &Model::Inputs, py::arg("columns"), py::arg("names"), py::arg("header"))
+        .def("weights", &Model::Weights)
+        .def_readonly("fit_record", &Model::fitRecord)
         .def("values", &Model::Values, py::arg("outputs"))
         .def("text", &Model::Text)
         .def("save", &Model::Save, py::arg("path"))
@@ -358,6 +499,8 @@ void BindFitting(py::module_& module)
         .def_property_readonly("input_names", &Model::InputNames)
         .def_property_readonly("target_names", &Model::TargetNames)
         .def_property_readonly("columns", &Model::Columns)
+        .def("column_lines", &Model::ColumnLines)
+        .def("model_line", &Model::ModelLine, py::arg("epochs"))
         .def_property_readonly("input_count", [](const Model& m) { return m.Get().InputCount(); })
         .def_property_readonly("hidden_units",
                                [](const Model& m) {
@@ -368,6 +511,7 @@ void BindFitting(py::module_& module)
         .def_property_readonly("classes", [](const Model& m) { return m.Get().Classes(); })
         .def_property_readonly("is_classifier", [](const Model& m) { return m.Get().IsClassifier(); })
         .def_property_readonly("named", [](const Model& m) { return m.Get().named; })
+        .def_property_readonly("undigested", [](const Model& m) { return m.Get().undigested; })
         .def_property_readonly("hidden", [](const Model& m) { return m.Get().options.hidden; })
         .def_property_readonly("rate", [](const Model& m) { return m.Get().options.rate; })
         .def_property_readonly("epochs", [](const Model& m) { return m.Get().options.epochs; })
@@ -378,7 +522,9 @@ void BindFitting(py::module_& module)
         .def_property_readonly("variant",
                                [](const Model& m) { return m.Get().options.useDouble ? "double" : "extended"; })
         .def_property_readonly("trained", [](const Model& m) { return m.Get().trained; })
-        .def_property_readonly("random_state", [](const Model& m) { return m.Get().randomState; });
+        .def_property_readonly("random_state", [](const Model& m) { return m.Get().randomState; })
+        .def_property_readonly("since_progress", [](const Model& m) { return m.Get().sinceProgress; })
+        .def_property_readonly("reached", [](const Model& m) { return m.Get().Reached(); });
 
     const fitting::FitOptions defaults;
     module.attr("DEFAULT_RATE") = defaults.rate;
@@ -396,6 +542,17 @@ void BindFitting(py::module_& module)
         "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
         py::arg("path"));
     module.def("number_text", &NumberText, py::arg("value"));
+    module.def("fit_line", &fitting::EstimatorDataLine, py::arg("rows"), py::arg("columns"), py::arg("named"),
+               py::arg("classifier"), py::arg("outputs"));
+    module.def("epoch_line", &EpochLine, py::arg("epoch"), py::arg("training_error"), py::arg("training_accuracy"),
+               py::arg("validation_error"), py::arg("validation_accuracy"));
+    module.def(
+        "names_apart",
+        [](std::vector<std::string> names) {
+            std::string said = fitting::NameApart(names);
+            return std::pair(names, said);
+        },
+        py::arg("names"));
     module.def("model_from_text", &FromText, py::arg("text"), py::arg("source") = "the pickled model");
 }
 

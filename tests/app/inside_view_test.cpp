@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolTip>
 
 #include "brelvik/plotting/svg_plot.h"
@@ -38,6 +41,7 @@
 #include "step_numbers.h"
 #include "training_run.h"
 #include "window_fixture.h"
+#include "window_options.h"
 
 namespace {
 
@@ -388,20 +392,24 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
     // The output of the target: its numbers exactly on hover, rounded in the panel once clicked.
     const QString output = HoverText(network, network.UnitCentre(Layer::Output, count));
     for (const QString& part :
-         {QStringLiteral("activation ") + ExactText(after.Outputs()[c]), QStringLiteral("target 1;"),
-          QStringLiteral("error term ") + ExactText(after.OutputDeltas()[c]),
+         {QStringLiteral("activation o ") + ExactText(after.Outputs()[c]), QStringLiteral("target 1;"),
+          QStringLiteral(" = ") + ExactText(after.OutputDeltas()[c]) + QStringLiteral("; threshold "),
           QStringLiteral("threshold ") + ExactText(before.OutputThresholds()[c]) + QStringLiteral(" \u2192 ") +
               ExactText(after.OutputThresholds()[c])}) {
         EXPECT_TRUE(output.contains(part)) << output.toStdString() << " lacks " << part.toStdString();
     }
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Output, count).toPoint());
-    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Output %1: ").arg(count)));
+    // After the whole step's formula, the unit's numbers.
+    EXPECT_TRUE(Label("StepPanel").section(u'\n', 2, 2).startsWith(QStringLiteral("Output %1: ").arg(count)))
+        << Label("StepPanel").toStdString();
     EXPECT_TRUE(Label("StepPanel")
-                    .contains(QStringLiteral("error term ") +
-                              QString::number(after.OutputDeltas()[c], 'g', 3).replace(u'-', u'\u2212')));
+                    .contains(QStringLiteral(" = ") +
+                              QString::number(after.OutputDeltas()[c], 'g', 3).replace(u'-', u'\u2212') +
+                              QStringLiteral("; threshold ")));
     // A hidden unit: its error term and threshold change.
     const QString hidden = HoverText(network, network.UnitCentre(Layer::Hidden, 3));
-    EXPECT_TRUE(hidden.contains(QStringLiteral("error term ") + ExactText(after.HiddenDeltas()[3])))
+    EXPECT_TRUE(
+        hidden.contains(QStringLiteral(" = ") + ExactText(after.HiddenDeltas()[3]) + QStringLiteral("; threshold ")))
         << hidden.toStdString();
     EXPECT_TRUE(hidden.contains(ExactText(before.HiddenThresholds()[3]) + QStringLiteral(" \u2192 ") +
                                 ExactText(after.HiddenThresholds()[3])))
@@ -421,7 +429,7 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
 
     // A click elsewhere clears the selection; a recall of the user's ends the step's display.
     QTest::mouseClick(&network, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Click a unit")));
+    EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("\nClick a unit")));
     Click(Box(1));
     EXPECT_FALSE(network.step().has_value());
     EXPECT_TRUE(Label("StepPanel").startsWith(QStringLiteral("Step (F10)")));
@@ -454,15 +462,15 @@ TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndLis
         {[&] { QTest::keyClick(&view, Qt::Key_Right); }, Stage::Forward, "Stage 1 of 4: forward pass",
          "y = sigmoid(sum \u2212 threshold)"},
         {[&] { Click(next); }, Stage::OutputErrors, "Stage 2 of 4: output error terms",
-         "\u03b4 = (y \u2212 t) \u00d7 y \u00d7 (1 \u2212 y)"},
+         "\u03b4 = (t \u2212 o) \u00d7 o \u00d7 (1 \u2212 o)"},
         {[&] { QTest::keyClick(&view, Qt::Key_PageDown); }, Stage::HiddenErrors, "Stage 3 of 4: hidden error terms",
-         "the textbook uses the old ones"},
+         "with the weights before the step"},
         {[&] { Click(next); }, Stage::Changes, "Stage 4 of 4: weight and threshold changes",
-         "\u2212rate \u00d7 \u03b4 \u00d7 activation"},
+         "\u0394w = \u03b7 \u00d7 \u03b4 \u00d7 a"},
         {[&] { QTest::keyClick(&view, Qt::Key_Right); }, Stage::Changes, "Stage 4 of 4: weight and threshold changes",
-         "blue a rise"},
+         "Blue a rise"},
         {[&] { QTest::keyClick(&view, Qt::Key_PageUp); }, Stage::HiddenErrors, "Stage 3 of 4: hidden error terms",
-         "sum of output"},
+         "\u03a3 over the outputs of \u03b4 \u00d7 weight"},
         {[&] { Click(back); }, Stage::OutputErrors, "Stage 2 of 4: output error terms", "the target"},
     };
     for (const auto& move : moves) {
@@ -477,21 +485,184 @@ TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndLis
     // connections before -> after with their changes, and the pattern's error before the step.
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(TNetworkView::Layer::Hidden, 1).toPoint());
     const QString panel = Label("StepPanel");
-    EXPECT_TRUE(panel.startsWith(QStringLiteral("Hidden 2: weighted sum of inputs "))) << panel.toStdString();
-    EXPECT_TRUE(
-        panel.contains(QStringLiteral("textbook error term ") +
-                       brelvik::app::Written(network.step()->TextbookHiddenDelta(1), brelvik::app::Digits::Rounded)));
-    EXPECT_EQ(21, panel.count(QStringLiteral(" (change ")));
-    EXPECT_TRUE(panel.contains(QStringLiteral("Input 1 \u2192 Hidden 2: ") +
-                               brelvik::app::Written(before.InputHiddenWeights()[1], brelvik::app::Digits::Rounded) +
-                               QStringLiteral(" \u2192 ") +
-                               brelvik::app::Written(after.InputHiddenWeights()[1], brelvik::app::Digits::Rounded)))
+    EXPECT_TRUE(panel.contains(QStringLiteral("\nHidden 2 in the whole step: weighted sum of inputs ")))
         << panel.toStdString();
+    EXPECT_TRUE(
+        panel.contains(QStringLiteral(" = ") +
+                       brelvik::app::Written(network.step()->TextbookHiddenDelta(1), brelvik::app::Digits::Rounded) +
+                       QStringLiteral("; the class's error term ")));
+    // Its 10 + 11 connections and its threshold.
+    EXPECT_EQ(22, panel.count(QStringLiteral(" (change ")));
+    // A weight before -> after, each to the digits its change needs.
+    const QString prefix = QStringLiteral("\nInput 1 \u2192 Hidden 2: ");
+    ASSERT_TRUE(panel.contains(prefix)) << panel.toStdString();
+    const std::string line =
+        panel.section(prefix, 1).section(u'\n', 0, 0).replace(u'\u2212', u'-').replace(u'\u2192', u'>').toStdString();
+    char* end = nullptr;
+    const double shownBefore = std::strtod(line.c_str(), &end);
+    const double shownAfter = std::strtod(std::strchr(end, '>') + 1, nullptr);
+    const double change = after.InputHiddenWeights()[1] - before.InputHiddenWeights()[1];
+    EXPECT_NEAR(before.InputHiddenWeights()[1], shownBefore, std::fabs(shownBefore) * 5e-3) << line;
+    EXPECT_NEAR(after.InputHiddenWeights()[1], shownAfter, std::fabs(shownAfter) * 5e-3) << line;
+    EXPECT_NEAR(change, shownAfter - shownBefore, std::fabs(change) * 0.01) << line;
     brelvik::TBrelvik again = before;
     const double error = again.Train(after.Inputs(), after.Targets());
-    EXPECT_TRUE(panel.contains(QStringLiteral("The pattern's error before the step: sum of (y \u2212 t)\u00b2 = ") +
+    EXPECT_TRUE(panel.contains(QStringLiteral("The pattern's error before the step: sum of (o \u2212 t)\u00b2 = ") +
                                brelvik::app::Written(error, brelvik::app::Digits::Rounded)))
         << panel.toStdString();
+}
+
+// The textbook's hidden error term of unit j for the step from `before` to `after`, worked from their arrays:
+// δ = (t − o) × o × (1 − o) at each output, summed over the weights before the step, times h × (1 − h).
+double TextbookHiddenDelta(const brelvik::TBrelvik& before, const brelvik::TBrelvik& after, std::size_t j)
+{
+    using T = long double;
+    const std::size_t outputs = after.Outputs().size();
+    double sum = 0.0;
+    for (std::size_t k = 0; k < outputs; ++k) {
+        const T o = T(after.Outputs()[k]);
+        const double delta = double((T(after.Targets()[k]) - o) * o * (T(1.0) - o));
+        sum = double(T(before.HiddenOutputWeights()[j * outputs + k]) * T(delta) + T(sum));
+    }
+    const T h = T(after.Hidden()[j]);
+    return double(T(sum) * h * (T(1.0) - h));
+}
+
+// Three significant digits as printf writes them, with the minus sign U+2212.
+QString ThreeDigits(double value)
+{
+    return QString::asprintf("%.3g", value).replace(u'-', u'\u2212');
+}
+
+TEST_F(InsideViewTest, AtAKnownStepEachStageOpensWithItsFormulaAndTheTextbooksNumbersFromTheTop)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    auto& scroll = *view.findChild<QScrollArea*>(QStringLiteral("StepPanelArea"))->verticalScrollBar();
+    const brelvik::TBrelvik before = form.network();
+    Click(view.stepButton());
+    ASSERT_EQ(1, form.stepsDone());
+    const brelvik::TBrelvik& after = form.network();
+    QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(TNetworkView::Layer::Hidden, 2).toPoint());
+    const auto lines = [&] { return Label("StepPanel").split(u'\n'); };
+    QApplication::processEvents();
+    const double textbook = TextbookHiddenDelta(before, after, 2);
+    const double own = after.HiddenDeltas()[2];
+    // At step 1 the class's error term of hidden unit 3 has the other sign and another size.
+    ASSERT_LT(textbook * own, 0.0);
+    ASSERT_NE(-textbook, own);
+    const double share = (std::fabs(own) - std::fabs(textbook)) / std::fabs(textbook);
+    const QString difference =
+        QStringLiteral("here Hidden 3's error term is %1 % %2 than the textbook's in size (by %3)")
+            .arg(ThreeDigits(std::fabs(share) * 100.0),
+                 share > 0.0 ? QStringLiteral("larger") : QStringLiteral("smaller"),
+                 ThreeDigits(std::fabs(std::fabs(own) - std::fabs(textbook))));
+    for (int stage = 1; stage <= 4; ++stage) {
+        // Read to its end, then the next stage: it starts at its top.
+        scroll.setValue(scroll.maximum());
+        ASSERT_GT(scroll.value(), 0) << stage;
+        QTest::keyClick(&view, Qt::Key_Right);
+        EXPECT_EQ(0, scroll.value()) << stage;
+        QApplication::processEvents();
+        const QStringList panel = lines();
+        EXPECT_EQ(QString::fromStdString(brelvik::lesson::StageFormula(brelvik::lesson::Stage(stage))), panel[0]);
+        // The stage's numbers of the unit next, its detail of the whole step after them.
+        EXPECT_TRUE(panel[1].startsWith(QStringLiteral("Hidden 3"))) << panel[1].toStdString();
+        EXPECT_GT(panel.indexOf(QRegularExpression(QStringLiteral("^Hidden 3 in the whole step: .*"))), 1);
+        // Both differences named once, from the error terms' stage on.
+        EXPECT_EQ(stage == 1 ? 0 : 1, panel.filter(QStringLiteral("The textbook and the class differ twice")).size());
+        if (stage > 1) {
+            EXPECT_TRUE(Label("StepPanel").contains(difference)) << Label("StepPanel").toStdString();
+        }
+    }
+    // The changes' stage: the threshold before -> after to the digits of its change, and the change.
+    const QString threshold = lines().filter(QStringLiteral("Hidden 3's threshold: the textbook's change")).value(0);
+    const QString move = threshold.section(QStringLiteral("; threshold "), 1).replace(u'\u2212', u'-');
+    const double shownBefore = move.section(QStringLiteral(" \u2192 "), 0, 0).toDouble();
+    const double shownAfter = move.section(QStringLiteral(" \u2192 "), 1).section(u' ', 0, 0).toDouble();
+    const double change = after.HiddenThresholds()[2] - before.HiddenThresholds()[2];
+    EXPECT_NEAR(change, shownAfter - shownBefore, std::fabs(change) * 0.01) << threshold.toStdString();
+    EXPECT_TRUE(move.endsWith(QStringLiteral("(change %1).").arg(QString::asprintf("%.3g", change))))
+        << threshold.toStdString();
+    // The textbook's threshold change, −η × δ, beside the class's.
+    EXPECT_TRUE(threshold.contains(QStringLiteral(" = ") + ThreeDigits(-0.2 * textbook) + QStringLiteral(" (its bias")))
+        << threshold.toStdString();
+
+    // Stage 3 again: the textbook's δ, of its own sign, first, the class's after it.
+    QTest::keyClick(&view, Qt::Key_Left);
+    const QStringList stage3 = lines();
+    EXPECT_TRUE(stage3[1].startsWith(QStringLiteral("Hidden 3: the textbook's \u03b4 = ")));
+    EXPECT_TRUE(stage3[1].endsWith(QStringLiteral(" = ") + ThreeDigits(textbook) + u'.')) << stage3[1].toStdString();
+    EXPECT_TRUE(stage3[3].startsWith(QStringLiteral("The class's error term: ")));
+    EXPECT_TRUE(stage3[3].endsWith(QStringLiteral(" = ") + ThreeDigits(own) + u'.')) << stage3[3].toStdString();
+
+    // A taller view gives the panel room too, not the diagram alone.
+    const int panelHeight = scroll.parentWidget()->height();
+    const int diagramHeight = network.height();
+    view.resize(view.width(), view.height() + 300);
+    QApplication::processEvents();
+    EXPECT_GE(scroll.parentWidget()->height(), panelHeight + 150);
+    EXPECT_GT(network.height(), diagramHeight);
+}
+
+// The panel follows a slow run's steps at the stage the reader chose, where the reader left it, and keeps the
+// last step once the run stops.
+TEST_F(InsideViewTest, ASlowRunsPanelFollowsEveryStepAtTheOpenStage)
+{
+    TInsideView& view = OpenByShortcut();
+    TNetworkView& network = view.network();
+    auto& scroll = *view.findChild<QScrollArea*>(QStringLiteral("StepPanelArea"))->verticalScrollBar();
+    view.speed().setCurrentIndex(view.speed().findData(10));
+    Click(view.stepButton());
+    for (int n = 0; n < 3; ++n) {
+        QTest::keyClick(&view, Qt::Key_Right);
+    }
+    QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(TNetworkView::Layer::Hidden, 2).toPoint());
+    // The numbers of the step the panel shows, worked from the window's run.
+    const auto expectCurrentStep = [&](bool running) {
+        const std::int64_t steps = form.stepsDone();
+        ASSERT_TRUE(network.step().has_value());
+        ExpectSameNetwork(form.network(), network.step()->after());
+        const brelvik::TBrelvik before = TrainedFromStart(steps - 1);
+        ExpectSameNetwork(before, network.step()->before());
+        EXPECT_EQ(TNetworkView::Stage::HiddenErrors, network.stage());
+        const QStringList panel = Label("StepPanel").split(u'\n');
+        EXPECT_EQ(QString::fromStdString(brelvik::lesson::StageFormula(brelvik::lesson::Stage::HiddenErrors)),
+                  panel[0]);
+        const QString following =
+            QStringLiteral("During a run the panel follows every step, at this stage: this is step %1.").arg(steps);
+        EXPECT_EQ(running, panel[1].startsWith(following)) << panel[1].toStdString();
+        EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("Hidden 3: the textbook's \u03b4 = ")));
+        EXPECT_TRUE(Label("StepPanel")
+                        .contains(QStringLiteral(" = ") + ThreeDigits(TextbookHiddenDelta(before, form.network(), 2)) +
+                                  QStringLiteral(".\n")));
+    };
+    // Looked at every 150 ms, a run's step apart at 10 steps a second, until two steps of the run were seen.
+    std::vector<std::int64_t> seen;
+    int place = -1;
+    std::function<void()> look = [&] {
+        expectCurrentStep(true);
+        // Where the reader scrolled to stays from step to step.
+        if (place >= 0) {
+            EXPECT_EQ(place, scroll.value());
+        }
+        place = scroll.maximum() / 2;
+        scroll.setValue(place);
+        if (seen.empty() || seen.back() != form.stepsDone()) {
+            seen.push_back(form.stepsDone());
+        }
+        if (seen.size() == 2 || HasFailure()) {
+            Click(TrainingButton());
+        } else {
+            QTimer::singleShot(150, qApp, look);
+        }
+    };
+    QTimer::singleShot(150, qApp, look);
+    Click(TrainingButton());
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_LT(1, seen.front());
+    expectCurrentStep(false);
+    EXPECT_EQ(seen.back(), form.stepsDone());
 }
 
 TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)

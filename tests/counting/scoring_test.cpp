@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comma_locale.h"
+
 #include "brelvik/storage.h"
 #include "scoring.h"
 #include "training_run.h"
@@ -207,6 +209,10 @@ TEST(ReportLine, WritesTheProgressLine)
     score.shown = 17;
     score.largest = 1003;
     score.mse = 0.0012345678912;
+    EXPECT_EQ("step 250000 shown 17/1024 largest 1003/1024 mse 0.0012345679", ReportLine(250000, score));
+    // The same in a locale whose decimal mark is a comma, as the window's toolkit may set it.
+    const brelvik::testing_support::CommaLocale comma;
+    ASSERT_TRUE(comma.Set()) << "no comma locale: localedef and Debian's locales make it";
     EXPECT_EQ("step 250000 shown 17/1024 largest 1003/1024 mse 0.0012345679", ReportLine(250000, score));
 }
 

@@ -1,5 +1,6 @@
 // Fitting, saving, loading and predicting through the library.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <cstdio>
@@ -25,6 +26,19 @@ std::string Saved(const Model& model)
     std::ostringstream out;
     SaveModel(out, model);
     return out.str();
+}
+
+// A saved model's text without its last line, the digest of all before it.
+std::string WithoutDigest(const std::string& text)
+{
+    return text.substr(0, text.rfind("digest fnv1a64 "));
+}
+
+// A saved model as version 2 wrote it, before model files carried a digest.
+std::string AsVersion2(const std::string& text)
+{
+    EXPECT_TRUE(text.starts_with("brelvik-model 3\n"));
+    return "brelvik-model 2\n" + WithoutDigest(text).substr(16);
 }
 
 std::uint64_t NetworkFingerprint(const Model& model)
@@ -100,6 +114,72 @@ TEST_P(Variants, NumericTargetsComeBackInTheDataUnits)
     EXPECT_GT(evaluation.r2[0], 0.95);
     EXPECT_GE(evaluation.rootMeanSquaredError[0], evaluation.meanAbsoluteError[0]);
     EXPECT_GT(summary.heldOutR2, 0.9);
+}
+
+// Each epoch's held-out r2 is that of its network: the kept epoch's is the
+// one the summary works out again for the network kept. Classes, and fits
+// without held-out rows, have none.
+TEST_P(Variants, EpochReportsGiveTheHeldOutR2OfTheirNetwork)
+{
+    const Table prices = ParseTable(test::PriceTable(200), "prices.csv");
+    const Table classes = ParseTable(test::MadeTable(300, 1), "classes.csv");
+    const struct {
+        const Table* table;
+        double validation;
+        bool numeric;
+    } cases[] = {{&prices, 0.2, true}, {&prices, 0.0, false}, {&classes, 0.2, false}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.table->source + " validation " + std::to_string(one.validation));
+        FitOptions options = Options();
+        options.validation = one.validation;
+        options.epochs = 60;
+        std::vector<EpochReport> reports;
+        FitSummary summary;
+        const Model model = Fit(
+            *one.table, options,
+            [&](const EpochReport& report) {
+                reports.push_back(report);
+                return true;
+            },
+            &summary);
+        ASSERT_FALSE(reports.empty());
+        for (const EpochReport& report : reports) {
+            EXPECT_EQ(one.numeric, !std::isnan(report.validationR2)) << report.epoch;
+        }
+        if (one.numeric) {
+            const EpochReport& kept = reports[std::size_t(model.trained - 1)];
+            EXPECT_TRUE(kept.best);
+            EXPECT_NEAR(summary.heldOutR2, kept.validationR2, 1e-12);
+            EXPECT_NE(reports.front().validationR2, kept.validationR2);
+        }
+    }
+}
+
+// A target whose held-out rows are all equal counts 0 (the network never
+// meets it exactly) in the mean over the targets, not a ratio of what
+// rounding leaves of its sum of squares.
+TEST_P(Variants, EqualHeldOutTargetsCountZeroInTheR2)
+{
+    std::string text = "x,y,z,constant\n";
+    for (int row = 0; row < 100; ++row) {
+        text += std::to_string(row % 7) + "," + std::to_string(row % 11) + "," + std::to_string(row % 7 + row % 11) +
+                ",0.3\n";
+    }
+    FitOptions options = Options();
+    options.targetCount = 2;
+    options.targetChoice = TargetChoice::Numbers;
+    options.epochs = 30;
+    options.patience = 30;
+    std::vector<double> r2;
+    Fit(ParseTable(text, "equal.csv"), options, [&](const EpochReport& report) {
+        r2.push_back(report.validationR2);
+        return true;
+    });
+    ASSERT_EQ(30u, r2.size());
+    EXPECT_GT(r2.back(), 0.3);  // (r2 of z, near 1, + 0) / 2
+    for (const double value : r2) {
+        EXPECT_TRUE(value > -1.0 && value <= 0.5) << value;
+    }
 }
 
 TEST_P(Variants, SameDataOptionsAndSeedGiveTheSameModelBitForBit)
@@ -190,8 +270,9 @@ TEST_P(Variants, ResumedFitWithHeldOutRowsEqualsAnUninterruptedOne)
             EXPECT_EQ(whole.trained, resumed.trained);
             EXPECT_EQ(whole.randomState, resumed.randomState);
             EXPECT_EQ(NetworkFingerprint(whole), NetworkFingerprint(resumed));
-            EXPECT_EQ(Saved(whole).substr(Saved(whole).find("\nseed ")),
-                      Saved(resumed).substr(Saved(resumed).find("\nseed ")));
+            // The same from the seed on (the epochs asked for differ, and so do the digests).
+            EXPECT_EQ(WithoutDigest(Saved(whole)).substr(Saved(whole).find("\nseed ")),
+                      WithoutDigest(Saved(resumed)).substr(Saved(resumed).find("\nseed ")));
         }
     }
 }
@@ -227,7 +308,7 @@ TEST(Model, BadModelFilesNameTheLine)
         const char* text;
         const char* message;
     } cases[] = {
-        {"", "m.txt: neither a model (\"brelvik-model 2\") nor a network (\"brelvik-network 1\")"},
+        {"", "m.txt: neither a model (\"brelvik-model 3\") nor a network (\"brelvik-network 1\")"},
         {"brelvik-model 1\nvariant quad\n", "m.txt line 2: expected \"variant double\" or \"variant extended\""},
         {"brelvik-model 1\nvariant double\ninput x 1 a\n", "m.txt line 3: 'x' is not a number"},
         {"brelvik-model 1\nvariant double\nfoo 1\n", "m.txt line 3: unknown line 'foo'"},
@@ -241,14 +322,6 @@ TEST(Model, BadModelFilesNameTheLine)
         {"brelvik-model 2\nvariant double\ninput 0 1 a\n", "m.txt line 3: unknown line 'input'"},
         {"brelvik-model 2\nvariant double\ncategory 2 c\nvalue a\nnumber 0 1 0 x\n",
          "m.txt line 5: expected 2 lines \"value NAME\""},
-        // A network well formed but for its rate, alone and after a model's lines.
-        {"brelvik-network 1\nsizes 0 0 0\nrate nan\nInputs\nHidden\nOutputs\nHiddenThresholds\nOutputThresholds\n"
-         "InputHiddenWeights\nHiddenOutputWeights\nTargets\nHiddenDeltas\nOutputDeltas\n",
-         "m.txt line 3: the network's rate is not finite"},
-        {"brelvik-model 2\nvariant extended\nbrelvik-network 1\nsizes 0 0 0\nrate -inf\nInputs\nHidden\nOutputs\n"
-         "HiddenThresholds\nOutputThresholds\nInputHiddenWeights\nHiddenOutputWeights\nTargets\nHiddenDeltas\n"
-         "OutputDeltas\n",
-         "m.txt line 5: the network's rate is not finite"},
     };
     for (const auto& c : cases) {
         test::ExpectError({c.text,
@@ -375,40 +448,6 @@ TEST(Fit, ColumnKindsAreDecidedSavedAndAppliedAgain)
     EXPECT_EQ((std::vector<double>{0, 0, 0}), std::vector<double>(inputs.begin() + 3, inputs.begin() + 6));
 }
 
-// Columns that share a name are matched in order, so that a model fitted to
-// such a table evaluates it and reads new rows of it; once, the second "a"
-// was matched to the first and the table it was fitted to was refused.
-TEST(Fit, ColumnsThatShareANameAreMatchedInOrder)
-{
-    const std::string text = "a,a,y\nx,1,p\ny,2,q\nx,3,p\ny,4,q\nx,5,p\ny,6,q\n";
-    FitOptions options;
-    options.epochs = 2;
-    options.validation = 0.0;
-    Model model = Fit(ParseTable(text, "dup.csv"), options);
-    ASSERT_EQ(ColumnKind::Category, model.columns[0].kind);
-    ASSERT_EQ(ColumnKind::Number, model.columns[1].kind);
-    const struct {
-        std::string text;
-        std::vector<std::size_t> of;
-    } cases[] = {
-        {text, {0, 1, 2}},
-        {"y,a,a\np,x,1\n", {1, 2, 0}},
-        {"a,b,a,y\nx,z,1,p\n", {0, 2, 3}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Table table = ParseTable(c.text, "new.csv", ReadOptionsFor(model, 0, 0, HeaderMode::Detect));
-        EXPECT_EQ(c.of, MapColumns(model, table).of);
-        EXPECT_EQ(table.rows, Evaluate(model, table).rows + Evaluate(model, table).skipped);
-    }
-    test::ExpectError(
-        {"one 'a' only",
-         [&] {
-             MapColumns(model, ParseTable("y,a\np,x\n", "new.csv", ReadOptionsFor(model, 0, 0, HeaderMode::Present)));
-         },
-         typeid(DataError), "new.csv: no column 'a', which the model takes as number input"});
-}
-
 TEST(Fit, TheTargetIsClassesOrNumbersAndSaysWhy)
 {
     const struct {
@@ -495,7 +534,7 @@ TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
     const Model fitted = Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options);
     ASSERT_EQ(5, fitted.sinceProgress);
     SaveModel(saved, fitted);
-    std::string text = saved.str();
+    std::string text = AsVersion2(saved.str());
     for (const char* line : {"\npatience 5\n", "\ntolerance 0.25\n", "\nsince-progress 5\n"}) {
         const std::size_t at = text.find(line);
         ASSERT_NE(std::string::npos, at) << line;

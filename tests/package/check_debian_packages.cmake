@@ -54,7 +54,9 @@ set(programs_depends libc6 libstdc++6 libgcc-s1 libqt6core6 libqt6gui6 libqt6wid
 set(development_depends)
 set(python_files
   usr/lib/python3/dist-packages/brelvik/__init__.py
+  usr/lib/python3/dist-packages/brelvik/_cells.py
   usr/lib/python3/dist-packages/brelvik/_estimators.py
+  usr/lib/python3/dist-packages/brelvik/_fit_record.py
   usr/lib/python3/dist-packages/brelvik/_network.py
   usr/lib/python3/dist-packages/brelvik/_sklearn_compat.py
   usr/lib/python3/dist-packages/brelvik/${PYTHON_MODULE}

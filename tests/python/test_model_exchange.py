@@ -1,8 +1,11 @@
 """Models shared with brelvik-trainer, both ways: the same bits and the same predictions on either side."""
 
+import contextlib
 import csv
+import io
 import os
 import pathlib
+import re
 import subprocess
 import tempfile
 import unittest
@@ -54,6 +57,34 @@ class ModelExchange(unittest.TestCase):
         # The same data and defaults fitted from Python give the trainer's model bit for bit.
         fitted = brelvik.BrelvikClassifier().fit(self.X, self.y)
         self.assertEqual("fingerprint %016x" % fitted.fingerprint(), said.splitlines()[-1])
+
+    def test_edited_models_are_refused_and_older_ones_read_with_a_warning(self):
+        brelvik.BrelvikClassifier(epochs=3).fit(self.X, self.y).save(self.path / "p.model")
+        text = (self.path / "p.model").read_text()
+        self.assertTrue(text.startswith("brelvik-model 3\n"))
+        at = text.index("InputHiddenWeights ") + 20
+        edited = text[:at] + ("2" if text[at] == "1" else "1") + text[at + 1:]
+        (self.path / "edited.model").write_text(edited)
+        with self.assertRaisesRegex(brelvik.DataError, "edited or damaged after it was written"):
+            brelvik.load_model(self.path / "edited.model")
+        (self.path / "old.model").write_text("brelvik-model 2\n" + text[16:text.rindex("digest ")])
+        with self.assertWarnsRegex(UserWarning, "written before model files carried a digest"):
+            old = brelvik.load_model(self.path / "old.model")
+        np.testing.assert_array_equal(brelvik.load_model(self.path / "p.model").predict(self.X), old.predict(self.X))
+
+    def test_columns_named_alike_are_told_apart_as_pandas_and_the_trainer_name_them(self):
+        X = pd.DataFrame(self.X.to_numpy()[:, :2], columns=["w", "w"])
+        model = brelvik.BrelvikClassifier(epochs=5).fit(X, pd.Series(self.y, name="species"))
+        self.assertEqual(["w", "w.1"], model.model_.input_names)
+        model.save(self.path / "w.model")
+        write_csv(self.path / "w.csv", ["w", "w", "species"], X.to_numpy(), self.y)
+        np.testing.assert_array_equal(trainer("predict", self.path / "w.model", self.path / "w.csv").splitlines()[1:],
+                                      model.predict(X))
+
+    def test_a_model_fitted_on_an_array_reads_a_file_with_a_header_by_position(self):
+        model = brelvik.BrelvikClassifier(epochs=5).fit(self.X.to_numpy(), self.y)
+        model.save(self.path / "a.model")
+        np.testing.assert_array_equal(self.trainer_classes(self.path / "a.model"), model.predict(self.X.to_numpy()))
 
     def test_a_model_python_fitted_predicts_in_the_trainer_as_in_python(self):
         # The target column is named as y is: a file with that column can be evaluated.
@@ -138,6 +169,42 @@ class MessyTable(unittest.TestCase):
         ours.save(self.path / "p.model")
         again = trainer("predict", self.path / "p.model", self.path / "weight.csv").splitlines()[1:]
         np.testing.assert_array_equal(printed, again)
+
+    def test_a_verbose_fit_reports_what_the_trainer_reports(self):
+        """The fitting library words both faces' reports: of the same fit, the model line differs only in
+        how it names the variant, each column the estimator names is a row of the trainer's column table
+        with that kind and reason, and an epoch's accuracies are the same."""
+        table = self.path / "species.csv"
+        self.X.assign(species=self.species).to_csv(table, index=False)
+        printed = trainer("fit", table, "--classes", "--save", self.path / "t.model").splitlines()
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            brelvik.BrelvikClassifier(verbose=True).fit(self.X, self.species)
+        lines = said.getvalue().splitlines()
+        self.assertEqual("fit: 90 rows, 5 columns (named as the DataFrame's columns), 2 classes", lines[0])
+        model_line = next(line for line in printed if line.startswith("model "))
+        self.assertEqual(model_line.replace("TBrelvikDouble (double intermediates)", "double"), lines[-1])
+
+        heading = next(n for n, line in enumerate(printed) if line.endswith("  kind      inputs  why"))
+        width = printed[heading].index("  kind")
+        rows = {}
+        for row in printed[heading + 1:]:
+            if row.startswith("left out: ") or row.startswith("epoch "):
+                break
+            rows[row[:width].rstrip()] = row[width:].split(None, 2)  # kind, inputs, why
+        named = [re.fullmatch(r"column (.*): (\w+)(?: \((.*)\))?", line) for line in lines]
+        named = [match.groups() for match in named if match]
+        self.assertEqual({"id", "island", "day"}, {name for name, _, _ in named})
+        for name, kind, reason in named:
+            self.assertEqual(kind, rows[name][0], name)
+            if reason:
+                self.assertTrue(rows[name][2].endswith("(%s)" % reason), (rows[name], reason))
+
+        def accuracies(epoch, report):
+            line = next(line for line in report if re.match(r"epoch %d\b" % epoch, line))
+            return re.findall(r"accuracy [0-9.]+%", line)
+        self.assertEqual(accuracies(10, printed), accuracies(10, lines))
+        self.assertEqual(2, len(accuracies(10, lines)))
 
 
 if __name__ == "__main__":

@@ -61,14 +61,18 @@ class Readme(unittest.TestCase):
 
     def test_the_examples_of_the_python_page_run_and_print_their_figures(self):
         blocks = python_blocks(PYTHON_PAGE)
-        self.assertEqual(3, len(blocks))
-        # The third shows the class, after the first's import.
+        self.assertEqual(4, len(blocks))
+        # The fourth shows the class, after the first's import.
         printed, files = run_in_scratch_folder([("python.md example", blocks[0]),
-                                                ("python.md DataFrame example", blocks[1]),
-                                                ("python.md class example", "import brelvik\n" + blocks[2])])
+                                                ("python.md attributes example", blocks[1]),
+                                                ("python.md DataFrame example", blocks[2]),
+                                                ("python.md class example", "import brelvik\n" + blocks[3])])
         for saved in ("wine.model", "sales.model", "net.txt"):
             self.assertIn(saved, files)
-        self.assert_figures_printed(blocks[:2], 3, printed)
+        self.assert_figures_printed(blocks[:3], 6, printed)
+        epochs = re.search(r"print\(model\.n_iter_, model\.best_epoch_\) *# (\d+ \d+)\n", blocks[1]).group(1)
+        self.assertIn(epochs + "\n", printed)
+        self.assertIn("True\n", printed)
 
 
 if __name__ == "__main__":

@@ -79,6 +79,41 @@ TEST_F(DataCommands, FitThenEvaluateLearnsClassesFromFeaturesAtDifferentScales)
     EXPECT_EQ("         high    low middle", lines[3]);
 }
 
+// Columns named alike are told apart as pandas names them, and fit,
+// evaluate and predict each say so in one line; a model older than the
+// digest is read with a line that says it is unchecked.
+TEST_F(DataCommands, DecisionsAboutTheDataAreSaidInOneLine)
+{
+    std::string text = "a,a,y\n";
+    for (int i = 0; i < 120; ++i) {
+        text += std::to_string((i * 7) % 5) + "," + std::to_string(i % 3) + "," + (i % 3 == 0 ? "one" : "other") + "\n";
+    }
+    const std::string data = Write("dup.csv", text);
+    const std::string said =
+        "columns named alike are told apart by position, as pandas names them: column 2 'a' is 'a.1'";
+    const Outcome fit = RunTrainer("fit '" + data + "' --save '" + model_ + "' --kind a.1=category");
+    ASSERT_EQ(0, fit.status) << fit.err;
+    ASSERT_GE(Lines(fit.out).size(), 2u);
+    EXPECT_EQ(said, Lines(fit.out)[1]);
+    EXPECT_NE(std::string::npos, fit.out.find("\na.1     category  3       one per value (as told)\n")) << fit.out;
+    const Outcome evaluate = RunTrainer("evaluate '" + model_ + "' '" + data + "'");
+    ASSERT_EQ(0, evaluate.status) << evaluate.err;
+    EXPECT_EQ("brelvik-trainer: " + data + ": " + said + "\n", evaluate.err);
+    EXPECT_EQ(0u, evaluate.out.find("accuracy 100.0% (120 of 120 rows)\n")) << evaluate.out;
+
+    std::ifstream in(model_, std::ios::binary);
+    std::string model{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(model.starts_with("brelvik-model 3\n"));
+    const std::string old = Write("old.model", "brelvik-model 2\n" + model.substr(16, model.rfind("digest ") - 16));
+    const Outcome predict = RunTrainer("predict '" + old + "' '" + data + "'");
+    ASSERT_EQ(0, predict.status) << predict.err;
+    EXPECT_EQ("brelvik-trainer: " + old +
+                  ": written before model files carried a digest, so it is read without the check that it is as "
+                  "written\nbrelvik-trainer: " +
+                  data + ": " + said + "\n",
+              predict.err);
+}
+
 TEST_F(DataCommands, PredictWritesOneRowPerDataRow)
 {
     const std::string training = Write("training.csv", MadeTable(300, 1));
@@ -281,13 +316,16 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
          "{data}: no column 'area', which the model takes as number input"},
         {"too many columns", "1,2,3,4\n", "predict {trained} {data}",
          "{data}: 4 columns, where the model takes 3 (or 2 without its target)"},
-        {"inputs near 1e160", "a,b,kind\n1e160,2,x\n-1e160,4,y\n5,1,x\n2,2,y\n", "fit {data} --save {model}",
-         "{data} line 2, column 1 (a): '1e+160' is too far from the training values for the network: more than 1e9 "
-         "times their spread from their mean"},
+        {"a sum overflowing the network", "length,area,kind\n2,2,a\n1e6,2,a\n", "predict {trained} {data}",
+         "{data} line 3, column 1 (length): '1e+06' is too far from the training values for the network: its sums "
+         "overflow the network's arithmetic (1.22e+06 times the spread from the mean)"},
         {"targets spanning 1e308", "a,t\n1,1e308\n2,-1e308\n3,5\n",
          "fit {data} --save {model} --numeric --validation 0",
-         "{data} line 2, column 2 (t): '1e+308' is too far from the training values for the network: more than 1e9 "
-         "times their spread from their mean"},
+         "{data}: column 2 (t): the target's values span more than a double holds"},
+        {"decimal comma between commas", good, "fit {data} --save {model} --decimal ,",
+         "{data}: the decimal mark ',' is also the delimiter between cells (detected from the first lines): a "
+         "fraction could not be told from two cells; name another delimiter or decimal mark"},
+        {"a folder", "", "evaluate {folder} {data}", "cannot read {folder}: it is a folder, not a model file"},
         {"1e300 in predict", "length,area,kind\n1,2,a\n1e300,2,a\n", "predict {trained} {data}",
          "{data} line 3, column 1 (length): '1e+300' is too far from the training values for the network: more "
          "than 1e9 times their spread from their mean"},
@@ -301,8 +339,10 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
         SCOPED_TRACE(c.name);
         const std::string data = Write("bad.csv", c.text);
         std::string command = c.command;
-        for (const auto& [key, value] :
-             {std::pair<std::string, std::string>{"{data}", data}, {"{model}", model_}, {"{trained}", trained}}) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{data}", data},
+                                         {"{model}", model_},
+                                         {"{trained}", trained},
+                                         {"{folder}", folder_}}) {
             for (std::size_t at; (at = command.find(key)) != std::string::npos;) {
                 command.replace(at, key.size(), value);
             }
@@ -312,7 +352,11 @@ TEST_F(DataCommands, BadDataIsOneLineStatusOneAndNoFile)
         EXPECT_EQ(1, outcome.status);
         EXPECT_EQ("", outcome.out);
         std::string message = "brelvik-trainer: " + c.message + "\n";
-        message.replace(message.find("{data}"), 6, data);
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{data}", data}, {"{folder}", folder_}}) {
+            for (std::size_t at; (at = message.find(key)) != std::string::npos;) {
+                message.replace(at, key.size(), value);
+            }
+        }
         EXPECT_EQ(message, outcome.err);
         EXPECT_EQ(before, Files());
     }

@@ -48,7 +48,9 @@ inline std::vector<std::string> Lines(const std::string& text)
 inline std::string TempPath(const std::string& suffix)
 {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + suffix;
+    // The process id keeps two checkouts' suites, run at once, out of each other's files.
+    std::string name =
+        std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(getpid()) + "." + suffix;
     for (char& c : name) {
         c = c == '/' ? '_' : c;
     }

@@ -291,6 +291,10 @@ private:
     // The forward pass from the inputs x: the hidden activations into the
     // working part of Hidden, the output activations into `outputs`; false,
     // with `outputs` as it was, when a unit overflows.
+    // The inputs of x that are not 0.0, listed in the working part of Inputs,
+    // and their count in rows (from numInputs_); nullptr, rows unchanged,
+    // when every row is to be visited.
+    const std::uint32_t* NonZeroInputs(const double* x, std::size_t& rows) noexcept;
     bool Forward(const double* x, double* outputs);
     // The training step from inputs x, activations h and y and targets t;
     // false, storing nothing, when a value it would store is not finite.
@@ -307,6 +311,11 @@ private:
     // tell cheaply that a step stays finite; +infinity for nothing (after
     // LoadNetwork).
     double weightBound_;
+    // Every input-to-hidden weight is finite and none is -0.0 (after Reset
+    // and from step to step; LoadNetwork looks), so that the double
+    // variant may skip the inputs that are 0.0: their terms add nothing to a
+    // sum and their weights keep their bits.
+    bool zeroInputsSkipped_;
 };
 
 // One of the ten arrays of a network: its name, the accessor that reads it

@@ -2,14 +2,17 @@
 // array, brelvik/fingerprint.h), so that builds with different compilers,
 // optimisation levels, instruction sets and processors can be compared bit
 // for bit; and whether the library's plain statement of the phases
-// (plain_network.h), compiled here, gives the network's bits.
+// (plain_network.h), compiled here, gives the network's bits with every
+// kernel set of the double variant this processor runs (layer_kernel.h).
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "brelvik/brelvik.h"
 #include "brelvik/fingerprint.h"
+#include "layer_kernel.h"
 #include "plain_network.h"
 
 namespace {
@@ -59,6 +62,31 @@ void TrainOddSizes(RandomSource& source, int steps, Nets&... nets)
     }
 }
 
+// A one-hot table's patterns: 183 inputs, of which 20 are real values and
+// the rest eight groups of one-hot columns (0.0 but for one 1.0 a group),
+// on a 183-40-3 network, so that the double variant skips most inputs.
+template <typename Net>
+std::uint64_t OneHot(int steps)
+{
+    RandomSource source;
+    Net net(183, 40, 3, 0.2, source);
+    for (int step = 0; step < steps; ++step) {
+        for (std::int16_t i = 0; i < 183; ++i) {
+            net.SetInput(i, i < 20 ? source.Next() * 2.0 - 1.0 : 0.0);
+        }
+        for (std::int16_t group = 0; group < 8; ++group) {
+            net.SetInput(std::int16_t(20 + group * 20 + std::int16_t(source.Next() * 20)), 1.0);
+        }
+        net.Propagate();
+        const auto hot = std::int16_t(source.Next() * 3);
+        for (std::int16_t k = 0; k < 3; ++k) {
+            net.SetTarget(k, k == hot ? 1.0 : 0.0);
+        }
+        net.BackPropagate();
+    }
+    return brelvik::Fingerprint(net);
+}
+
 template <typename Net>
 std::uint64_t OddSizes(int steps)
 {
@@ -92,18 +120,37 @@ bool PlainAgrees(int steps)
 
 }  // namespace
 
+// PlainAgrees with every kernel set this processor runs.
+template <typename Intermediate>
+bool PlainAgreesWithEverySet(int steps)
+{
+    if constexpr (!std::is_same_v<Intermediate, double>) {
+        return PlainAgrees<Intermediate>(steps);
+    } else {
+        bool agree = true;
+        for (const brelvik::DoubleKernelSet* set : brelvik::AvailableKernelSets()) {
+            brelvik::UseKernelSet(set);
+            agree = agree && PlainAgrees<double>(steps);
+        }
+        brelvik::UseKernelSet(nullptr);
+        return agree;
+    }
+}
+
 int main()
 {
     std::printf("double   10-10-11 100000 steps %016llx\n",
                 static_cast<unsigned long long>(Counting<brelvik::TBrelvikDouble>(100'000)));
     std::printf("double   37-29-13    200 steps %016llx\n",
                 static_cast<unsigned long long>(OddSizes<brelvik::TBrelvikDouble>(200)));
+    std::printf("double   183-40-3    200 steps %016llx\n",
+                static_cast<unsigned long long>(OneHot<brelvik::TBrelvikDouble>(200)));
     std::printf("extended 10-10-11  10000 steps %016llx\n",
                 static_cast<unsigned long long>(Counting<brelvik::TBrelvik>(10'000)));
     std::printf("extended 37-29-13    200 steps %016llx\n",
                 static_cast<unsigned long long>(OddSizes<brelvik::TBrelvik>(200)));
     // A plain statement that differs from the network here fails the run.
-    const bool agree[] = {PlainAgrees<double>(200), PlainAgrees<long double>(200)};
+    const bool agree[] = {PlainAgreesWithEverySet<double>(200), PlainAgreesWithEverySet<long double>(200)};
     std::printf("double   37-29-13    200 steps, plain phases %s\n", agree[0] ? "agree" : "differ");
     std::printf("extended 37-29-13    200 steps, plain phases %s\n", agree[1] ? "agree" : "differ");
     return agree[0] && agree[1] ? 0 : 1;

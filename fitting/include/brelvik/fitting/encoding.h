@@ -19,9 +19,8 @@ namespace brelvik::fitting {
 
 // Where a table's columns are for a model: for each model column the
 // table's column from 0, or npos when the table lacks it (a target, an
-// ignored column). Columns are matched by name when both have names (a name
-// that several columns share matches them in order), else by position; a
-// table may lack the model's targets.
+// ignored column). Columns are matched by name when both have names, else by
+// position; a table may lack the model's targets.
 struct ColumnMap {
     static constexpr std::size_t npos = std::size_t(-1);
     std::vector<std::size_t> of;
@@ -40,6 +39,7 @@ ReadOptions ReadOptionsFor(const Model& model, char delimiter, char decimal, Hea
 struct Unseen {
     std::size_t categories = 0;  // category cells whose value training never met
     std::size_t missing = 0;     // missing cells in columns without missing cells in training
+    std::size_t texts = 0;       // text cells in number columns (training met numbers only): taken as missing
 };
 
 // The farthest a value the network takes may lie from the training values'
@@ -53,10 +53,19 @@ inline constexpr double kFarthest = 1e9;
 double InReach(double scaled, const Table& table, std::size_t row, std::size_t column);
 
 // Writes `row`'s network inputs (model.InputCount() of them) to `inputs`.
-// Throws DataError for a cell a number or date column cannot take, or whose
-// value lies beyond the network's reach (InReach).
+// Throws DataError for a cell a date column cannot take, or whose value lies
+// beyond the network's reach (InReach); text in a number column enters as
+// a missing cell, counted in `unseen`.
 void EncodeRow(const Model& model, const Table& table, const ColumnMap& map, std::size_t row, double* inputs,
                Unseen& unseen);
+
+// Encodes `row` into `inputs` (model.InputCount() of them, EncodeRow) and
+// runs it through the network (Predict). Throws DataError as EncodeRow
+// does, and, where the network's arithmetic overflows on the row (a value
+// within kFarthest that large weights still carry too far), naming the
+// row's line and the column of the input farthest from its training values.
+void PredictRow(Model& model, const Table& table, const ColumnMap& map, std::size_t row, std::vector<double>& inputs,
+                Prediction& prediction, Unseen& unseen);
 
 // Reads the targets of a table's rows as a model takes them, for training
 // and evaluating on the rows that have them.

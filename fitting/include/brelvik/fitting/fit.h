@@ -14,15 +14,20 @@ namespace brelvik::fitting {
 
 // How one epoch went. Errors are mean squared errors of the network's
 // outputs; accuracies are fractions of rows whose largest output is their
-// class (NaN for numeric targets); the validation figures are NaN when no
-// rows are held out. The training figures are those met while training,
-// each row's before its own step.
+// class (NaN for numeric targets); validationR2 is, for numeric targets, the
+// mean over the outputs of each output's coefficient of determination on
+// the held-out rows, as scikit-learn's r2_score averages several targets (an
+// output whose held-out targets are all equal counts 1 when it meets them
+// exactly, else 0, as there), NaN for classes; the validation figures are
+// NaN when no rows are held out. The training figures are those met while
+// training, each row's before its own step.
 struct EpochReport {
     std::int64_t epoch = 0;  // counted over all resumptions
     double trainingError = 0.0;
     double trainingAccuracy = 0.0;
     double validationError = 0.0;
     double validationAccuracy = 0.0;
+    double validationR2 = 0.0;
     bool best = false;  // the lowest validation error so far: the network kept
 };
 
@@ -34,6 +39,7 @@ using EpochObserver = std::function<bool(const EpochReport&)>;
 struct FitSummary {
     std::string target;                // the target and what it was taken as, in words
     std::vector<ModelColumn> columns;  // what became of each column, set before the first epoch
+    std::vector<std::string> notes;    // decisions about the cells to say, a line each (a marker taken as a value)
     std::size_t skipped = 0;           // rows without a target, left out
     std::size_t trainingRows = 0;
     std::size_t heldOutRows = 0;
@@ -95,9 +101,11 @@ void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochOb
             FitSummary* summary = nullptr);
 
 // The most distinct whole numbers a target column holds to be taken as
-// classes by default, and the most values a category column holds.
+// classes by default.
 inline constexpr std::size_t kMostClasses = 20;
-inline constexpr std::size_t kMostCategories = 50;
+// The fewest rows a text column's values have on average to be a category
+// rather than a name or an id (whose values mostly have one row each).
+inline constexpr std::size_t kRowsPerCategory = 3;
 
 // The column of `table` that `name` names: the exact name, else the one name
 // equal regardless of case, else a number from 1. Throws DataError listing

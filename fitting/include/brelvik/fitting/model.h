@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brelvik/brelvik.h"
+#include "brelvik/fitting/dates.h"
 
 namespace brelvik::fitting {
 
@@ -56,7 +57,17 @@ struct FitOptions {
     TargetChoice targetChoice = TargetChoice::Detect;
     std::vector<std::string> ignore;                        // columns left out, by name or number
     std::vector<std::pair<std::string, ColumnKind>> kinds;  // kinds told, by column name or number
+    // Missing markers (NA, None, ...) taken as missing even where they are a
+    // text column's commonest entry, which otherwise makes them a value.
+    std::vector<std::string> missing;
 };
+
+// The most epochs (and epochs of patience) a fit is asked for, and the most
+// a model may have trained (a million fits of the most epochs), so that
+// adding them cannot overflow. A model file holds no more; Fit and Resume
+// refuse to go past them.
+inline constexpr std::int64_t kMostEpochs = 1'000'000'000;
+inline constexpr std::int64_t kMostTrained = 1'000'000'000'000'000;
 
 // How a value is brought to the network's scale and back.
 struct Scale {
@@ -71,11 +82,12 @@ struct Scale {
 struct ModelColumn {
     std::string name;
     ColumnKind kind = ColumnKind::Number;
-    std::vector<Scale> scales;        // Number and Target: one; Date: three
-    bool indicator = false;           // Number, Date: an input that says the cell is missing
-    std::vector<std::string> values;  // Category: its values; Class: the classes, in output order
-    double origin = 0.0;              // Date: the earliest training date's day number
-    std::string reason;               // why it is of its kind, for the fit's report (not saved)
+    std::vector<Scale> scales;           // Number and Target: one; Date: three
+    bool indicator = false;              // Number, Date: an input that says the cell is missing
+    std::vector<std::string> values;     // Category: its values; Class: the classes, in output order
+    double origin = 0.0;                 // Date: the earliest training date's day number
+    DayOrder order = DayOrder::Unknown;  // Date: how 12/06/1998 reads (Unknown: as ReadDate guesses)
+    std::string reason;                  // why it is of its kind, for the fit's report (not saved)
 
     // The network inputs this column takes.
     std::size_t Inputs() const noexcept;
@@ -107,7 +119,10 @@ struct Model {
     std::uint32_t lastState = 0;
     // The epoch a resumed fit goes on from.
     std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
-    bool named = true;  // false for a network alone: its column names are made up
+    bool named = true;  // false for a network alone or a fit without a header: its column names are made up
+    // Read from a model file of version 1 or 2, written before model files
+    // carried a digest of their content: an edit to it cannot be told.
+    bool undigested = false;
 
     // The class column's number from 0, or columns.size() for numeric targets.
     std::size_t ClassColumn() const noexcept;

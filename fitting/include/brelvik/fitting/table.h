@@ -113,6 +113,7 @@ struct Table {
     std::size_t fannInputs = 0;  // FANN: the first fannInputs columns are inputs, the rest outputs
     bool header = false;         // the names come from a header row
     std::string headerReason;    // why a header was detected; empty when told or none
+    std::string renamed;         // how columns of the same name were told apart (NameApart); empty when none
     char delimiter = ',';
     char decimal = '.';
     std::vector<Column> columns;
@@ -123,6 +124,16 @@ struct Table {
     // "data.csv line 12, column 5 (species)", for messages.
     std::string Where(std::size_t row, std::size_t column) const;
 };
+
+// Tells apart the names of columns named alike by their position, as
+// pandas names them: the second 'a' becomes 'a.1', the third 'a.2', and a
+// name so made that is taken already gains another number ('a.1.1'). The
+// readers and TableFromCells name a table's columns so, that options,
+// messages and model files name each column alike. Returns what was renamed,
+// in a line ("columns named alike are told apart by position, as pandas
+// names them: column 2 'a' is 'a.1'"), or an empty text when no name was
+// taken twice.
+std::string NameApart(std::vector<std::string>& names);
 
 // Reads the file at `path` ("-" for the standard input). Throws DataError
 // when it cannot be read ("cannot open data.csv: No such file or

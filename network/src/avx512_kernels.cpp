@@ -1,11 +1,14 @@
-// The forward pass's layer kernel for processors with AVX-512 (see
-// layer_kernel.h): eight units share the lanes of each operation. The lanes
-// run the same IEEE operations in the same order as the baseline kernel (no
-// fused multiply-add: the library is built with -ffp-contract=off, see
+// The double variant's kernel set for processors with AVX-512 (see
+// layer_kernel.h): eight units share the lanes of each operation. The
+// forward pass of every row has a layer kernel of its own here, the
+// exponential's table held in registers; the layer of listed rows and the
+// two weight updates are lane_kernels.h's at eight lanes. The lanes run the
+// same IEEE operations in the same order as the baseline set's (no fused
+// multiply-add: the library is built with -ffp-contract=off, see
 // cmake/ExactArithmetic.cmake), so the results are the same bits.
 //
-// Only the kernel is compiled for AVX-512; WideLayer() itself runs on any
-// processor and hands the kernel out only where the processor has the
+// Only the kernels are compiled for AVX-512; Avx512KernelSet() itself runs
+// on any processor and hands the set out only where the processor has the
 // instructions.
 #include "layer_kernel.h"
 
@@ -16,6 +19,7 @@
 // compiled for AVX-512 and shared with baseline code at link time.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +41,9 @@
 #endif
 
 #define BRELVIK_ISA avx512
-#include "portable_exp.h"
 #include "blocks.h"
+#include "lane_kernels.h"
+#include "portable_exp.h"
 
 namespace brelvik {
 inline namespace BRELVIK_ISA {
@@ -302,12 +307,43 @@ bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::s
     return true;
 }
 
+// The lanes of lane_kernels.h: masked loads and stores, gathers from the
+// table's columns.
+struct Avx512Lanes : lanes::PortableLanes<8> {
+    using Mask = __mmask8;
+
+    static Mask MaskOf(std::size_t count) { return LeadingLanes(count); }
+
+    static V LoadFirst(const double* from, Mask mask) { return _mm512_maskz_loadu_pd(mask, from); }
+
+    static void StoreFirst(double* to, V v, Mask mask) { _mm512_mask_storeu_pd(to, mask, v); }
+
+    template <typename Lanes>
+    static bool All(Lanes lanes)
+    {
+        return _mm512_cmpneq_epi64_mask(__builtin_bit_cast(__m512i, lanes), _mm512_setzero_si512()) == 0xFF;
+    }
+
+    static void Look(U index, V& tail, U& bits)
+    {
+        const auto i = __m512i(index);
+        tail = _mm512_i64gather_pd(i, kTableColumns.tails, 8);
+        bits = __builtin_bit_cast(U, _mm512_i64gather_pd(i, kTableColumns.bits, 8));
+    }
+};
+
 bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t cols, const double* thresholds,
-           double* sums, double* values)
+           double* sums, double* values, const std::uint32_t* listed)
 {
+    if (listed != nullptr) {
+        return lanes::Layer<Avx512Lanes>(x, weights, rows, cols, thresholds, sums, values, listed);
+    }
     return cols <= 2 * kRegisterWidth ? SmallLayer(x, weights, rows, cols, thresholds, sums, values)
                                       : PiecewiseLayer(x, weights, rows, cols, thresholds, sums, values);
 }
+
+constexpr DoubleKernelSet kAvx512{"avx512", &Layer, &lanes::UpdateHiddenOutput<Avx512Lanes>,
+                                  &lanes::UpdateInputHidden<Avx512Lanes>};
 
 }  // namespace
 }  // namespace BRELVIK_ISA
@@ -322,10 +358,10 @@ bool Layer(const double* x, const double* weights, std::size_t rows, std::size_t
 
 namespace brelvik {
 
-LayerKernel WideLayer() noexcept
+const DoubleKernelSet* Avx512KernelSet() noexcept
 {
     static const bool available = __builtin_cpu_supports("avx512f");
-    return available ? &avx512::Layer : nullptr;
+    return available ? &avx512::kAvx512 : nullptr;
 }
 
 }  // namespace brelvik
@@ -334,7 +370,7 @@ LayerKernel WideLayer() noexcept
 
 namespace brelvik {
 
-LayerKernel WideLayer() noexcept
+const DoubleKernelSet* Avx512KernelSet() noexcept
 {
     return nullptr;
 }
