@@ -1,19 +1,17 @@
 // Reads arbitrary bytes as a table, as table_fuzzer does but without the
-// stop and the line feeds before the text, and fits a small
-// network to it for an epoch or two, so that the fuzzer reaches the column
-// decisions (the target and what it is taken as, each column's kind, its
-// scales and values) and the encoding of rows. The input's first two bytes
-// choose the fit's options, the next three how the table is read: the target (the last column, one by
-// number or by name, or the last two or three), classes or numbers, the
-// held-out fraction, the variant, a column left out and a column's kind told.
-// Fitting may fail only with DataError, or with the network's FloatOverflow
-// where a held-out row lies so far beyond the training rows that a unit's
-// sum leaves the sigmoid's range (the trainer reports it as the network's
-// failure). A fitted model must have decided
-// every column, must save to text that reads back and saves the same, and
-// must evaluate on the table it was fitted to, as must the model read back,
-// to the same figures. Any other exception, a broken promise or a sanitizer
-// report is a finding.
+// stop and the blank line before the text, and fits a small network to it
+// for an epoch or two, so that the fuzzer reaches the column decisions (the
+// target and what it is taken as, each column's kind, its scales and
+// values) and the encoding of rows. The input's first two bytes choose the
+// fit's options, the next three how the table is read: the target (the last
+// column, one by number or by name, or the last two or three), classes or
+// numbers, the held-out fraction, the variant, a column left out and a
+// column's kind told. Fitting may fail only with DataError (a held-out row so
+// far beyond the training rows that the network's sums overflow among them
+// is one). A fitted model must have decided every column, must save to text
+// that reads back and saves the same, and must evaluate on the table it was
+// fitted to, as must the model read back, to the same figures. Any other
+// exception, a broken promise or a sanitizer report is a finding.
 #include <bit>
 #include <cstdint>
 #include <sstream>
@@ -105,8 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         model.emplace(fitting::Fit(*table, options, {}, &summary));
     } catch (const fitting::DataError&) {
-        return 0;
-    } catch (const brelvik::FloatOverflow&) {
         return 0;
     }
     Require(model->columns.size() == table->ColumnCount() && summary.columns.size() == table->ColumnCount(),
