@@ -105,6 +105,9 @@ bool TForm1::StartOver(const brelvik::counting::RunSettings& settings)
     Net = std::move(net);
     settings_ = settings;
     StepsDone = 0;
+    // The last run was of the network replaced.
+    runClock_.invalidate();
+    runEnded_.reset();
     // Clear as at start-up: no recall runs, as none has run then.
     for (int n = kFirstInputBox; n < kFirstOutputBox + kOutputs; ++n) {
         brelvik::app::SetBoxState(brelvik::app::FindBox(components_, n), Qt::Unchecked);
@@ -228,6 +231,32 @@ bool TForm1::TakeOneStep()
     return true;
 }
 
+bool TForm1::SkipSteps(std::int64_t steps)
+{
+    if (!Stopped) {
+        return false;
+    }
+    // The run's own draws and training step, without the boxes between them.
+    brelvik::counting::TrainSteps(*Net, *random_, steps);
+    StepsDone += steps;
+    return true;
+}
+
+std::optional<TForm1::RunTime> TForm1::lastRun() const
+{
+    if (!runClock_.isValid()) {
+        return std::nullopt;
+    }
+    return runEnded_ ? *runEnded_ : RunTime{StepsDone - runFirstStep_, runClock_.nsecsElapsed()};
+}
+
+void TForm1::EndRunClock()
+{
+    if (runClock_.isValid() && !runEnded_) {
+        runEnded_ = RunTime{StepsDone - runFirstStep_, runClock_.nsecsElapsed()};
+    }
+}
+
 void TForm1::CheckBox1Click()
 {
     ShowRecall();
@@ -238,12 +267,16 @@ void TForm1::ButtonTrainingClick()
     if (!Stopped) {
         // Dispatched from the running loop's message pass: the loop ends at its next test.
         Stopped = true;
+        EndRunClock();
         ui.ButtonTraining->setText(QStringLiteral("Start training"));
         QApplication::restoreOverrideCursor();
         emit runStopped();
         return;
     }
     Stopped = false;
+    runFirstStep_ = StepsDone;
+    runEnded_.reset();
+    runClock_.start();
     ui.ButtonTraining->setText(QStringLiteral("Stop training"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     emit runStarted();
@@ -267,6 +300,8 @@ void TForm1::ButtonTrainingClick()
             QCoreApplication::processEvents();
         }
     }
+    // A run ended by closing the window stops here.
+    EndRunClock();
 }
 
 void TForm1::SetStepsPerSecond(int stepsPerSecond)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QWidget>
 
@@ -66,6 +67,14 @@ public:
     // on the boxes, then the training step), after which stepTaken is told.
     // Returns false, changing nothing, while a run is going on (F10).
     bool TakeOneStep() override;
+    // While no run is going on: `steps` steps of a run (steps >= 0), with the
+    // patterns drawn and trained on as a run draws them but not shown on the
+    // boxes and told to nobody, so that the window reaches a far step of its
+    // run quickly; the boxes keep what they showed. Returns false, changing
+    // nothing, while a run is going on.
+    bool SkipSteps(std::int64_t steps) override;
+    // The run going on, or the last one: its steps and time (nothing before the first).
+    std::optional<RunTime> lastRun() const override;
 
     const brelvik::TBrelvik& network() const override { return *Net; }
     // The window's components, among which every box is looked up.
@@ -149,6 +158,12 @@ private:
     bool Stopped = true;
     std::int64_t StepsDone = 0;
     int stepsPerSecond_ = 0;
+    // The run going on or the last one: the step it started from, its clock
+    // (from its start), and its steps and length once it has stopped.
+    std::int64_t runFirstStep_ = 0;
+    QElapsedTimer runClock_;
+    std::optional<RunTime> runEnded_;
+    void EndRunClock();
     QAction insideViewAction_;
     QAction stepAction_;
     std::unique_ptr<brelvik::app::TInsideView> insideView_;

@@ -95,6 +95,20 @@ public:
                                    QStringLiteral("speed")};
     const QCommandLineOption insideView{QStringLiteral("inside-view"),
                                         QStringLiteral("Opens the inside view beside the window.")};
+    const QCommandLineOption step{QStringLiteral("step"),
+                                  QStringLiteral("Opens the experiment at this step of its run, 0 to %1, the last step "
+                                                 "taken as a Step (F10) so that the inside view shows its numbers.")
+                                      .arg(counting::kMostStep),
+                                  QStringLiteral("n")};
+    const QCommandLineOption unit{QStringLiteral("unit"),
+                                  QStringLiteral("Selects a unit of the inside view's diagram (and opens the view): "
+                                                 "input-1 .. input-10, hidden-1 .., output-0 .. output-10."),
+                                  QStringLiteral("unit")};
+    const QCommandLineOption stage{QStringLiteral("stage"),
+                                   QStringLiteral("Shows this stage of the step (and opens the view), with --step 1 or "
+                                                  "more: 1 forward pass, 2 output error terms, 3 hidden error terms, "
+                                                  "4 weight and threshold changes, 0 the whole step."),
+                                   QStringLiteral("stage")};
 };
 
 DemoParser::DemoParser()
@@ -110,7 +124,8 @@ DemoParser::DemoParser()
                        "--speed 10 --inside-view"));
     // Qt's own options (-platform and the like) are read as words, as Qt reads them.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const QCommandLineOption* option : {&help, &version, &rate, &hidden, &randomState, &speed, &insideView}) {
+    for (const QCommandLineOption* option :
+         {&help, &version, &rate, &hidden, &randomState, &speed, &insideView, &step, &unit, &stage}) {
         parser.addOption(*option);
     }
     for (const char* name : kQtOptionsWithValue) {
@@ -185,7 +200,73 @@ std::optional<int> ReadSpeed(const DemoParser& demo, DemoOptions& options)
     return std::nullopt;
 }
 
+constexpr const char* kLayerNames[] = {"input", "hidden", "output"};
+
+// Reads --unit into `options`, whose hidden units are read already.
+std::optional<int> ReadUnit(const QString& value, DemoOptions& options)
+{
+    const int dash = int(value.lastIndexOf(u'-'));
+    const QString layer = value.left(dash);
+    bool read = false;
+    const int number = dash > 0 ? value.mid(dash + 1).toInt(&read) : 0;
+    // Inputs and hidden units from 1, outputs by their count from 0.
+    const int counts[] = {counting::kInputs, options.settings.hidden, counting::kOutputs};
+    for (int n = 0; n < 3; ++n) {
+        const int first = n == 2 ? 0 : 1;
+        if (layer == QLatin1StringView(kLayerNames[n]) && read && number >= first && number < first + counts[n]) {
+            options.unit = UnitChoice{n, number - first};
+            return std::nullopt;
+        }
+    }
+    return Refuse(QStringLiteral("--unit takes input-1 .. input-%1, hidden-1 .. hidden-%2 or output-0 .. output-%3, "
+                                 "not '%4'")
+                      .arg(counting::kInputs)
+                      .arg(options.settings.hidden)
+                      .arg(counting::kOutputs - 1)
+                      .arg(value));
+}
+
+// Reads --step, --unit and --stage into `options`, whose settings are read already.
+std::optional<int> ReadShown(const DemoParser& demo, DemoOptions& options)
+{
+    const QCommandLineParser& parser = demo.parser;
+    if (parser.isSet(demo.step)) {
+        bool read = false;
+        const qlonglong value = parser.value(demo.step).toLongLong(&read);
+        if (!read || value < 0 || value > counting::kMostStep) {
+            return Refuse(QStringLiteral("--step takes a whole number from 0 to %1, not '%2'")
+                              .arg(counting::kMostStep)
+                              .arg(parser.value(demo.step)));
+        }
+        options.step = value;
+    }
+    if (parser.isSet(demo.unit)) {
+        if (const std::optional<int> refused = ReadUnit(parser.value(demo.unit), options)) {
+            return refused;
+        }
+    }
+    if (parser.isSet(demo.stage)) {
+        bool read = false;
+        const int value = parser.value(demo.stage).toInt(&read);
+        if (!read || value < 0 || value > 4) {
+            return Refuse(QStringLiteral("--stage takes 0, 1, 2, 3 or 4, not '%1'").arg(parser.value(demo.stage)));
+        }
+        if (options.step < 1) {
+            return Refuse(QStringLiteral("--stage shows a stage of a step: it needs --step 1 or more"));
+        }
+        options.stage = value;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+QString UnitName(const UnitChoice& unit)
+{
+    return QStringLiteral("%1-%2")
+        .arg(QLatin1StringView(kLayerNames[unit.layer]))
+        .arg(unit.index + (unit.layer == 2 ? 0 : 1));
+}
 
 std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options)
 {
@@ -217,7 +298,10 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options
     if (const std::optional<int> refused = ReadSpeed(demo, options)) {
         return refused;
     }
-    options.insideView = parser.isSet(demo.insideView);
+    if (const std::optional<int> refused = ReadShown(demo, options)) {
+        return refused;
+    }
+    options.insideView = parser.isSet(demo.insideView) || options.unit.has_value() || options.stage >= 0;
     return std::nullopt;
 }
 
@@ -229,6 +313,15 @@ QString CommandFor(const DemoOptions& options)
                           .arg(options.settings.randomState);
     command += QStringLiteral(" --speed ") +
                (options.stepsPerSecond == 0 ? QStringLiteral("full") : QString::number(options.stepsPerSecond));
+    if (options.step >= 0) {
+        command += QStringLiteral(" --step %1").arg(options.step);
+    }
+    if (options.unit) {
+        command += QStringLiteral(" --unit ") + UnitName(*options.unit);
+    }
+    if (options.stage >= 0) {
+        command += QStringLiteral(" --stage %1").arg(options.stage);
+    }
     if (options.insideView) {
         command += QStringLiteral(" --inside-view");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QtCore/QString>
@@ -8,14 +9,33 @@
 
 namespace brelvik::app {
 
+// A unit of the inside view's diagram: its layer (0 input, 1 hidden, 2
+// output, the diagram's order) and its index from 0. Named on the command
+// line as the diagram names it: "input-1" .. "input-10", "hidden-1" ..,
+// "output-0" .. "output-10".
+struct UnitChoice {
+    int layer = 0;
+    int index = 0;
+    bool operator==(const UnitChoice&) const = default;
+};
+
 // What the command line asks of the window: the experiment's settings (as
-// Start over takes them), the speed of runs (0 full speed) and whether the
-// inside view opens at once.
+// Start over takes them), the speed of runs (0 full speed), whether the
+// inside view opens at once, the step of the run to open at (its last step
+// taken as a Step, so that the view shows its numbers; -1 for none), and the
+// unit the view's diagram selects and the stage of the step it shows (1 .. 4,
+// 0 the whole step, -1 none), either of which opens the view.
 struct DemoOptions {
     counting::RunSettings settings;
     int stepsPerSecond = 0;
     bool insideView = false;
+    std::int64_t step = -1;
+    std::optional<UnitChoice> unit;
+    int stage = -1;
 };
+
+// "hidden-3" for the third hidden unit.
+QString UnitName(const UnitChoice& unit);
 
 // Reads the program's own options, which need no display: --help (-h)
 // prints what the program is and which options it takes, --version (-v) its

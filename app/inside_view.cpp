@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
@@ -26,10 +24,8 @@
 #include <QtWidgets/QTabWidget>
 
 #include "boxes.h"
-#include "command_line.h"
 #include "count_view.h"
 #include "curve_view.h"
-#include "experiment_ranges.h"
 #include "network_view.h"
 #include "placement.h"
 #include "scoring.h"
@@ -50,24 +46,73 @@ QString StepsPerSecond(double rate)
 void TInsideView::Open()
 {
     if (!placed_) {
-        // Beside the window, covering none of it: in the room there, with the
-        // window moved left where the screen has too little (the view's own
-        // frame taken to be as thick as the window's).
-        const QRect frame = window_.widget().frameGeometry();
-        const QRect client = window_.widget().geometry();
-        const QSize decoration(frame.width() - client.width(), frame.height() - client.height());
-        const QRect area = window_.widget().screen()->availableGeometry();
-        const ViewPlacement placement = PlaceViewBeside(frame, minimumSize() + decoration, size() + decoration, area);
-        if (placement.window != frame.topLeft()) {
-            window_.widget().move(placement.window);
-        }
-        resize(placement.view.size() - decoration);
-        move(placement.view.topLeft());
+        Place();
         placed_ = true;
+        sinceOpened_.start();
+        settle_->start();
     }
     show();
     raise();
     activateWindow();
+}
+
+namespace {
+
+// A top-level widget's frame around its client area, as the window manager
+// told it (nothing before it has, or where there is none).
+QMargins FrameOf(const QWidget& widget)
+{
+    const QRect frame = widget.frameGeometry();
+    const QRect client = widget.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+void TInsideView::Place()
+{
+    // Beside the window, covering none of it: in the room there, with the
+    // window moved left where the screen has too little.
+    QWidget& window = window_.widget();
+    const QMargins windowMargins = FrameOf(window);
+    const QMargins ownFrame = isVisible() && !FrameOf(*this).isNull() ? FrameOf(*this) : windowMargins;
+    const QSize decoration(ownFrame.left() + ownFrame.right(), ownFrame.top() + ownFrame.bottom());
+    QRect area = window.screen()->availableGeometry();
+    // At a fractional scale the frames' sizes are rounded to whole points: a point's room for it.
+    const double scale = window.devicePixelRatioF();
+    if (scale != std::floor(scale)) {
+        area.adjust(0, 0, -1, -1);
+    }
+    // The window wholly on the screen, by its frame as the window manager told it.
+    const QRect windowFrame = window.frameGeometry();
+    const QRect onScreen(PlaceOnScreen(windowFrame.topLeft(), windowFrame.size(), area), windowFrame.size());
+    const ViewPlacement placement =
+        PlaceViewBeside(onScreen, kLeast + decoration, kMinimum + decoration, kWanted + decoration, area);
+    if (placement.window != window.frameGeometry().topLeft()) {
+        window.move(placement.window);
+    }
+    // move() places the frame's corner, resize() the client area.
+    resize(placement.view.size() - decoration);
+    move(placement.view.topLeft());
+    placedFrames_[0] = windowMargins;
+    placedFrames_[1] = ownFrame;
+}
+
+void TInsideView::Settle()
+{
+    if (!isVisible() || sinceOpened_.elapsed() > kSettleMilliseconds) {
+        settle_->stop();
+        return;
+    }
+    const QMargins windowFrame = FrameOf(window_.widget());
+    const QMargins ownFrame = FrameOf(*this);
+    if (ownFrame.isNull() || (windowFrame == placedFrames_[0] && ownFrame == placedFrames_[1])) {
+        // Not yet framed, or framed as Place took it to be.
+        return;
+    }
+    settle_->stop();
+    Place();
 }
 
 void TInsideView::resizeEvent(QResizeEvent* event)
@@ -100,8 +145,9 @@ void TInsideView::Arrange(bool narrow)
         panes_->setCurrentWidget(tabs_);
     } else {
         tabs_->clear();
-        wideLayout_->addWidget(learning_, 3);
-        wideLayout_->addWidget(inside_, 2);
+        // Five ninths and four, whatever their texts, so that neither column's width moves from step to step.
+        wideLayout_->addWidget(learning_, 5);
+        wideLayout_->addWidget(inside_, 4);
         learning_->show();
         inside_->show();
         panes_->setCurrentWidget(wide_);
@@ -160,8 +206,6 @@ void TInsideView::Refresh()
 
 void TInsideView::RunStarted()
 {
-    runFirstStep_ = window_.stepsDone();
-    runClock_.start();
     ShowRunState();
     // The last Step's numbers no longer describe the network.
     ShowNetwork();
@@ -177,7 +221,6 @@ void TInsideView::MessagePass()
 
 void TInsideView::RunStopped()
 {
-    lastRunRate_ = RunRate();
     // A slow run's last step stays, no longer followed.
     if (network_->step()) {
         ShowPanel(false);
@@ -187,26 +230,32 @@ void TInsideView::RunStopped()
     }
 }
 
-double TInsideView::RunRate() const
+std::optional<double> TInsideView::RunRate() const
 {
-    const double seconds = double(runClock_.nsecsElapsed()) * 1e-9;
-    return seconds > 0.0 ? double(window_.stepsDone() - runFirstStep_) / seconds : 0.0;
+    const std::optional<TWatchedWindow::RunTime> run = window_.lastRun();
+    if (!run) {
+        return std::nullopt;
+    }
+    const double seconds = double(run->nanoseconds) * 1e-9;
+    return seconds > 0.0 ? double(run->steps) / seconds : 0.0;
 }
 
 void TInsideView::ShowRunState()
 {
     const bool running = !window_.stopped();
     running_->setText(running ? QStringLiteral("Training run going on") : QStringLiteral("No training run"));
-    if (running) {
-        rate_->setText(StepsPerSecond(RunRate()) + QStringLiteral(" in this run"));
-    } else if (lastRunRate_ >= 0.0) {
-        rate_->setText(StepsPerSecond(lastRunRate_) + QStringLiteral(" in the last run"));
+    const std::optional<double> rate = RunRate();
+    if (rate) {
+        rate_->setText(StepsPerSecond(*rate) +
+                       (running ? QStringLiteral(" in this run") : QStringLiteral(" in the last run")));
     } else {
-        // Steps taken before the view was made, or by Step alone, were not timed.
+        // Steps taken by Step alone are not a run's.
         rate_->setText(window_.stepsDone() > 0 ? QStringLiteral("No run timed yet") : QStringLiteral("No run yet"));
     }
     startOver_->setEnabled(!running);
     stepButton_->setEnabled(!running);
+    goToStepButton_->setEnabled(!running);
+    tryPattern_->setEnabled(!running);
 }
 
 void TInsideView::ShowRecall()
@@ -221,6 +270,7 @@ void TInsideView::StepTaken(const TBrelvik& before)
 {
     const TBrelvik& after = window_.network();
     network_->SetStep(before, after);
+    tried_ = false;
     int count = 0;
     for (std::int16_t k = 0; k < after.NumOutputs(); ++k) {
         count = after.Targets()[std::size_t(k)] == 1.0 ? k : count;
@@ -286,6 +336,7 @@ void TInsideView::ShowNetwork()
     }
     copy.Propagate();
     network_->SetNetwork(copy);
+    tried_ = false;
     const QString pattern = ticked.isEmpty() ? QStringLiteral("no input box ticked")
                                              : QStringLiteral("input boxes %1 ticked").arg(ticked.join(u", "));
     QString text = QStringLiteral("The network after step %1, on the pattern %2 (count %3)")
@@ -297,33 +348,12 @@ void TInsideView::ShowNetwork()
     ShowPanel();
 }
 
-counting::RunSettings TInsideView::Settings() const
-{
-    // Refused beyond 32 bits, never cut to them.
-    bool read = false;
-    const qulonglong state = randomState_->text().toULongLong(&read);
-    if (!read || state > counting::kMostRandomState) {
-        throw std::range_error("The random state is a whole number from 0 to " +
-                               std::to_string(counting::kMostRandomState));
-    }
-    return {learningRate_->value(), std::int16_t(hidden_->value()), std::uint32_t(state)};
-}
-
-QString TInsideView::Command() const
-{
-    return CommandFor({Settings(), speed_->currentData().toInt(), true});
-}
-
-void TInsideView::StartOver()
-{
-    window_.StartOver(Settings());
-}
-
 void TInsideView::NetworkReplaced()
 {
     curve_->Clear();
-    lastRunRate_ = -1.0;
+    tried_ = false;
     ShowNetwork();
+    ShowPending();
     if (isVisible()) {
         Refresh();
     }

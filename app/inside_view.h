@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QMargins>
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include "brelvik/brelvik.h"
+#include "command_line.h"
 #include "native_window_watch.h"
 #include "training_run.h"
 #include "watched_window.h"
@@ -26,6 +30,7 @@ class QGridLayout;
 namespace brelvik::app {
 
 class TCountView;
+class TFocusRing;
 class TCurveView;
 class TNetworkView;
 class TUnitView;
@@ -48,6 +53,7 @@ class TUnitView;
 //
 // Its functions are defined by concept: its widgets and their layout in
 // inside_view_layout.cpp, the guided step's panel in inside_view_step.cpp,
+// Go to step, Try this pattern and the command in inside_view_experiment.cpp,
 // the rest (placing, growing, following the window) in inside_view.cpp.
 class TInsideView : public QWidget {
 public:
@@ -75,19 +81,37 @@ public:
     QSpinBox& hiddenUnits() const { return *hidden_; }
     QLineEdit& randomState() const { return *randomState_; }
     QPushButton& copyCommandButton() const { return *copyCommand_; }
-    // The command that starts the program with the controls' settings, this speed and the view open.
+    QSpinBox& goToStep() const { return *goToStep_; }
+    QPushButton& goToStepButton() const { return *goToStepButton_; }
+    QPushButton& tryPatternButton() const { return *tryPattern_; }
+    const TFocusRing& focusRing() const { return *focusRing_; }
+    // Says which settings are typed but not applied (hidden when none are).
+    QLabel& pending() const { return *pending_; }
+    // The command that opens the program at what the view shows: the
+    // settings applied (not those typed and not applied), this speed, the
+    // step, the selected unit and the stage, and the view open.
     QString Command() const;
+    // Selects `unit` of the diagram (none: no unit) and shows `stage` (0 ..
+    // 4) of the step shown, as the command line asks (-1 leaves the stage).
+    void ShowChoice(std::optional<UnitChoice> unit, int stage);
+    // Start over with `settings` (shown in the controls) and go to step `step` of their run.
+    void GoTo(const counting::RunSettings& settings, std::int64_t step);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The size the view opens at, where the screen has room, and the least it
-    // may be: at that, nothing is cut off (the curve and the network then on
-    // tabs of their own).
+    // The size the view opens at, where the screen has room, and the least at
+    // which all of it shows (the curve and the network then on tabs of their
+    // own); below that, on a screen too small for both windows, its contents
+    // scroll, down to the least it may be.
     static constexpr QSize kWanted{720, 660};
     static constexpr QSize kMinimum{460, 520};
+    static constexpr QSize kLeast{280, 240};
+    // How long after opening the view waits for the window manager's frames
+    // to place it again by them.
+    static constexpr qint64 kSettleMilliseconds = 3000;
     // From this width the curve and the network stand side by side.
     static constexpr int kWideFrom = 660;
     // Shortest time between two refreshes during a run: scoring all patterns
@@ -102,6 +126,13 @@ private:
     void MakeDiagram();
     void MakeStageControls();
     void LayOut();
+    // Places the view beside the window by both windows' frames (the view's
+    // taken to be as thick as the window's until the window manager has told
+    // its own), moving the window left where the screen has too little room.
+    void Place();
+    // While opening: places the view again once the window manager has
+    // framed both windows otherwise than Place took them to be.
+    void Settle();
     QHBoxLayout* ControlRow();
     QGridLayout* ExperimentRow();
     // The two pages, the learning (curve and counts) and the network (diagram and step).
@@ -128,10 +159,17 @@ private:
     QString OutputBoxesShow() const;
     // Start over with the settings of the experiment controls.
     void StartOver();
+    // Start over with them and go to the step of the Go to step field.
+    void GoToStepAsked();
+    // One step on the input boxes' pattern on a copy of the window's network, shown as a step.
+    void TryPattern();
+    // Marks the experiment controls whose settings differ from the applied ones.
+    void ShowPending();
     // The settings of the experiment controls; throws RangeError for a random state beyond 32 bits.
     counting::RunSettings Settings() const;
     void ShowRecall();
-    double RunRate() const;
+    // Steps a second of the window's run going on or its last one (which the window times).
+    std::optional<double> RunRate() const;
     // The curve and the network side by side, or (narrow) on two tabs.
     void Arrange(bool narrow);
     // Heights that follow the font.
@@ -151,6 +189,12 @@ private:
     QDoubleSpinBox* learningRate_;
     QSpinBox* hidden_;
     QLineEdit* randomState_;
+    QSpinBox* goToStep_;
+    QPushButton* goToStepButton_;
+    QPushButton* tryPattern_;
+    QLabel* pending_;
+    // The step shown is a "Try this pattern" on a copy, not the window's.
+    bool tried_ = false;
     TCurveView* curve_;
     TCountView* counts_;
     TNetworkView* network_;
@@ -174,11 +218,14 @@ private:
     bool narrow_ = false;
 
     bool placed_ = false;
+    // All but the view's own frame, which scrolls where the view is smaller than its contents.
+    QScrollArea* scroll_;
+    // The frames Place took the window and the view to have.
+    QMargins placedFrames_[2];
+    QElapsedTimer sinceOpened_;
+    QTimer* settle_;
+    TFocusRing* focusRing_;
     QElapsedTimer sinceRefresh_;
-    // The run that is going on, or the last one.
-    QElapsedTimer runClock_;
-    std::int64_t runFirstStep_ = 0;
-    double lastRunRate_ = -1.0;
     // A native window destroyed from outside closes the view and lets its
     // native window go, so that Open makes a new one.
     NativeWindowWatch nativeWindowWatch_;

@@ -4,6 +4,8 @@
 // a name of its own for tests and screen readers.
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include <QtCore/QTimer>
@@ -27,12 +29,28 @@
 #include "counting_task.h"
 #include "curve_view.h"
 #include "experiment_ranges.h"
+#include "focus_ring.h"
 #include "inside_view.h"
 #include "network_view.h"
 #include "steady_text.h"
 #include "unit_view.h"
 
 namespace brelvik::app {
+namespace {
+
+// The view's contents in its scroll area: as tall as the view, down to their
+// minimum, like a window's own layout. A scroll area would otherwise give
+// them the height their wrapped captions want at the width (their height for
+// width), which is more than a view of the wanted size has, and scroll where
+// the captions and the diagram can share the room.
+class TViewContent : public QWidget {
+public:
+    explicit TViewContent(QWidget& parent) : QWidget(&parent) {}
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
+}  // namespace
 
 TInsideView::TInsideView(TWatchedWindow& window)
     : window_(window), nativeWindowWatch_(*this, [this] {
@@ -50,8 +68,11 @@ TInsideView::TInsideView(TWatchedWindow& window)
     setWindowIcon(window.widget().windowIcon());
     // Closing the demonstration window ends the program, this one open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setMinimumSize(kMinimum);
+    setMinimumSize(kLeast);
     resize(kWanted);
+    settle_ = new QTimer(this);
+    settle_->setInterval(50);
+    connect(settle_, &QTimer::timeout, this, Guarded([this] { Settle(); }));
     MakeRunState();
     MakeButtons();
     MakeExperimentControls();
@@ -61,6 +82,9 @@ TInsideView::TInsideView(TWatchedWindow& window)
     ConnectControls();
     AddKeys();
     ListenToWindow();
+    ShowPending();
+    // Made last, so that it lies over every other widget.
+    focusRing_ = new TFocusRing(*this);
     // Made during a run: its speed is measured from now.
     if (!window_.stopped()) {
         RunStarted();
@@ -93,6 +117,11 @@ void TInsideView::MakeButtons()
     stepButton_->setToolTip(
         QStringLiteral("Exactly one step of a training run (F10, in both windows): a random "
                        "pattern on the boxes, then one step of back-propagation"));
+    tryPattern_ = new QPushButton(QStringLiteral("Try this pattern"), this);
+    tryPattern_->setObjectName(QStringLiteral("TryPattern"));
+    tryPattern_->setToolTip(
+        QStringLiteral("What if: the numbers one step on the pattern of the input boxes would give, worked out on "
+                       "a copy; the window's network and its run stay as they are"));
     speed_ = new QComboBox(this);
     speed_->setObjectName(QStringLiteral("Speed"));
     speed_->setAccessibleName(QStringLiteral("Speed of training runs"));
@@ -143,6 +172,19 @@ void TInsideView::MakeExperimentControls()
     randomState_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), randomState_));
     randomState_->setMaximumWidth(100);
+    goToStep_ = new QSpinBox(this);
+    goToStep_->setObjectName(QStringLiteral("GoToStepField"));
+    goToStep_->setAccessibleName(QStringLiteral("Step to go to"));
+    goToStep_->setRange(0, int(counting::kMostStep));
+    goToStep_->setGroupSeparatorShown(false);
+    goToStep_->setToolTip(QStringLiteral("A step of the run, 0 to %1: Go to step starts over with these settings "
+                                         "and takes the run to it, its last step shown as a Step")
+                              .arg(counting::kMostStep));
+    goToStepButton_ = new QPushButton(QStringLiteral("Go to step"), this);
+    goToStepButton_->setObjectName(QStringLiteral("GoToStep"));
+    goToStepButton_->setToolTip(goToStep_->toolTip());
+    pending_ = NewLabel(*this, QStringLiteral("Pending"));
+    pending_->setWordWrap(true);
 }
 
 void TInsideView::MakeDiagram()
@@ -201,11 +243,24 @@ void TInsideView::LayOut()
     QHBoxLayout* controls = ControlRow();
     QGridLayout* experiment = ExperimentRow();
     MakePages();
-    auto* layout = new QVBoxLayout(this);
+    // Everything in a scroll area, which scrolls only where the view is
+    // smaller than the least at which all of it shows.
+    auto* content = new TViewContent(*this);
+    content->setObjectName(QStringLiteral("ViewContent"));
+    content->setMinimumSize(kMinimum);
+    auto* layout = new QVBoxLayout(content);
     layout->addLayout(state);
     layout->addLayout(controls);
     layout->addLayout(experiment);
     layout->addLayout(panes_, 1);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ViewScroll"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
     FitToFont();
 }
 
@@ -214,14 +269,11 @@ QHBoxLayout* TInsideView::ControlRow()
     auto* controls = new QHBoxLayout;
     controls->addWidget(speed_);
     controls->addWidget(stepButton_);
+    controls->addWidget(tryPattern_);
     controls->addWidget(startOver_);
     controls->addStretch();
     copyCommand_ = new QPushButton(QStringLiteral("Copy command"), this);
     copyCommand_->setObjectName(QStringLiteral("CopyCommand"));
-    copyCommand_->setToolTip(
-        QStringLiteral("Copies the command that starts brelvik-demo with the learning rate, "
-                       "hidden units and random state set here, this speed and this view "
-                       "open, for a class to start the same experiment"));
     controls->addWidget(copyCommand_);
     return controls;
 }
@@ -239,7 +291,8 @@ QGridLayout* TInsideView::ExperimentRow()
     int column = 1;
     for (const auto& [caption, control] : {std::pair<QString, QWidget*>{QStringLiteral("learning rate"), learningRate_},
                                            {QStringLiteral("hidden units"), hidden_},
-                                           {QStringLiteral("random state"), randomState_}}) {
+                                           {QStringLiteral("random state"), randomState_},
+                                           {QStringLiteral("step"), goToStep_}}) {
         auto* label = new QLabel(caption, this);
         label->setBuddy(control);
         label->setToolTip(control->toolTip());
@@ -247,7 +300,9 @@ QGridLayout* TInsideView::ExperimentRow()
         experiment->addWidget(control, 1, column);
         ++column;
     }
+    experiment->addWidget(goToStepButton_, 1, column++);
     experiment->setColumnStretch(column, 1);
+    experiment->addWidget(pending_, 2, 0, 1, column + 1);
     return experiment;
 }
 
@@ -267,6 +322,10 @@ void TInsideView::MakePages()
     left->addWidget(NewCaption(*this, QStringLiteral("UnitCaption"), TUnitView::Caption()));
     inside_ = new QWidget(this);
     inside_->setObjectName(QStringLiteral("NetworkPage"));
+    // Their widths come from the view's, never from their texts' (see Arrange).
+    for (QWidget* page : {learning_, inside_}) {
+        page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     insideLayout_ = new QVBoxLayout(inside_);
     insideLayout_->setContentsMargins(0, 0, 0, 0);
     auto* stages = new QHBoxLayout;
@@ -304,6 +363,17 @@ void TInsideView::ConnectControls()
                 QTimer::singleShot(1500, copyCommand_,
                                    [this] { copyCommand_->setText(QStringLiteral("Copy command")); });
             }));
+    connect(goToStepButton_, &QPushButton::clicked, this, Guarded([this] { GoToStepAsked(); }));
+    connect(goToStep_, &QSpinBox::editingFinished, this, Guarded([this] {
+                // Enter in the field goes there too; leaving it does not.
+                if (goToStep_->hasFocus() && goToStepButton_->isEnabled()) {
+                    GoToStepAsked();
+                }
+            }));
+    connect(tryPattern_, &QPushButton::clicked, this, Guarded([this] { TryPattern(); }));
+    connect(learningRate_, &QDoubleSpinBox::valueChanged, this, Guarded([this] { ShowPending(); }));
+    connect(hidden_, &QSpinBox::valueChanged, this, Guarded([this] { ShowPending(); }));
+    connect(randomState_, &QLineEdit::textChanged, this, Guarded([this] { ShowPending(); }));
     connect(speed_, &QComboBox::currentIndexChanged, this,
             Guarded([this] { window_.SetStepsPerSecond(speed_->currentData().toInt()); }));
     connect(stepButton_, &QPushButton::clicked, this, Guarded([this] { window_.TakeOneStep(); }));
@@ -313,6 +383,19 @@ void TInsideView::ConnectControls()
 
 void TInsideView::AddKeys()
 {
+    // Escape closes the view (a combo box's open list takes it first).
+    auto* closeKey = new QAction(this);
+    closeKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closeKey);
+    connect(closeKey, &QAction::triggered, this, [this] { close(); });
+    // Tab follows the panels: the controls' rows left to right, then the
+    // pages' tabs (when narrow), the step's stages, the diagram and its panel.
+    const std::initializer_list<QWidget*> order = {
+        speed_,    stepButton_,     tryPattern_, startOver_, copyCommand_, learningRate_, hidden_,   randomState_,
+        goToStep_, goToStepButton_, tabs_,       stageBack_, stageNext_,   network_,      panelArea_};
+    for (auto at = order.begin(); std::next(at) != order.end(); ++at) {
+        setTabOrder(*at, *std::next(at));
+    }
     // The stages by keys too, and by a presenter's remote (Page Up, Page Down).
     for (const auto& [keys, by] : {std::pair{QList<QKeySequence>{Qt::Key_Right, Qt::Key_PageDown}, +1},
                                    std::pair{QList<QKeySequence>{Qt::Key_Left, Qt::Key_PageUp}, -1}}) {

@@ -3,40 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 
 #include "hover.h"
 
 namespace brelvik::app {
 namespace {
 
-// The columns' centres as shares of the view's width.
-constexpr double kColumns[] = {0.16, 0.5, 0.84};
-const QColor kPositive(0x1f, 0x77, 0xb4);
-const QColor kNegative(0xd6, 0x27, 0x28);
-// Up to this many hidden units every one is labelled with its error term.
-constexpr std::size_t kAllDeltaLabels = 16;
-const QColor kStaged(0xff, 0x7f, 0x0e);
+}  // namespace
 
-QString LayerName(TNetworkView::Layer layer)
+QString TNetworkView::LayerName(Layer layer)
 {
     switch (layer) {
-    case TNetworkView::Layer::Input:
+    case Layer::Input:
         return QStringLiteral("Input");
-    case TNetworkView::Layer::Hidden:
+    case Layer::Hidden:
         return QStringLiteral("Hidden");
-    case TNetworkView::Layer::Output:
+    case Layer::Output:
         break;
     }
     return QStringLiteral("Output");
 }
 
+namespace {
+
 // A unit's name as the window numbers it: inputs as their boxes (from 1),
 // hidden units from 1, outputs by the count they stand for (from 0).
 QString UnitName(TNetworkView::Layer layer, int index)
 {
-    return LayerName(layer) + u' ' + QString::number(layer == TNetworkView::Layer::Output ? index : index + 1);
+    return TNetworkView::LayerName(layer) + u' ' +
+           QString::number(layer == TNetworkView::Layer::Output ? index : index + 1);
 }
 
 double DistanceToSegment(QPointF p, QPointF a, QPointF b)
@@ -56,6 +53,8 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Pointer moves without a button down, for the error term of the unit under it.
     setMouseTracking(true);
+    // Its units are chosen with the keyboard too.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TNetworkView::SetStep(const TBrelvik& before, const TBrelvik& after)
@@ -79,13 +78,6 @@ void TNetworkView::SetNetwork(const TBrelvik& net)
     if (selected_ && selected_->index >= int(Activations(selected_->layer).size())) {
         selected_.reset();
     }
-    largestWeight_ = 0.0;
-    for (const double weight : inputHidden_) {
-        largestWeight_ = std::max(largestWeight_, std::fabs(weight));
-    }
-    for (const double weight : hiddenOutput_) {
-        largestWeight_ = std::max(largestWeight_, std::fabs(weight));
-    }
     QStringList answers;
     for (std::size_t k = 0; k < outputs_.size(); ++k) {
         answers << QStringLiteral("%1: %2").arg(k).arg(outputs_[k], 0, 'f', 3);
@@ -108,53 +100,61 @@ const std::vector<double>& TNetworkView::Activations(Layer layer) const
     return outputs_;
 }
 
+double TNetworkView::LegendHeight() const
+{
+    return fontMetrics().height() * 1.6;
+}
+
+double TNetworkView::Spacing(Layer layer) const
+{
+    const std::size_t units = std::max<std::size_t>(Activations(layer).size(), 1);
+    return (height() - fontMetrics().height() * 1.5 - LegendHeight()) / double(units);
+}
+
 double TNetworkView::Radius() const
 {
-    std::size_t most = std::max({inputs_.size(), hidden_.size(), outputs_.size(), std::size_t{1}});
-    const double spacing = (height() - fontMetrics().height() * 2.0) / double(most);
+    const std::size_t most = std::max({inputs_.size(), hidden_.size(), outputs_.size(), std::size_t{1}});
+    const double spacing = (height() - fontMetrics().height() * 1.5 - LegendHeight()) / double(most);
     // Grows with the font, up to a bit under a line.
     return std::clamp(std::min(spacing * 0.36, width() * 0.045), 3.0, std::max(14.0, fontMetrics().height() * 0.9));
 }
 
 QPointF TNetworkView::UnitCentre(Layer layer, int index) const
 {
-    const std::size_t units = std::max<std::size_t>(Activations(layer).size(), 1);
     const double top = fontMetrics().height() * 1.5;
-    const double spacing = (height() - top - fontMetrics().height() * 0.5) / double(units);
-    return {width() * kColumns[int(layer)], top + spacing * (index + 0.5)};
+    return {width() * kColumns[int(layer)], top + Spacing(layer) * (index + 0.5)};
 }
 
-double TNetworkView::Width(double weight) const
+double TNetworkView::WeightWidth(double weight)
 {
-    return 0.4 + 3.6 * (largestWeight_ > 0.0 ? std::fabs(weight) / largestWeight_ : 0.0);
+    // A hairline at |w| = 0.5 (an untrained network), 3.3 px at 10, 8 px from about 25 on.
+    return std::min(8.0, 0.3 + 0.3 * std::fabs(weight));
 }
 
-template <typename Visit>
-void TNetworkView::ForEachConnection(Visit visit) const
+double TNetworkView::ChangeWidth(double change)
 {
-    const int hidden = int(hidden_.size());
-    const int outputs = int(outputs_.size());
-    for (int i = 0; i < int(inputs_.size()); ++i) {
-        for (int j = 0; j < hidden; ++j) {
-            visit(Connection{Layer::Input, i, j, inputHidden_[std::size_t(i * hidden + j)]});
-        }
-    }
-    for (int j = 0; j < hidden; ++j) {
-        for (int k = 0; k < outputs; ++k) {
-            visit(Connection{Layer::Hidden, j, k, hiddenOutput_[std::size_t(j * outputs + k)]});
-        }
-    }
+    // A hairline at 0.001, 0.6 px at 0.01, 3.3 px at 0.1, 8 px from about 0.25 on.
+    return std::min(8.0, 0.3 + 30.0 * std::fabs(change));
 }
 
 std::optional<TNetworkView::Unit> TNetworkView::UnitAt(QPointF position) const
 {
+    // The nearest unit of the column whose share of the column holds the
+    // point (or whose circle, where units are far apart): units packed
+    // closer than a click's precision are each reachable.
     const double radius = Radius();
     for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
-        for (int n = 0; n < int(Activations(layer).size()); ++n) {
-            const QPointF offset = position - UnitCentre(layer, n);
-            if (std::hypot(offset.x(), offset.y()) <= radius) {
-                return Unit{layer, n};
-            }
+        const int units = int(Activations(layer).size());
+        const double spacing = Spacing(layer);
+        if (units == 0 || std::fabs(position.x() - width() * kColumns[int(layer)]) > std::max(radius, 8.0)) {
+            continue;
+        }
+        const int n =
+            std::clamp(int(std::floor((position.y() - UnitCentre(layer, 0).y()) / spacing + 0.5)), 0, units - 1);
+        const QPointF offset = position - UnitCentre(layer, n);
+        const bool packed = spacing / 2.0 <= radius + 2.0;
+        if (packed ? std::fabs(offset.y()) <= spacing / 2.0 : std::hypot(offset.x(), offset.y()) <= radius) {
+            return Unit{layer, n};
         }
     }
     return std::nullopt;
@@ -236,7 +236,7 @@ QString TNetworkView::TextAt(QPointF position) const
         const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
         const double distance = DistanceToSegment(position, UnitCentre(connection.from, connection.sender),
                                                   UnitCentre(to, connection.receiver));
-        const double reach = std::max(4.0, Width(connection.weight) / 2.0 + 2.0);
+        const double reach = std::max(4.0, WeightWidth(connection.weight) / 2.0 + 2.0);
         if (distance <= reach && (found == nullptr || distance < nearest)) {
             nearest = distance;
             best = connection;
@@ -277,7 +277,46 @@ void TNetworkView::leaveEvent(QEvent* event)
 void TNetworkView::mousePressEvent(QMouseEvent* event)
 {
     const std::optional<Unit> unit = UnitAt(event->position());
-    selected_ = unit == selected_ ? std::nullopt : unit;
+    Select(unit == selected_ ? std::nullopt : unit);
+}
+
+void TNetworkView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() != Qt::NoModifier || !MoveSelection(event->key())) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool TNetworkView::MoveSelection(int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+        return false;
+    }
+    if (!selected_) {
+        Select(Unit{Layer::Input, 0});
+        return true;
+    }
+    Unit unit = *selected_;
+    const int units = int(Activations(unit.layer).size());
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        unit.index = std::clamp(unit.index + (key == Qt::Key_Down ? 1 : -1), 0, units - 1);
+    } else {
+        const int layer = std::clamp(int(unit.layer) + (key == Qt::Key_Right ? 1 : -1), 0, 2);
+        // The unit at the same height in the layer beside.
+        const int beside = int(Activations(Layer(layer)).size());
+        unit.index = std::clamp(int(std::floor((unit.index + 0.5) * beside / double(units))), 0, beside - 1);
+        unit.layer = Layer(layer);
+    }
+    Select(unit);
+    return true;
+}
+
+void TNetworkView::Select(std::optional<Unit> unit)
+{
+    if (unit && (unit->index < 0 || unit->index >= int(Activations(unit->layer).size()))) {
+        return;
+    }
+    selected_ = unit;
     update();
     if (onSelection_) {
         onSelection_();
@@ -286,132 +325,18 @@ void TNetworkView::mousePressEvent(QMouseEvent* event)
 
 bool TNetworkView::event(QEvent* event)
 {
+    // With the diagram focused the arrow keys move its selection, not the
+    // view's stages (Page Up and Page Down still move them).
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int pressed = key->key();
+        if (key->modifiers() == Qt::NoModifier &&
+            (pressed == Qt::Key_Up || pressed == Qt::Key_Down || pressed == Qt::Key_Left || pressed == Qt::Key_Right)) {
+            event->accept();
+            return true;
+        }
+    }
     return ShowHoverText(*this, *event, [this](QPoint at) { return TextAt(at); }) || QWidget::event(event);
-}
-
-void TNetworkView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    painter.setPen(palette().text().color());
-    const int line = fontMetrics().height();
-    for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
-        const double centre = width() * kColumns[int(layer)];
-        painter.drawText(QRectF(centre - 50, 0, 100, line), Qt::AlignHCenter, LayerName(layer));
-    }
-    const Stage stage = step_ ? stage_ : Stage::Whole;
-    DrawConnections(painter, stage);
-    DrawUnits(painter, stage);
-}
-
-double TNetworkView::Change(const Connection& connection) const
-{
-    const TBrelvik& before = step_->before();
-    const TBrelvik& after = step_->after();
-    const std::size_t at = std::size_t(connection.sender) *
-                               std::size_t(connection.from == Layer::Input ? hidden_.size() : outputs_.size()) +
-                           std::size_t(connection.receiver);
-    return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
-                                           : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
-}
-
-void TNetworkView::DrawConnections(QPainter& painter, Stage stage) const
-{
-    // Connections without antialiasing, which would double the cost of a
-    // refresh; the units with it.
-    // A selected unit's connections stand out; the others fade.
-    // A stage of a step: the error terms at the outputs fade every
-    // connection, the hidden error terms all but the hidden-to-output ones
-    // they are summed over; the changes draw each connection by its change
-    // (blue up, red down, wider for a larger one).
-    double largestChange = 0.0;
-    if (stage == Stage::Changes) {
-        ForEachConnection([&](const Connection& connection) {
-            largestChange = std::max(largestChange, std::fabs(Change(connection)));
-        });
-    }
-    ForEachConnection([&](const Connection& connection) {
-        const Layer to = connection.from == Layer::Input ? Layer::Hidden : Layer::Output;
-        double value = connection.weight;
-        double width = Width(connection.weight);
-        if (stage == Stage::Changes) {
-            value = Change(connection);
-            width = 0.4 + 3.6 * (largestChange > 0.0 ? std::fabs(value) / largestChange : 0.0);
-        }
-        QColor colour = value < 0.0 ? kNegative : kPositive;
-        const bool faded = (selected_ && !Touches(connection, *selected_)) || stage == Stage::OutputErrors ||
-                           (stage == Stage::HiddenErrors && connection.from == Layer::Input);
-        if (faded) {
-            colour.setAlpha(40);
-        }
-        painter.setPen(QPen(colour, width));
-        painter.drawLine(UnitCentre(connection.from, connection.sender), UnitCentre(to, connection.receiver));
-    });
-}
-
-void TNetworkView::DrawUnits(QPainter& painter, Stage stage) const
-{
-    const double radius = Radius();
-    const int line = fontMetrics().height();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().text().color(), 1));
-    for (const Layer layer : {Layer::Input, Layer::Hidden, Layer::Output}) {
-        const std::vector<double>& activations = Activations(layer);
-        for (int n = 0; n < int(activations.size()); ++n) {
-            const int shade = int(std::lround(255.0 * (1.0 - std::clamp(activations[std::size_t(n)], 0.0, 1.0))));
-            painter.setBrush(QColor(shade, shade, shade));
-            const QPointF centre = UnitCentre(layer, n);
-            const bool selected = selected_ == Unit{layer, n};
-            // The units whose values the stage forms stand out in orange.
-            const bool formed = (stage == Stage::Forward && layer != Layer::Input) ||
-                                (stage == Stage::OutputErrors && layer == Layer::Output) ||
-                                (stage == Stage::HiddenErrors && layer == Layer::Hidden);
-            painter.setPen(QPen(formed ? kStaged : palette().text().color(), selected || formed ? 3 : 1));
-            painter.drawEllipse(centre, radius, radius);
-            painter.setPen(QPen(palette().text().color(), 1));
-            DrawStepLabel(painter, stage, Unit{layer, n}, centre, radius);
-            // Inputs are numbered as their boxes on the left, outputs by their count on the right.
-            if (layer == Layer::Input) {
-                painter.drawText(QRectF(centre.x() - radius - 34, centre.y() - line / 2.0, 30, line),
-                                 Qt::AlignRight | Qt::AlignVCenter, QString::number(n + 1));
-            } else if (layer == Layer::Output) {
-                painter.drawText(QRectF(centre.x() + radius + 4, centre.y() - line / 2.0, 30, line),
-                                 Qt::AlignLeft | Qt::AlignVCenter, QString::number(n));
-            }
-        }
-    }
-}
-
-void TNetworkView::DrawStepLabel(QPainter& painter, Stage stage, Unit unit, QPointF centre, double radius) const
-{
-    // A step's error terms beside the hidden and output units; in a
-    // large hidden layer only the selected unit's and the one under
-    // the pointer, which would otherwise pile up.
-    // The stages label the activations (forward pass), or the error
-    // terms of the layer they form, or none (the changes).
-    const Layer layer = unit.layer;
-    const bool labelled =
-        layer == Layer::Output || hidden_.size() <= kAllDeltaLabels || selected_ == unit || hovered_ == unit;
-    const bool staged = stage == Stage::Whole || stage == Stage::Forward ||
-                        (stage == Stage::OutputErrors && layer == Layer::Output) ||
-                        (stage == Stage::HiddenErrors && layer == Layer::Hidden);
-    if (!step_ || layer == Layer::Input || !labelled || !staged) {
-        return;
-    }
-    const std::size_t n = std::size_t(unit.index);
-    const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[n] : step_->after().OutputDeltas()[n];
-    const QString text = stage == Stage::Forward
-                             ? QStringLiteral("y ") + WrittenActivation(Activations(layer)[n], Digits::Rounded)
-                             : QStringLiteral("\u03b4 ") + Written(delta, Digits::Rounded);
-    const int line = fontMetrics().height();
-    const double width = fontMetrics().horizontalAdvance(text) + 2;
-    // Left of the unit, the side of the connections that its error term changed.
-    const double left = centre.x() - radius - 2 - width;
-    const QRectF box(left, centre.y() - line / 2.0, width, line);
-    QColor behind = palette().base().color();
-    behind.setAlpha(200);
-    painter.fillRect(box, behind);
-    painter.drawText(box, Qt::AlignCenter, text);
 }
 
 }  // namespace brelvik::app

@@ -28,9 +28,10 @@ QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area)
     return {x, PlaceOnScreen({x, beside.top()}, size, area).y()};
 }
 
-ViewPlacement PlaceViewBeside(const QRect& window, const QSize& minimum, const QSize& wanted, const QRect& area)
+ViewPlacement PlaceViewBeside(const QRect& window, const QSize& least, const QSize& minimum, const QSize& wanted,
+                              const QRect& area)
 {
-    const int height = std::max(minimum.height(), std::min(wanted.height(), area.height()));
+    const int height = std::max(least.height(), std::min(wanted.height(), area.height()));
     const auto placed = [&](QPoint at, int x, int width) {
         const QSize size(width, height);
         return ViewPlacement{at, QRect(QPoint(x, PlaceOnScreen({x, window.top()}, size, area).y()), size)};
@@ -48,11 +49,14 @@ ViewPlacement PlaceViewBeside(const QRect& window, const QSize& minimum, const Q
         const int width = std::min(wanted.width(), onRight ? right : left);
         return placed(window.topLeft(), onRight ? window.right() + 1 + kGap : window.left() - kGap - width, width);
     }
-    // The window moves left, just far enough.
+    // The window moves left, just far enough for the minimum, or to the area's edge.
     const int windowLeft = std::max(area.left(), area.right() + 1 - window.width() - kGap - minimum.width());
     const int viewLeft = windowLeft + window.width() + kGap;
-    const int width = std::max(minimum.width(), area.right() + 1 - viewLeft);
-    return placed({windowLeft, window.top()}, std::min(viewLeft, area.right() + 1 - width), width);
+    const int room = area.right() + 1 - viewLeft;
+    if (room >= least.width()) {
+        return placed({windowLeft, window.top()}, viewLeft, std::min(room, minimum.width()));
+    }
+    return placed({windowLeft, window.top()}, area.right() + 1 - least.width(), least.width());
 }
 
 }  // namespace brelvik::app

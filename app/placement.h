@@ -23,15 +23,17 @@ QPoint PlaceBeside(const QRect& beside, const QSize& size, const QRect& area);
 // make room) and the view's frame. The view takes its wanted size where
 // that fits on the window's right or left, else the room there down to its
 // minimum width; failing both, the window moves left as far as needed (not
-// beyond the area) and the view takes the room on its right. Only where even
-// that leaves less than the minimum width does the view, at its minimum,
-// cover part of the window. The height is the wanted one, bounded by the
-// area (not below the minimum); the view is level with the window's top,
+// beyond the area) and the view takes the room on its right, down to its
+// least width (below its minimum it scrolls). Only where even that leaves
+// less than the least width does the view, at its least, cover part of the
+// window, at the area's right edge. The height is the wanted one, bounded by
+// the area (not below the least); the view is level with the window's top,
 // moved into the area.
 struct ViewPlacement {
     QPoint window;
     QRect view;
 };
-ViewPlacement PlaceViewBeside(const QRect& window, const QSize& minimum, const QSize& wanted, const QRect& area);
+ViewPlacement PlaceViewBeside(const QRect& window, const QSize& least, const QSize& minimum, const QSize& wanted,
+                              const QRect& area);
 
 }  // namespace brelvik::app

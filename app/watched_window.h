@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QtCore/Qt>
 
@@ -48,6 +49,14 @@ public:
     virtual const counting::RunSettings& settings() const = 0;
     // The pace of training runs: 0 for full speed, else about this many steps a second.
     virtual int stepsPerSecond() const = 0;
+    // The run going on, or else the last one: its steps and how long it has
+    // taken (nothing before the first run). Timed by the window itself, so
+    // that a run with the view closed is timed too.
+    struct RunTime {
+        std::int64_t steps = 0;
+        std::int64_t nanoseconds = 0;
+    };
+    virtual std::optional<RunTime> lastRun() const = 0;
     // 1.0 when input box Index + 1 (Index 0 .. 9) is ticked, else 0.0.
     virtual double GetInput(std::int16_t Index) const = 0;
     // The state output box Index + 11 (Index 0 .. 10) shows.
@@ -57,6 +66,7 @@ public:
     // returns false while a run is going on.
     virtual bool StartOver(const counting::RunSettings& settings) = 0;
     virtual bool TakeOneStep() = 0;
+    virtual bool SkipSteps(std::int64_t steps) = 0;
     virtual void SetStepsPerSecond(int stepsPerSecond) = 0;
 
     // Connects `events` to the window's signals for as long as `listener` lives.

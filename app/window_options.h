@@ -10,8 +10,9 @@ class TForm1;
 
 namespace brelvik::app {
 
-// Applies `options` to a window just made: a Start over with the settings
-// unless they are the start-up ones, the speed, and the inside view.
+// Applies `options` to a window just made: the speed, a Start over with the
+// settings unless they are the start-up ones, the inside view, and the step
+// (with its unit and stage in the view).
 void ApplyOptions(TForm1& form, const DemoOptions& options);
 
 }  // namespace brelvik::app

@@ -19,6 +19,10 @@ inline constexpr std::int16_t kMostHidden = 64;
 // Every 32-bit state, and no more: a larger one is refused, never cut.
 inline constexpr std::uint32_t kMostRandomState = std::numeric_limits<std::uint32_t>::max();
 
+// The furthest step of a run that the window opens at (--step, Go to step),
+// as many as the trainer's --steps takes: hours of training.
+inline constexpr std::int64_t kMostStep = std::numeric_limits<std::int32_t>::max();
+
 // The paced speeds of training runs, in steps a second, fastest first (0,
 // full speed, is offered besides them). The fastest is a step per
 // millisecond, the timers' resolution.

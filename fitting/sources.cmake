@@ -22,6 +22,7 @@ set(BRELVIK_FITTING_SOURCES
   src/training_data.cpp
   src/training.cpp
   src/held_out.cpp
+  src/calibration.cpp
   src/fit.cpp
   src/evaluation.cpp
   src/fit_report.cpp

@@ -155,6 +155,15 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
             names.push_back(model.columns[target].name);
         }
     }
+    if (commands.probabilities && !model.IsClassifier()) {
+        throw fitting::DataError(commands.model +
+                                 ": --probabilities needs a model of classes; this one predicts numbers");
+    }
+    if (commands.probabilities) {
+        for (const std::string& name : model.Classes()) {
+            names.push_back("probability " + name);
+        }
+    }
     if (commands.outputs) {
         for (std::size_t k = 0; k < model.OutputCount(); ++k) {
             names.push_back("output " +
@@ -174,6 +183,7 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
     fitting::Prediction prediction;
     fitting::Unseen unseen;
     std::vector<double> inputs(model.InputCount());
+    std::vector<double> probabilities;
     for (std::size_t row = 0; row < table.rows; ++row) {
         fitting::PredictRow(model, table, map, row, inputs, prediction, unseen);
         line.clear();
@@ -185,6 +195,13 @@ void RunPredict(const DataCommands& commands, std::ostream& out, std::ostream& e
                     line += delimiter;
                 }
                 line += Number(prediction.values[k], table.decimal);
+            }
+        }
+        if (commands.probabilities) {
+            probabilities.resize(prediction.outputs.size());
+            fitting::Probabilities(model, prediction.outputs, probabilities);
+            for (const double probability : probabilities) {
+                line += delimiter + Number(probability, table.decimal);
             }
         }
         if (commands.outputs) {

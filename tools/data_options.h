@@ -45,6 +45,7 @@ struct DataCommands {
     bool fingerprint = false;
     // predict
     bool outputs = false;
+    bool probabilities = false;
 };
 
 // The delimiter, decimal mark and header asked for (0 and Detect: not told).

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "brelvik/fingerprint.h"
+#include "brelvik/number_text.h"
 #include "brelvik/storage.h"
 #include "learning_curve.h"
 #include "output_files.h"
@@ -30,7 +32,7 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
     std::ostream* const svg = files.Svg();
     out << "variant " << variant << '\n';
 
-    counting::TrainingRun<Intermediate> run;
+    counting::TrainingRun<Intermediate> run(options.settings);
     counting::Score score = counting::ScoreNetwork(run.Network());
     // The curve is kept only for the plot: a long run with short intervals
     // would otherwise grow it without bound.
@@ -68,7 +70,9 @@ void Run(const TrainerOptions& options, std::ostream& out, std::ostream& err, co
 
     if (svg) {
         counting::WriteLearningCurve(*svg, curve, score.patterns,
-                                     std::string("Counting ticked inputs: 10-10-11 network, rate 0.2, ") + variant);
+                                     "Counting ticked inputs: 10-" + std::to_string(options.settings.hidden) +
+                                         "-11 network, rate " + NumberText(options.settings.learningRate) + ", " +
+                                         variant);
     }
     if (std::ostream* const save = files.Save()) {
         SaveNetwork(*save, run.Network());

@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "training_run.h"
+
 namespace brelvik::tools {
 
 // Steps and reporting interval of a run when none are given. The window's run
@@ -24,11 +26,14 @@ struct TrainerOptions {
     bool useDouble = false;
     bool fingerprint = false;  // end with the network's Fingerprint (brelvik/fingerprint.h)
     bool progress = false;     // draw a progress bar on `err`
+    // The experiment replayed: the window's at start-up unless --rate,
+    // --hidden or --random-state say otherwise (its inside view's settings).
+    counting::RunSettings settings;
 };
 
 // Writes a first line naming the variant ("variant TBrelvik (long double
 // intermediates)", or TBrelvikDouble with options.useDouble), then replays
-// the window's training run for options.steps steps. After every
+// the window's training run from options.settings for options.steps steps. After every
 // options.every steps, and after the last, scores the network on every
 // pattern and writes a ReportLine to `out`, the standard output; at the end
 // writes the summary table and, if asked, a line "fingerprint " and the

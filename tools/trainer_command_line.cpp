@@ -17,6 +17,7 @@
 #include "brelvik/brelvik.h"
 #include "brelvik/fitting/edit_distance.h"
 #include "brelvik/version.h"
+#include "experiment_ranges.h"
 #include "fit_command.h"
 #include "number_options.h"
 #include "output_files.h"
@@ -189,9 +190,9 @@ std::vector<CLI::Option*> AddTrainingOptions(CLI::App* fit, commands::DataComman
     auto* hidden = fit->add_option("--hidden", options.hidden,
                                    "Hidden units (default: twice the larger of inputs and outputs, 8 to 64)")
                        ->transform(WholeNumber(1, MaxLayerSize));
-    auto* rate = fit->add_option("--rate", options.rate, "Learning rate")
-                     ->transform(DecimalNumber(0.0, std::numeric_limits<double>::max(), true, "a number above 0"))
-                     ->capture_default_str();
+    auto* rate = fit->add_option("--rate", options.rate,
+                                 "Learning rate (default: 0.5 up to 64 inputs, 0.5 x 64 / inputs for more)")
+                     ->transform(DecimalNumber(0.0, std::numeric_limits<double>::max(), true, "a number above 0"));
     fit->add_option("--epochs", options.epochs, "The most epochs to train (with --resume: the epochs to add)")
         ->transform(WholeNumber(1, 1'000'000'000))
         ->capture_default_str();
@@ -211,8 +212,9 @@ std::vector<CLI::Option*> AddTrainingOptions(CLI::App* fit, commands::DataComman
                          ->transform(WholeNumber(1, 1'000'000'000))
                          ->capture_default_str();
     auto* tolerance = fit->add_option("--tolerance", options.tolerance,
-                                      "The least fall of the held-out error (mean squared, per output) that "
-                                      "counts as progress for --patience")
+                                      "The least fall of the held-out error (mean squared, per output), as a "
+                                      "fraction of the training targets' variance, that counts as progress for "
+                                      "--patience")
                           ->transform(DecimalNumber(0.0, std::nextafter(1.0, 0.0), false, "a number from 0 to below 1"))
                           ->capture_default_str();
     auto* variant = fit->add_flag("--extended", commands.extended,
@@ -254,7 +256,8 @@ CLI::App* AddFitCommand(CLI::App& app, commands::DataCommands& commands)
         "and ? are missing, unless a marker is a text column's commonest entry (see --missing).\n"
         "The target is classes (text, or whole numbers of at most 20 values: an output\n"
         "unit each) or a number (trained as regression, predicted in the data's units); rows without\n"
-        "a target are left out. All of it is saved in the model. Training keeps the network of the\n"
+        "a target are left out; a numeric target's bulk is kept apart from far tails in the outputs.\n"
+        "All of it is saved in the model. Training keeps the network of the\n"
         "lowest held-out error, and stops when that error has not fallen by more than --tolerance\n"
         "for --patience epochs. Ctrl+C stops after the current epoch and saves the model as trained\n"
         "so far (exit status 130); a second Ctrl+C ends at once and leaves the files as they were.\n\n"
@@ -287,6 +290,9 @@ Subcommands AddDataCommands(CLI::App& app, commands::DataCommands& commands)
         ->add_option("DATA", commands.data, "The data: the model's input columns, with or without its target columns")
         ->required();
     added.predict->add_flag("--outputs", commands.outputs, "Add the network's outputs, one column per unit");
+    added.predict->add_flag("--probabilities", commands.probabilities,
+                            "Add each class's probability, one column per class (calibrated on the fit's held-out "
+                            "rows)");
     AddDataFormat(*added.predict, commands);
     added.predict->footer(
         "Writes a header row, then one row per data row: the predicted class (the unit with the\n"
@@ -341,6 +347,7 @@ void AddReplayOptions(CLI::App& app, TrainerOptions& options)
         "it is constant when it stays at the same end on every pattern, adding nothing but a bias.\n\n"
         "Examples:\n"
         "  brelvik-trainer --steps 200000 --every 20000 --svg curve.svg\n"
+        "  brelvik-trainer --rate 0.5 --hidden 20 --random-state 7 --steps 3000 --every 3000\n"
         "  brelvik-trainer fit examples/parcels.csv --save parcels.model");
     app.formatter(std::make_shared<PlainFormatter>());
     app.set_version_flag("--version", "brelvik-trainer " BRELVIK_VERSION, "Print the version and exit");
@@ -355,6 +362,19 @@ void AddReplayOptions(CLI::App& app, TrainerOptions& options)
     app.add_flag("--double", options.useDouble, "Train the network with double intermediates");
     app.add_flag("--fingerprint", options.fingerprint,
                  "End with a hash of every value of the trained network, to compare builds and machines");
+    // The inside view's experiments, in the ranges it offers: its Copy command's settings replayed here.
+    app.add_option("--rate", options.settings.learningRate, "Learning rate, as the window's inside view sets it")
+        ->transform(DecimalNumber(counting::kLeastLearningRate, counting::kMostLearningRate, false,
+                                  "a number from 0.001 to 10"))
+        ->capture_default_str();
+    app.add_option("--hidden", options.settings.hidden, "Hidden units, as the window's inside view sets them")
+        ->transform(WholeNumber(std::uint64_t(counting::kLeastHidden), std::uint64_t(counting::kMostHidden)))
+        ->capture_default_str();
+    app.add_option("--random-state", options.settings.randomState,
+                   "State the random source starts from (it draws the weights and the patterns), as the window's "
+                   "inside view sets it")
+        ->transform(WholeNumber(0, counting::kMostRandomState))
+        ->capture_default_str();
 }
 
 }  // namespace
@@ -368,8 +388,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line, st
         "  brelvik-trainer predict MODEL DATA        its predictions, as CSV on standard output\n"
         "(brelvik-trainer fit --help for each). Without a subcommand, replays the demonstration\n"
         "window's training run (10-10-11 network, rate 0.2, the same weights and patterns as every\n"
-        "run of the window) and reports after every interval how many of the 1024 input patterns\n"
-        "the network counts correctly.",
+        "run of the window; --rate, --hidden and --random-state replay an experiment of its inside\n"
+        "view) and reports after every interval how many of the 1024 input patterns the network\n"
+        "counts correctly.",
         "brelvik-trainer"};
     AddReplayOptions(app, line.replay);
     const Subcommands added = AddDataCommands(app, line.data);

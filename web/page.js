@@ -1,7 +1,9 @@
 // The page's own part: it draws the window's boxes, reads clicks and the
 // address's query, and runs training in slices so that the page keeps
-// answering. Every number and every check comes from the C++ module
-// (BrelvikModule: PageOptions and Demonstration, web/page_binding.cpp).
+// answering, Go to step's replay among them; the inside view beside the
+// window is page_view.js's (its Go to step and Try, page_go_to.js's). Every
+// number and every check comes from the C++ module (BrelvikModule:
+// PageOptions and Demonstration, web/page_binding.cpp).
 "use strict";
 
 (function () {
@@ -18,6 +20,11 @@
     const REFRESH_MS = 100;
     // While the page opens at a step, it takes them in calls of this many.
     const OPENING_CALL = 10000;
+    // Go to step takes the steps before the last one in calls of this many,
+    // one call a message, so that the page answers between them, Cancel included.
+    const GO_TO_CALL = 4000;
+    // Runs paced at this many steps a second or fewer show each step as a Step.
+    const EVERY_STEP_SHOWN_UP_TO = 10;
 
     const inputs = [];
     const outputs = [];
@@ -27,8 +34,12 @@
     const message = document.getElementById("message");
     // Wakes the next slice at once; a timer of 0 ms would wait 4 ms.
     const wake = new MessageChannel();
+    // Wakes Go to step's next call.
+    const goWake = new MessageChannel();
 
+    let module = null;
     let demo = null;
+    let view = null;
     let running = false;
     // Each run's slices carry its number, so that a slice still queued from
     // a run that was stopped ends there even when another run has started.
@@ -36,6 +47,8 @@
     let stepsPerSecond = 0;
     let lastRefresh = 0;
     let rateStart = {time: 0, steps: 0};
+    // Go to step under way: {step, cancelled, report(done), finish(reached)}, or null.
+    let going = null;
 
     function drawBoxes() {
         const inputGroup = document.getElementById("input-group");
@@ -77,12 +90,15 @@
         }, 0);
     }
 
-    // The network's answer to the input boxes, on the output boxes.
+    // The network's answer to the input boxes, on the output boxes and in the diagram.
     function showRecall() {
         demo.recall(inputBits());
         outputs.forEach(function (box, k) {
             box.setAttribute("aria-checked", CHECKED[demo.outputState(k)]);
         });
+        if (!running) {
+            view.showNetwork();
+        }
     }
 
     // The last step's pattern on the input boxes and its count ticked among the outputs.
@@ -105,6 +121,7 @@
         message.textContent = text;
         message.hidden = false;
         document.getElementById("window").classList.add("closed");
+        document.getElementById("inside").classList.add("closed");
         figures.textContent = "";
         const link = document.createElement("a");
         link.href = location.pathname;
@@ -150,10 +167,101 @@
         rateStart = {time: performance.now(), steps: demo.stepsDone()};
         if (on) {
             speed.textContent = "";
+            view.runStarted();
             next(run);
         } else {
             showFigures();
+            view.runStopped();
+            view.showNetwork();
         }
+    }
+
+    // One step of the run, shown as a Step (Step, F10, and runs paced at 10 steps a second or slower).
+    function takeStep() {
+        if (going !== null) {
+            return;
+        }
+        demo.takeStep();
+        showLastPattern();
+        showFigures();
+        view.stepTaken();
+    }
+
+    // One step on the input boxes' pattern, worked out on a copy: the run stays as it is.
+    function tryPattern() {
+        if (running || going !== null) {
+            return;
+        }
+        demo.tryPattern(inputBits());
+        view.showNetwork();
+    }
+
+    // The window's controls, off while Go to step takes the page through the run.
+    function setBusy(on) {
+        inputs.forEach(function (box) {
+            box.disabled = on;
+        });
+        button.disabled = on;
+    }
+
+    // Starts over with `options` and takes the run to `step`, the steps
+    // before the last one in calls of GO_TO_CALL, the last one as a Step (as
+    // the desktop's Go to step does); `report(done)` hears of each call and
+    // `finish(reached)` of the end: reached false when cancelled, the page
+    // then at the step reached, an earlier step of the same run.
+    function goToStep(options, step, report, finish) {
+        if (running || going !== null) {
+            return;
+        }
+        startOver(options);
+        going = {step: step, cancelled: false, report: report, finish: finish};
+        setBusy(true);
+        goOn();
+    }
+
+    function goOn() {
+        const left = going.step - 1 - demo.stepsDone();
+        if (left > 0 && !going.cancelled) {
+            demo.train(Math.min(left, GO_TO_CALL));
+            going.report(demo.stepsDone());
+            goWake.port2.postMessage(null);
+            return;
+        }
+        const reached = !going.cancelled;
+        if (reached && going.step > 0) {
+            demo.takeStep();
+        }
+        const finish = going.finish;
+        going = null;
+        setBusy(false);
+        if (demo.stepsDone() > 0) {
+            showLastPattern();
+        }
+        showFigures();
+        finish(reached);
+    }
+    goWake.port1.onmessage = goOn;
+
+    function setStepsPerSecond(value) {
+        stepsPerSecond = value;
+        rateStart = {time: performance.now(), steps: demo.stepsDone()};
+    }
+
+    // A new network with `options`' settings, the boxes clear (while no run is going on).
+    function startOver(options) {
+        if (running || going !== null) {
+            return;
+        }
+        demo.delete();
+        demo = new module.Demonstration(options);
+        inputs.forEach(function (box) {
+            box.checked = false;
+        });
+        outputs.forEach(function (box) {
+            box.setAttribute("aria-checked", "false");
+        });
+        showFigures();
+        view.opened(null, -1);
     }
 
     function next(current) {
@@ -182,6 +290,13 @@
                 next(current);
                 return;
             }
+            if (stepsPerSecond <= EVERY_STEP_SHOWN_UP_TO) {
+                for (let n = 0; n < due; ++n) {
+                    takeStep();
+                }
+                next(current);
+                return;
+            }
             demo.train(due);
         }
         showLastPattern();
@@ -189,6 +304,8 @@
         if (now - lastRefresh >= REFRESH_MS) {
             lastRefresh = now;
             showFigures();
+            view.refresh();
+            view.showNetwork();
             const seconds = (now - rateStart.time) / 1000;
             if (seconds >= 0.5) {
                 const rate = (demo.stepsDone() - rateStart.steps) / seconds;
@@ -198,14 +315,15 @@
         next(current);
     }
 
-    // Takes the steps the query's step asks for, in calls of OPENING_CALL, then opens the window.
-    function openAt(step) {
-        const left = step - demo.stepsDone();
+    // Takes the steps the query's step asks for, in calls of OPENING_CALL, the
+    // last one as a Step (as the program's --step does), then opens the window.
+    function openAt(step, unit, stage) {
+        const left = step - 1 - demo.stepsDone();
         if (left > 0) {
             demo.train(Math.min(left, OPENING_CALL));
             figures.textContent = "Opening the experiment at step " + step + ": " + demo.stepsDone() + " steps taken";
             wake.port1.onmessage = function () {
-                openAt(step);
+                openAt(step, unit, stage);
             };
             wake.port2.postMessage(null);
             return;
@@ -214,20 +332,27 @@
             slice(event.data);
         };
         if (step > 0) {
+            demo.takeStep();
             showLastPattern();
         }
         showFigures();
+        view.opened(unit, stage);
         inputs.forEach(function (box) {
             box.disabled = false;
         });
         button.disabled = false;
+        view.enable();
         performance.mark("brelvik-ready");
         document.body.dataset.state = "ready";
     }
 
-    function start(module) {
+    function start(loaded) {
+        module = loaded;
         const options = new module.PageOptions();
-        const problem = readQuery(options);
+        let problem = readQuery(options);
+        if (problem === "") {
+            problem = options.finish();
+        }
         if (problem !== "") {
             refuse(problem);
             document.body.dataset.state = "refused";
@@ -235,14 +360,45 @@
         }
         stepsPerSecond = options.stepsPerSecond();
         demo = new module.Demonstration(options);
+        const side = {
+            demo: function () {
+                return demo;
+            },
+            module: function () {
+                return module;
+            },
+            running: function () {
+                return running;
+            },
+            stepsPerSecond: function () {
+                return stepsPerSecond;
+            },
+            takeStep: takeStep,
+            tryPattern: tryPattern,
+            startOver: startOver,
+            goToStep: goToStep,
+            cancelGoTo: function () {
+                if (going !== null) {
+                    going.cancelled = true;
+                }
+            },
+            going: function () {
+                return going !== null;
+            },
+            setStepsPerSecond: setStepsPerSecond
+        };
+        view = BrelvikView.create(side);
+        BrelvikGoTo.attach(side, view);
         button.addEventListener("click", function () {
             setRunning(!running);
         });
-        openAt(options.openingStep());
+        const unit = options.unitLayer() < 0 ? null : {layer: options.unitLayer(), index: options.unitIndex()};
+        openAt(options.openingStep(), unit, options.stage());
+        options.delete();
     }
 
     drawBoxes();
-    /* global BrelvikModule */
+    /* global BrelvikModule, BrelvikView, BrelvikGoTo */
     BrelvikModule().then(start).catch(function (error) {
         refuse("The network could not be started: " + error);
         document.body.dataset.state = "failed";

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <system_error>
 
+#include "brelvik/number_text.h"
 #include "brelvik/quoted_text.h"
 #include "experiment_ranges.h"
 #include "number_chars.h"
 
 namespace brelvik::web {
 namespace {
+
+constexpr const char* kLayerNames[] = {"input", "hidden", "output"};
 
 bool AllOf(std::string_view text, bool (*allowed)(char))
 {
@@ -119,10 +122,69 @@ std::string PageOptions::ReadValue(std::string_view name, std::string_view value
             return Refused(name, "a whole number from 0 to " + std::to_string(kMostSteps), value);
         }
         openingStep_ = std::int64_t(whole);
+    } else if (name == "unit") {
+        // Checked by Finish, once the hidden units are known.
+        unitText_ = std::string(value);
+    } else if (name == "stage") {
+        if (!ReadWhole(value, kLastStage, whole)) {
+            return Refused(name, "0, 1, 2, 3 or 4", value);
+        }
+        stage_ = int(whole);
     } else {
-        return "unknown parameter " + Quoted(name) + ": the page takes rate, hidden, random-state, speed and step";
+        return "unknown parameter " + Quoted(name) +
+               ": the page takes rate, hidden, random-state, speed, step, unit and stage";
     }
     return {};
+}
+
+std::string PageOptions::Finish()
+{
+    if (given_.contains("unit")) {
+        const std::size_t dash = unitText_.rfind('-');
+        const std::string layer = dash == std::string::npos ? std::string() : unitText_.substr(0, dash);
+        const int counts[] = {counting::kInputs, settings_.hidden, counting::kOutputs};
+        std::uint64_t number = 0;
+        for (int n = 0; n < 3; ++n) {
+            // Inputs and hidden units from 1, outputs by their count from 0.
+            const std::uint64_t first = n == 2 ? 0 : 1;
+            if (layer == kLayerNames[n] && ReadWhole(std::string_view(unitText_).substr(dash + 1), 999, number) &&
+                number >= first && number < first + std::uint64_t(counts[n])) {
+                unit_ = UnitChoice{n, int(number - first)};
+            }
+        }
+        if (!unit_) {
+            return Refused("unit",
+                           "input-1 .. input-" + std::to_string(counting::kInputs) + ", hidden-1 .. hidden-" +
+                               std::to_string(settings_.hidden) + " or output-0 .. output-" +
+                               std::to_string(counting::kOutputs - 1),
+                           unitText_);
+        }
+    }
+    if (stage_ >= 0 && openingStep_ < 1) {
+        return "stage shows a stage of a step: it needs step 1 or more";
+    }
+    return {};
+}
+
+std::string UnitChoiceName(const UnitChoice& unit)
+{
+    return std::string(kLayerNames[unit.layer]) + "-" + std::to_string(unit.index + (unit.layer == 2 ? 0 : 1));
+}
+
+std::string QueryFor(const counting::RunSettings& settings, int stepsPerSecond, std::int64_t step,
+                     const std::optional<UnitChoice>& unit, int stage)
+{
+    std::string query = "?rate=" + NumberText(settings.learningRate) + "&hidden=" + std::to_string(settings.hidden) +
+                        "&random-state=" + std::to_string(settings.randomState) +
+                        "&speed=" + (stepsPerSecond == 0 ? std::string("full") : std::to_string(stepsPerSecond)) +
+                        "&step=" + std::to_string(step);
+    if (unit) {
+        query += "&unit=" + UnitChoiceName(*unit);
+    }
+    if (stage >= 0 && step >= 1) {
+        query += "&stage=" + std::to_string(stage);
+    }
+    return query;
 }
 
 }  // namespace brelvik::web

@@ -2,8 +2,10 @@
 """The browser page's speed in headless Chromium: the page file's size, the
 time from navigation to its first drawing (first contentful paint) and to
 the network's being ready, and the training steps a second of a full-speed
-run, beside the native double variant's steps a second in the same run (the
-ratio says what WebAssembly costs).
+run with the inside view beside the window (its figures, curve, counts,
+units and diagram refreshed ten times a second, the curve's points scored
+as the run passes them), beside the native double variant's steps a second
+in the same run (the ratio says what WebAssembly and the view cost).
 
     python3 bench/web/page_speed.py PAGE REFERENCE [--seconds 5] [--repeat 3]
 
@@ -91,7 +93,8 @@ def main():
     print("first drawing: median %.0f ms; network ready: median %.0f ms (of %d loads)"
           % (statistics.median(p for p, _ in opened), statistics.median(r for _, r in opened), len(opened)))
     page, native = statistics.median(page_rates), statistics.median(native_rates)
-    print("full-speed training: page %.0f steps a second, native TBrelvikDouble %.0f (page/native %.2f)"
+    print("full-speed training with the inside view: page %.0f steps a second, native TBrelvikDouble %.0f "
+          "(page/native %.2f)"
           % (page, native, page / native))
 
 

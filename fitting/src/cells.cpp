@@ -10,7 +10,8 @@
 #include <charconv>
 #include <cmath>
 
-namespace brelvik::fitting::reading {
+namespace brelvik::fitting {
+namespace reading {
 
 namespace {
 
@@ -135,26 +136,34 @@ void AddRow(Table& table, const std::vector<std::string_view>& cells, std::int64
                         std::to_string(table.columns.size()));
     }
     for (std::size_t column = 0; column < cells.size(); ++column) {
-        const Parsed parsed = ParseCell(cells[column], table.decimal);
-        Column& target = table.columns[column];
-        if (parsed.problem != nullptr) {
-            throw DataError(CellAt(table.source, line, column + 1, target.name) + ": " + Quoted(cells[column]) + " " +
-                            parsed.problem);
-        }
-        switch (parsed.kind) {
-        case CellKind::Number:
-            target.AddNumber(parsed.value);
-            break;
-        case CellKind::Missing:
-            target.AddMissing(parsed.marker, Trimmed(cells[column]));
-            break;
-        case CellKind::Text:
-            target.AddText(cells[column]);
-            break;
-        }
+        AddCell(table, column, cells[column], line);
     }
     table.lines.push_back(line);
     ++table.rows;
 }
 
-}  // namespace brelvik::fitting::reading
+}  // namespace reading
+
+void AddCell(Table& table, std::size_t column, std::string_view text, std::int64_t line)
+{
+    using namespace reading;
+    const Parsed parsed = ParseCell(text, table.decimal);
+    Column& target = table.columns[column];
+    if (parsed.problem != nullptr) {
+        throw DataError(CellAt(table.source, line, column + 1, target.name) + ": " + Quoted(text) + " " +
+                        parsed.problem);
+    }
+    switch (parsed.kind) {
+    case CellKind::Number:
+        target.AddNumber(parsed.value);
+        break;
+    case CellKind::Missing:
+        target.AddMissing(parsed.marker, Trimmed(text));
+        break;
+    case CellKind::Text:
+        target.AddText(text);
+        break;
+    }
+}
+
+}  // namespace brelvik::fitting

@@ -152,7 +152,12 @@ std::string ValueOf(const Column& cells, std::size_t row, const std::vector<std:
 // gives all 0s.
 double* EncodeCategory(const ModelColumn& column, const Column& cells, std::size_t row, double* inputs, Unseen& unseen)
 {
-    const std::string value = ValueOf(cells, row, column.values);
+    // A text cell, the commonest, is compared where it is kept, without a copy.
+    std::string other;
+    if (!cells.IsText(row)) {
+        other = ValueOf(cells, row, column.values);
+    }
+    const std::string& value = cells.IsText(row) ? cells.Text(row) : other;
     bool found = false;
     for (const std::string& known : column.values) {
         const bool match = known == value;

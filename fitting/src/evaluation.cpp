@@ -45,8 +45,7 @@ Evaluation Evaluate(Model& model, const Table& table)
         }
         for (std::size_t k = 0; k < targets.size(); ++k) {
             const double actual = table.columns[map.of[targets[k]]].Number(row);
-            const Scale& scale = model.columns[targets[k]].scales[0];
-            const double difference = prediction.outputs[k] - scale.ToNetwork(actual);
+            const double difference = prediction.outputs[k] - model.columns[targets[k]].TargetToNetwork(actual);
             networkSquares += difference * difference;
             const double error = prediction.values[k] - actual;
             residuals[k] += error * error;

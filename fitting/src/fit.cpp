@@ -21,12 +21,12 @@ using namespace detail;
 
 void CheckOptions(const FitOptions& options)
 {
-    if (!(options.rate > 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
+    if (!(options.rate >= 0.0) || !std::isfinite(options.rate) || !(options.validation >= 0.0) ||
         !(options.validation <= 0.5) || options.hidden < 0 || options.hidden > MaxLayerSize || options.epochs < 1 ||
         options.epochs > kMostEpochs || options.patience < 1 || options.patience > kMostEpochs ||
         !(options.tolerance >= 0.0) || !(options.tolerance < 1.0)) {
         throw RangeError(
-            "Fit: the rate must be positive and finite, the held-out fraction from 0 to 0.5, the "
+            "Fit: the rate must be finite and not negative (0 chooses it), the held-out fraction from 0 to 0.5, the "
             "hidden units from 0 to " +
             std::to_string(MaxLayerSize) + ", the epochs and the patience from 1 to " + std::to_string(kMostEpochs) +
             " and the tolerance from 0 to below 1");
@@ -79,6 +79,15 @@ std::vector<std::size_t> HoldOut(const Model& model, const Table& table, const C
     return trainingRows;
 }
 
+}  // namespace
+
+double RateFor(std::size_t inputs)
+{
+    return inputs <= kWideInputs ? 0.5 : 0.5 * (double(kWideInputs) / double(inputs));
+}
+
+namespace {
+
 // The network, its weights drawn from `source` after the held-out rows.
 void MakeNetwork(const Table& table, const FitOptions& options, RandomSource& source, Model& model)
 {
@@ -94,10 +103,12 @@ void MakeNetwork(const Table& table, const FitOptions& options, RandomSource& so
     model.options.hidden =
         options.hidden != 0 ? options.hidden : int(std::clamp<std::size_t>(2 * std::max(inputs, outputs), 8, 64));
     const auto hidden = std::int16_t(model.options.hidden);
+    model.options.rate = options.rate != 0.0 ? options.rate : RateFor(inputs);
+    const double rate = model.options.rate;
     if (options.useDouble) {
-        model.network = TBrelvikDouble(std::int16_t(inputs), hidden, std::int16_t(outputs), options.rate, source);
+        model.network = TBrelvikDouble(std::int16_t(inputs), hidden, std::int16_t(outputs), rate, source);
     } else {
-        model.network = TBrelvik(std::int16_t(inputs), hidden, std::int16_t(outputs), options.rate, source);
+        model.network = TBrelvik(std::int16_t(inputs), hidden, std::int16_t(outputs), rate, source);
     }
     model.randomState = source.State();
 }

@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <variant>
+
+#include "brelvik/quoted_text.h"
 
 namespace brelvik::fitting {
 namespace {
 
-// The widest a column's name is shown in the column table.
-constexpr std::size_t kShownName = 24;
+// The column table's name cell is as wide as its longest name up to this
+// many characters; a longer name takes a line of its own above its row, so
+// that one long name (a sentence as a header, 200 characters) neither widens
+// every row past a terminal's width nor is cut.
+constexpr std::size_t kNameCell = 24;
 
 // A figure as printf's "%.{digits}f" (Fixed) or "%.{digits}g" (General) writes it.
 std::string Figure(std::chars_format format, int digits, double value)
@@ -35,20 +41,75 @@ bool IsNumber(double value)
     return value == value;
 }
 
-// A column's name as the table shows it: '' for an empty one.
-std::string Shown(const std::string& name)
+// "1 row", "9 rows".
+std::string Counted(std::size_t count, const char* noun)
 {
-    return name.empty() ? "''" : name;
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Every input a plain number: no column table is needed.
+// A column's name as the report shows it: '' for an empty one, and a line
+// break, tab or other control character (a quoted header cell may hold one)
+// escaped as a message escapes it ("\n", "\x01"), so that a name keeps to
+// its line and the table's columns stay aligned.
+std::string Shown(const std::string& name)
+{
+    if (name.empty()) {
+        return "''";
+    }
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    return shown;
+}
+
+// A target, or an input that is a number with no missing-cell input and
+// nothing to say about it (a number told by --kind has "as told").
+bool Plain(const ModelColumn& column)
+{
+    return column.kind == ColumnKind::Number ? !column.indicator && column.reason.empty()
+                                             : column.kind == ColumnKind::Class || column.kind == ColumnKind::Target;
+}
+
+// Every input a plain number: the columns are said in one line.
 bool AllPlain(const std::vector<ModelColumn>& columns)
 {
-    return std::all_of(columns.begin(), columns.end(), [](const ModelColumn& column) {
-        return column.kind == ColumnKind::Number
-                   ? !column.indicator
-                   : column.kind == ColumnKind::Class || column.kind == ColumnKind::Target;
-    });
+    return std::all_of(columns.begin(), columns.end(), Plain);
+}
+
+// "columns: 13 numbers, each an input scaled to mean 0 and standard
+// deviation 1": the one line for columns that are all plain numbers.
+std::string PlainLine(const std::vector<ModelColumn>& columns)
+{
+    const auto numbers = std::size_t(std::count_if(
+        columns.begin(), columns.end(), [](const ModelColumn& column) { return column.kind == ColumnKind::Number; }));
+    return "columns: " + std::to_string(numbers) + (numbers == 1 ? " number, an input" : " numbers, each an input") +
+           " scaled to mean 0 and standard deviation 1";
+}
+
+// How the cells were separated: "comma-separated", "'|'-separated".
+std::string Separated(char delimiter)
+{
+    switch (delimiter) {
+    case ',':
+        return "comma-separated";
+    case ';':
+        return "semicolon-separated";
+    case '\t':
+        return "tab-separated";
+    case ' ':
+        return "space-separated, a run of spaces one delimiter";
+    default:
+        return Quoted(std::string_view(&delimiter, 1)) + "-separated";
+    }
 }
 
 // The table's "why": what the inputs of a column are, and the reason.
@@ -84,26 +145,35 @@ std::string Why(const ModelColumn& column)
     return what;
 }
 
+// The characters of UTF-8 text, as a terminal lines them up: a byte that
+// is not a continuation byte starts one (and a byte that is not UTF-8 is one).
+std::size_t Characters(const std::string& text)
+{
+    return std::size_t(std::count_if(text.begin(), text.end(),
+                                     [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
 // `text` followed by spaces to `width` characters (none when it is wider).
 std::string Padded(const std::string& text, std::size_t width)
 {
-    return text + std::string(width - std::min(width, text.size()), ' ');
+    return text + std::string(width - std::min(width, Characters(text)), ' ');
 }
 
 }  // namespace
 
 std::string DataLine(const Table& table)
 {
-    std::string line = "fit " + table.source + ": " + std::to_string(table.rows) + " rows, " +
-                       std::to_string(table.ColumnCount()) + " columns (";
+    std::string line = "fit " + table.source + ": " + Counted(table.rows, "row") + ", " +
+                       Counted(table.ColumnCount(), "column") + " (";
     if (table.fann) {
         return line + "FANN's format, " + std::to_string(table.fannInputs) + " inputs)";
     }
-    line += table.delimiter == ';'    ? "semicolon-separated"
-            : table.delimiter == '\t' ? "tab-separated"
-                                      : "comma-separated";
+    line += Separated(table.delimiter);
+    // The decimal mark where it is not the point every other delimiter has by default.
     if (table.decimal == ',') {
         line += ", decimal comma";
+    } else if (table.delimiter == ';') {
+        line += ", decimal point";
     }
     if (!table.header) {
         return line + ", no header: --header if the first row names the columns)";
@@ -114,27 +184,34 @@ std::string DataLine(const Table& table)
 
 std::string SkippedLine(std::size_t skipped)
 {
-    return std::to_string(skipped) + (skipped == 1 ? " row" : " rows") + " without a target left out";
+    return Counted(skipped, "row") + " without a target left out";
 }
 
 std::vector<std::string> ColumnTable(const std::vector<ModelColumn>& columns)
 {
-    std::vector<std::string> lines;
     if (AllPlain(columns)) {
-        return lines;
+        return {PlainLine(columns)};
     }
+    std::vector<std::string> lines;
     std::size_t width = 6;
     std::string ignored;
     for (const ModelColumn& column : columns) {
-        width = std::max(width, std::min(Shown(column.name).size(), kShownName));
+        if (const std::size_t shown = Characters(Shown(column.name)); shown <= kNameCell) {
+            width = std::max(width, shown);
+        }
         if (column.kind == ColumnKind::Ignored) {
             ignored += (ignored.empty() ? "" : ", ") + Shown(column.name);
         }
     }
     lines.push_back(Padded("column", width) + "  kind      inputs  why");
     for (const ModelColumn& column : columns) {
-        lines.push_back(Padded(Shown(column.name).substr(0, kShownName), width) + "  " +
-                        Padded(KindName(column.kind), 10) + Padded(std::to_string(column.Inputs()), 8) + Why(column));
+        std::string name = Shown(column.name);
+        if (Characters(name) > kNameCell) {
+            lines.push_back(std::move(name));  // whole, on its own line; its row below starts blank
+            name.clear();
+        }
+        lines.push_back(Padded(name, width) + "  " + Padded(KindName(column.kind), 10) +
+                        Padded(std::to_string(column.Inputs()), 8) + Why(column));
     }
     if (!ignored.empty()) {
         lines.push_back("left out: " + ignored + " (--kind 'NAME=category' or 'NAME=number' uses one)");
@@ -179,7 +256,7 @@ std::string ModelShape(const Model& model)
 std::string ModelLine(const Model& model, const std::string& variant, std::int64_t epochs)
 {
     return "model " + ModelShape(model) + ", " + variant + ", rate " + General(6, model.options.rate) + ", trained " +
-           std::to_string(epochs) + " epochs, kept epoch " + std::to_string(model.trained);
+           Counted(std::size_t(epochs), "epoch") + ", kept epoch " + std::to_string(model.trained);
 }
 
 std::string HeldOutLine(const FitSummary& summary)
@@ -196,7 +273,7 @@ std::string HeldOutLine(const FitSummary& summary)
 
 std::string EstimatorDataLine(std::size_t rows, std::size_t columns, bool named, bool classifier, std::size_t outputs)
 {
-    return "fit: " + std::to_string(rows) + " rows, " + std::to_string(columns) + " columns (" +
+    return "fit: " + Counted(rows, "row") + ", " + Counted(columns, "column") + " (" +
            (named ? std::string("named as the DataFrame's columns") : "named 1 .. " + std::to_string(columns)) + "), " +
            std::to_string(outputs) +
            (classifier     ? " classes"
@@ -221,12 +298,14 @@ std::string EstimatorEpochLine(const EpochReport& report)
 
 std::vector<std::string> EstimatorColumnLines(const std::vector<ModelColumn>& columns)
 {
+    if (AllPlain(columns)) {
+        return {PlainLine(columns)};
+    }
     std::vector<std::string> lines;
     for (const ModelColumn& column : columns) {
-        const bool plain =
-            column.kind == ColumnKind::Number || column.kind == ColumnKind::Class || column.kind == ColumnKind::Target;
-        if (!plain || !column.reason.empty()) {
-            lines.push_back("column " + column.name + ": " + KindName(column.kind) +
+        if (!Plain(column) || !column.reason.empty()) {
+            lines.push_back("column " + Shown(column.name) + ": " + KindName(column.kind) +
+                            (column.indicator ? ", and 1 where missing" : "") +
                             (column.reason.empty() ? "" : " (" + column.reason + ")"));
         }
     }

@@ -59,8 +59,8 @@ struct CellValues {
 // without usable targets.
 std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model,
                                        FitSummary& summary);
-// targets.cpp: scales each numeric target from its range over the training
-// rows to [0.1, 0.9].
+// targets.cpp: maps each numeric target from its training rows to [0.1, 0.9]
+// (a KnotMap: a line, or a line for the bulk and one for each far tail).
 void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRows, Model& model);
 
 // column_kinds.cpp: decides each column that is not a target from the
@@ -152,7 +152,13 @@ void Forward(TBrelvikOf<Intermediate>& net, const Prepared& data, std::size_t ro
 void TrainEpochs(Model& model, const Prepared& data, std::int64_t epochs, const EpochObserver& observer);
 
 // held_out.cpp: the summary's row counts and the held-out accuracy or r2 of
-// the network as it is now.
+// the network as it is now; for a classifier, the model's temperature fitted
+// to the held-out rows (none held out: the temperature stays as it is).
 void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary);
+
+// calibration.cpp: the temperature (from 1 to 1000) of the least log loss of
+// the probabilities (Probabilities) of rows whose outputs are `outputs`
+// (rows x classes) and whose classes are `labels`.
+double FitTemperature(std::span<const double> outputs, std::size_t classes, std::span<const std::size_t> labels);
 
 }  // namespace brelvik::fitting::detail

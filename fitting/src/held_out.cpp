@@ -2,6 +2,7 @@
 // is: the fraction of rows whose largest output is their class, or for
 // numeric targets the coefficient of determination (r2) over all outputs,
 // on the network's scale. NaN where there are no held-out rows.
+// A classifier's temperature is fitted to the same rows (calibration.cpp).
 
 #include <vector>
 
@@ -27,12 +28,18 @@ void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary)
     }
     double residual = 0.0;
     double total = 0.0;
+    std::vector<double> heldOut;  // the classifier's outputs, to fit its temperature
+    std::vector<std::size_t> labels;
     std::visit(
         [&](auto& net) {
             for (const std::size_t row : data.validation) {
                 double ignored = 0.0;
                 Forward(net, data, row, ignored, correct);
                 const auto outputs = net.Outputs();
+                if (!data.label.empty()) {
+                    heldOut.insert(heldOut.end(), outputs.begin(), outputs.end());
+                    labels.push_back(data.label[row]);
+                }
                 for (std::size_t k = 0; k < data.outputs; ++k) {
                     const double y = data.Wanted(row, k);
                     residual += (outputs[k] - y) * (outputs[k] - y);
@@ -45,6 +52,7 @@ void HeldOutFigures(Model& model, const Prepared& data, FitSummary& summary)
         summary.heldOutR2 = total > 0.0 ? 1.0 - residual / total : kNaN;
     } else {
         summary.heldOutAccuracy = double(correct) / double(data.validation.size());
+        model.temperature = FitTemperature(heldOut, data.outputs, labels);
     }
 }
 

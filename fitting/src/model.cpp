@@ -43,6 +43,39 @@ std::size_t ModelColumn::Inputs() const noexcept
     }
 }
 
+namespace {
+
+// The point of the line through (from[i], to[i]) at `x`: on the piece that
+// holds it, or on the end piece beyond either end.
+double OnLine(const std::vector<double>& from, const std::vector<double>& to, double x) noexcept
+{
+    const auto above = std::upper_bound(from.begin() + 1, from.end() - 1, x);
+    const auto i = std::size_t(above - from.begin()) - 1;
+    return to[i] + (x - from[i]) * ((to[i + 1] - to[i]) / (from[i + 1] - from[i]));
+}
+
+}  // namespace
+
+double KnotMap::ToNetwork(double value) const noexcept
+{
+    return OnLine(values, outputs, value);
+}
+
+double KnotMap::FromNetwork(double output) const noexcept
+{
+    return OnLine(outputs, values, output);
+}
+
+double ModelColumn::TargetToNetwork(double value) const noexcept
+{
+    return knots.empty() ? scales[0].ToNetwork(value) : knots.ToNetwork(value);
+}
+
+double ModelColumn::TargetFromNetwork(double output) const noexcept
+{
+    return knots.empty() ? scales[0].FromNetwork(output) : knots.FromNetwork(output);
+}
+
 std::size_t Model::ClassColumn() const noexcept
 {
     for (std::size_t column = 0; column < columns.size(); ++column) {
@@ -109,7 +142,7 @@ void Predict(Model& model, std::span<const double> inputs, Prediction& predictio
     prediction.values.clear();
     const std::vector<std::size_t> targets = model.TargetColumns();
     for (std::size_t k = 0; k < targets.size(); ++k) {
-        prediction.values.push_back(model.columns[targets[k]].scales[0].FromNetwork(outputs[k]));
+        prediction.values.push_back(model.columns[targets[k]].TargetFromNetwork(outputs[k]));
     }
 }
 

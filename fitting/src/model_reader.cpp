@@ -30,6 +30,8 @@ namespace brelvik::fitting {
 namespace {
 
 using namespace detail;
+// The most knots a numeric target's map may have.
+constexpr std::int64_t kMostKnots = 100'000;
 
 constexpr std::string_view kNetworkHeader = "brelvik-network ";
 // The longest line of a model's own: a name escaped, which a header cell of
@@ -98,6 +100,23 @@ public:
             Fail("a scale must be finite and its spread above zero");
         }
         return scale;
+    }
+
+    // A numeric target's knots: a count from 2, then each value and its
+    // output, both rising and finite.
+    KnotMap TakeKnots(std::string_view& rest) const
+    {
+        const auto count = std::size_t(TakeCount(rest, 2, kMostKnots));
+        KnotMap map;
+        for (std::size_t n = 0; n < count; ++n) {
+            map.values.push_back(Take<double>(rest));
+            map.outputs.push_back(Take<double>(rest));
+            if (!std::isfinite(map.values.back()) || !std::isfinite(map.outputs.back()) ||
+                (n > 0 && !(map.values[n] > map.values[n - 1] && map.outputs[n] > map.outputs[n - 1]))) {
+                Fail("a target's knots must be finite, their values and outputs rising");
+            }
+        }
+        return map;
     }
 
     // A name as the writer escaped it: "\\", "\n" and "\r" stand for a
@@ -233,6 +252,7 @@ struct LinesRead {
     std::optional<std::int64_t> sinceProgress;
     std::uint32_t lastState = 0;
     bool hasLast = false;
+    double temperature = 0.0;
     // The lines of "hidden" and "rate", 0 where the file has none.
     std::int64_t hiddenLine = 0;
     std::int64_t rateLine = 0;
@@ -290,6 +310,10 @@ bool ReadVersion2Column(ModelLines& lines, std::string_view keyword, std::string
             column.indicator = lines.Take<int>(rest) != 0;
         }
         column.name = lines.Name(rest);
+    } else if (keyword == "target-map") {
+        column.kind = ColumnKind::Target;
+        column.knots = lines.TakeKnots(rest);
+        column.name = lines.Name(rest);
     } else if (keyword == "date") {
         column.kind = ColumnKind::Date;
         column.origin = lines.Take<double>(rest);
@@ -343,8 +367,10 @@ bool ReadOptionOrState(ModelLines& lines, std::string_view keyword, std::string_
         }
     } else if (keyword == "patience") {
         options.patience = lines.TakeCount(rest, 1, kMostEpochs);
-    } else if (keyword == "tolerance") {
+    } else if (keyword == "tolerance" || (read.version >= 2 && keyword == "relative-tolerance")) {
+        // "tolerance" is a mean squared error, as fits before the relative rule took it.
         options.tolerance = lines.Take<double>(rest);
+        options.relativeTolerance = keyword == "relative-tolerance";
         if (!(options.tolerance >= 0.0 && options.tolerance < 1.0)) {
             lines.Fail("the tolerance must be from 0 to below 1");
         }
@@ -356,6 +382,11 @@ bool ReadOptionOrState(ModelLines& lines, std::string_view keyword, std::string_
         read.sinceBest = lines.TakeCount(rest, 0, kMostTrained);
     } else if (read.version >= 2 && keyword == "since-progress") {
         read.sinceProgress = lines.TakeCount(rest, 0, kMostTrained);
+    } else if (read.version >= 2 && keyword == "temperature") {
+        read.temperature = lines.Take<double>(rest);
+        if (!(read.temperature > 0.0) || !std::isfinite(read.temperature)) {
+            lines.Fail("the temperature must be a positive finite number");
+        }
     } else if (read.version >= 2 && keyword == "last-state") {
         read.lastState = lines.Take<std::uint32_t>(rest);
         read.hasLast = true;
@@ -380,6 +411,7 @@ LinesRead ReadLines(ModelLines& lines, int version)
     // epochs after the lowest held-out error.
     read.options.patience = 20;
     read.options.tolerance = 0.0;
+    read.options.relativeTolerance = false;
     while (lines.Next(keyword, rest)) {
         const bool column = version == 1 ? ReadVersion1Column(lines, keyword, rest, read)
                                          : ReadVersion2Column(lines, keyword, rest, read);
@@ -539,6 +571,7 @@ Model LoadModel(std::istream& in, const std::string& source)
     model.options = read.options;
     model.trained = read.trained;
     model.randomState = read.randomState;
+    model.temperature = read.temperature;
     // Columns are matched by name where the training file named them (a FANN
     // file's are made up, but alike in every FANN file); a version 1 model
     // does not know its class column's name, and a model fitted without a

@@ -64,7 +64,14 @@ void WriteColumn(std::ostream& out, const ModelColumn& column)
         out << "class " << column.values.size();
         break;
     case ColumnKind::Target:
-        out << "target " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread);
+        if (column.knots.empty()) {
+            out << "target " << NumberText(column.scales[0].offset) << ' ' << NumberText(column.scales[0].spread);
+        } else {
+            out << "target-map " << column.knots.values.size();
+            for (std::size_t n = 0; n < column.knots.values.size(); ++n) {
+                out << ' ' << NumberText(column.knots.values[n]) << ' ' << NumberText(column.knots.outputs[n]);
+            }
+        }
         break;
     }
     out << ' ' << Escaped(column.name) << '\n';
@@ -98,11 +105,14 @@ void WriteContent(std::ostream& out, const Model& model)
         << "seed " << options.seed << '\n'
         << "validation " << NumberText(options.validation) << '\n'
         << "patience " << options.patience << '\n'
-        << "tolerance " << NumberText(options.tolerance) << '\n'
+        << (options.relativeTolerance ? "relative-tolerance " : "tolerance ") << NumberText(options.tolerance) << '\n'
         << "trained " << model.trained << '\n'
         << "random-state " << model.randomState << '\n'
         << "since-best " << model.sinceBest << '\n'
         << "since-progress " << model.sinceProgress << '\n';
+    if (model.temperature > 0.0) {
+        out << "temperature " << NumberText(model.temperature) << '\n';
+    }
     if (model.last) {
         out << "last-state " << model.lastState << '\n';
     }

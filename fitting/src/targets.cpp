@@ -2,7 +2,8 @@
 // the last column), the rows that have them, and whether one column is
 // classes or a number, with the reason said in the report. Classes are
 // decided over all usable rows, before the split (which holds out a share of
-// each class); numeric targets are scaled from the training rows, after it.
+// each class); numeric targets are mapped to the output units' range from the
+// training rows, after it.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,13 @@
 
 namespace brelvik::fitting::detail {
 namespace {
+
+// The share of a numeric target's rows at each end taken as its tails, and
+// the least share of the outputs its bulk, the rows between, gets.
+// (Of 1%, 5% and a map by quantiles throughout, 1% kept the r2 of the
+// tables the defaults were chosen on; see docs/trainer.md.)
+constexpr double kTailShare = 0.01;
+constexpr double kBulkShare = 0.5;
 
 // The class names of a column's cells: numbers in their shortest form, so
 // that "1" and "1.0" are one class; ordered by value when all are numbers.
@@ -188,6 +196,62 @@ void MakeNumbers(const Table& table, const std::vector<std::size_t>& targets, co
                      ": numbers, predicted in the data's units (" + decision.why + ")";
 }
 
+// The value at share p of the sorted values (the nearest rank).
+double Quantile(const std::vector<double>& sorted, double p)
+{
+    return sorted[std::size_t(std::floor(p * double(sorted.size() - 1) + 0.5))];
+}
+
+// The knots of a numeric target's map (KnotMap in model.h) from its
+// training values, sorted. The range goes to [0.1, 0.9] on a straight line,
+// as long as the bulk, from the 1st to the 99th percentile, spans at least
+// half of it. Where far tails squeeze the bulk into less, the bulk gets
+// kBulkShare of the outputs on a line of its own and each tail the rest in
+// proportion to its length, so that the bulk's values stay apart in the
+// output units (and its errors count as in the data's units) while the
+// extremes still lie in order beyond it. Knots at outputs 0 and 1 carry the
+// end pieces on. Empty for fewer than two distinct values or a range beyond
+// a double.
+KnotMap TargetKnots(const std::vector<double>& sorted)
+{
+    KnotMap map;
+    if (sorted.empty() || !(sorted.back() > sorted.front()) || !std::isfinite(sorted.back() - sorted.front())) {
+        return map;
+    }
+    const double low = sorted.front();
+    const double high = sorted.back();
+    const double range = high - low;
+    const double bulkLow = Quantile(sorted, kTailShare);
+    const double bulkHigh = Quantile(sorted, 1.0 - kTailShare);
+    map.values = {low, high};
+    map.outputs = {0.1, 0.9};
+    const double bulk = bulkHigh - bulkLow;
+    if (bulk > 0.0 && bulk < range * kBulkShare) {
+        const double tails = range - bulk;
+        const double lowTail = 0.8 * (1.0 - kBulkShare) * ((bulkLow - low) / tails);
+        const double highTail = 0.8 * (1.0 - kBulkShare) * ((high - bulkHigh) / tails);
+        map.values = {low, bulkLow, bulkHigh, high};
+        map.outputs = {0.1, 0.1 + lowTail, 0.9 - highTail, 0.9};
+        if (!(bulkLow > low)) {  // no low tail: the bulk starts at the lowest value
+            map.values.erase(map.values.begin() + 1);
+            map.outputs.erase(map.outputs.begin() + 1);
+        }
+        if (!(high > bulkHigh)) {
+            map.values.erase(map.values.end() - 2);
+            map.outputs.erase(map.outputs.end() - 2);
+        }
+    }
+    // Outputs 0 and 1 on the end pieces' lines.
+    const std::size_t n = map.values.size();
+    const double lowSlope = (map.values[1] - map.values[0]) / (map.outputs[1] - map.outputs[0]);
+    const double highSlope = (map.values[n - 1] - map.values[n - 2]) / (map.outputs[n - 1] - map.outputs[n - 2]);
+    map.values.insert(map.values.begin(), low - 0.1 * lowSlope);
+    map.outputs.insert(map.outputs.begin(), 0.0);
+    map.values.push_back(high + 0.1 * highSlope);
+    map.outputs.push_back(1.0);
+    return map;
+}
+
 }  // namespace
 
 std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& options, Model& model, FitSummary& summary)
@@ -219,20 +283,22 @@ std::vector<std::size_t> DecideTargets(const Table& table, const FitOptions& opt
 void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRows, Model& model)
 {
     for (const std::size_t target : model.TargetColumns()) {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
+        std::vector<double> sorted;
+        sorted.reserve(trainingRows.size());
         for (const std::size_t row : trainingRows) {
-            low = std::min(low, table.columns[target].Number(row));
-            high = std::max(high, table.columns[target].Number(row));
+            sorted.push_back(table.columns[target].Number(row));
         }
-        const double range = high > low ? high - low : 1.0;
-        // [low, high] to [0.1, 0.9]
-        const Scale scale{low - range / 8.0, range / 0.8};
-        if (!std::isfinite(scale.offset) || !std::isfinite(scale.spread)) {
+        std::sort(sorted.begin(), sorted.end());
+        if (!sorted.empty() && !std::isfinite(sorted.back() - sorted.front())) {
             throw DataError(table.source + ": " + ColumnName(table, target) +
                             ": the target's values span more than a double holds");
         }
-        model.columns[target].scales = {scale};
+        model.columns[target].knots = TargetKnots(sorted);
+        if (model.columns[target].knots.empty()) {
+            // One value: to 0.1 on a line of slope 0.8.
+            const double low = sorted.empty() ? 0.0 : sorted.front();
+            model.columns[target].scales = {{low - 1.0 / 8.0, 1.0 / 0.8}};
+        }
     }
 }
 

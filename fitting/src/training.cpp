@@ -2,7 +2,8 @@
 // an order drawn anew, one training step a row, then the held-out figures.
 // Early stopping keeps the network of the lowest held-out error and ends the
 // fit `patience` epochs after the last that lowered it by more than the
-// tolerance. Everything a resumed fit needs to go on as this one would have
+// tolerance (a share of the training targets' variance, or for older
+// models a mean squared error). Everything a resumed fit needs to go on as this one would have
 // is left in the model, so that fitting N epochs and resuming for M gives the
 // model of N + M epochs bit for bit.
 
@@ -95,6 +96,31 @@ private:
     std::vector<double> residual_;
     std::vector<bool> constant_;  // the output's held-out targets are all equal
 };
+
+// The training targets' variance in the output units, the mean over the
+// outputs: what a relative tolerance is a fraction of. For classes, each
+// output's share p of the rows gives p (1 - p).
+double TargetVariance(const Prepared& data)
+{
+    if (data.training.empty()) {
+        return 0.0;
+    }
+    const auto rows = double(data.training.size());
+    double variance = 0.0;
+    for (std::size_t k = 0; k < data.outputs; ++k) {
+        double sum = 0.0;
+        for (const std::size_t row : data.training) {
+            sum += data.Wanted(row, k);
+        }
+        const double mean = sum / rows;
+        double squares = 0.0;
+        for (const std::size_t row : data.training) {
+            squares += (data.Wanted(row, k) - mean) * (data.Wanted(row, k) - mean);
+        }
+        variance += squares / rows;
+    }
+    return variance / double(data.outputs);
+}
 
 // A resumed fit's kept network stays the best until one beats its held-out
 // error, worked out again here (it is not stored). A new fit keeps none yet.
@@ -189,6 +215,8 @@ void RunEpochs(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data
     // (or whose last epoch's network is not at hand) counts its patience
     // afresh.
     const std::int64_t patience = model.options.patience;
+    const double tolerance =
+        model.options.relativeTolerance ? model.options.tolerance * TargetVariance(data) : model.options.tolerance;
     std::int64_t progressEpoch =
         (model.last || model.sinceBest == 0) && model.sinceProgress < patience ? epoch - model.sinceProgress : epoch;
     const std::int64_t last = epoch + epochs;
@@ -200,7 +228,7 @@ void RunEpochs(TBrelvikOf<Intermediate>& net, Model& model, const Prepared& data
         EpochReport report = RunEpoch(net, data, source, order, wanted, r2);
         report.epoch = epoch;
         if (!data.validation.empty() && report.validationError < kept.error) {
-            if (report.validationError < kept.error - model.options.tolerance) {
+            if (report.validationError < kept.error - tolerance) {
                 progressEpoch = epoch;
             }
             report.best = true;

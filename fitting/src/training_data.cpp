@@ -71,7 +71,7 @@ void Encode(const Model& model, const Table& table, const ColumnMap& map, const 
         if (!model.IsClassifier()) {
             for (std::size_t k = 0; k < targets.size(); ++k) {
                 data.y[n * data.outputs + k] = InReach(
-                    model.columns[targets[k]].scales[0].ToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
+                    model.columns[targets[k]].TargetToNetwork(table.columns[map.of[targets[k]]].Number(usable[n])),
                     table, usable[n], map.of[targets[k]]);
             }
         }

@@ -9,12 +9,12 @@ import numpy as np
 from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
 from sklearn.utils import check_random_state
 from sklearn.utils.multiclass import check_classification_targets
-from sklearn.utils.validation import _check_y, check_consistent_length, check_is_fitted
+from sklearn.utils.validation import check_is_fitted
 
 from . import _brelvik
-from ._cells import cell, column_cells, holds_text, names_of
+from ._cells import RULES, categories_of, names_of
+from ._data import DataChecks
 from ._fit_record import NetworkAttributes, take_record, warn_unfinished
-from ._sklearn_compat import validate_data
 
 _PARAMETERS_DOC = """
     Parameters
@@ -24,8 +24,10 @@ _PARAMETERS_DOC = """
     hidden_units : int or None, default None
         Hidden units; None chooses twice the larger of the inputs and the
         outputs, from 8 to 64, as ``brelvik-trainer fit`` does.
-    learning_rate : float, default 0.5
-        The rate of on-line gradient descent (``--rate``).
+    learning_rate : float or None, default None
+        The rate of on-line gradient descent (``--rate``); None chooses it
+        from the number of network inputs, as ``brelvik-trainer fit`` does
+        (0.5 up to 64 inputs, less for wider tables); model_.rate says it.
     epochs : int, default 500
         The most epochs one fit runs (``--epochs``).
     validation_fraction : float, default 0.2
@@ -36,9 +38,10 @@ _PARAMETERS_DOC = """
         The fit stops when the held-out error has not fallen by more than
         ``tolerance`` for this many epochs (``--patience``), and keeps the
         network of the lowest held-out error.
-    tolerance : float, default 0.0001
+    tolerance : float, default 0.001
         The least fall of the held-out error (the mean squared error of an
-        output) that counts as progress (``--tolerance``), from 0 to below 1.
+        output) that counts as progress (``--tolerance``), as a fraction of
+        the training targets' variance in the output units, from 0 to below 1.
     variant : {"double", "extended"}, default "double"
         TBrelvikDouble (the same bits on every processor) or TBrelvik (long
         double intermediates, ``--extended``).
@@ -106,11 +109,11 @@ _ATTRIBUTES_DOC = """
 """
 
 
-class _Brelvik(NetworkAttributes, BaseEstimator):
+class _Brelvik(DataChecks, NetworkAttributes, BaseEstimator):
     # Every column goes to the fitting library as its cells (numbers, text,
     # missing), which decides what becomes of it as brelvik-trainer fit does:
     # numbers, categories, dates, or left out. NaN is a missing cell.
-    def __init__(self, hidden_units=None, learning_rate=_brelvik.DEFAULT_RATE, epochs=_brelvik.DEFAULT_EPOCHS,
+    def __init__(self, hidden_units=None, learning_rate=None, epochs=_brelvik.DEFAULT_EPOCHS,
                  validation_fraction=_brelvik.DEFAULT_VALIDATION, patience=_brelvik.DEFAULT_PATIENCE,
                  tolerance=_brelvik.DEFAULT_TOLERANCE, variant="double",
                  random_state=None, verbose=False):
@@ -134,39 +137,8 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
     def __sklearn_tags__(self):
         tags = super().__sklearn_tags__()
         tags.input_tags.allow_nan = True
+        tags.input_tags.sparse = True
         return tags
-
-    def _columns(self, X, reset=True):
-        """X's columns as the fitting library takes them, setting or checking
-        n_features_in_ and feature_names_in_. Columns of numbers only are
-        checked as scikit-learn checks a float64 matrix (NaN allowed: a
-        missing cell); a DataFrame's other columns, and a matrix of objects
-        holding text, go cell by cell."""
-        frame = hasattr(X, "iloc") and hasattr(X, "dtypes")
-        numeric = not frame or all(isinstance(t, np.dtype) and t.kind in "iuf" for t in X.dtypes)
-        if numeric:
-            try:
-                matrix = validate_data(self, X, reset=reset, dtype=np.float64, ensure_all_finite="allow-nan")
-                return [np.ascontiguousarray(matrix[:, k]) for k in range(matrix.shape[1])]
-            except ValueError:
-                if frame or not holds_text(X):
-                    raise
-            X = np.asarray(X, dtype=object)
-        validate_data(self, X, reset=reset, skip_check_array=True)
-        if X.shape[0] < 1:
-            raise ValueError("Found array with 0 sample(s) (shape=%r) while a minimum of 1 is required." % (X.shape,))
-        if frame:
-            return [column_cells(X.iloc[:, k]) for k in range(X.shape[1])]
-        return [[cell(value) for value in X[:, k]] for k in range(X.shape[1])]
-
-    def _columns_and_targets(self, X, y, reset=True):
-        """X as _columns gives it, and y checked (a y of None is an error)."""
-        if y is None:
-            raise ValueError("%s requires y to be passed, but the target y is None." % type(self).__name__)
-        columns = self._columns(X, reset=reset)
-        y = _check_y(y, estimator=self, **self._y_checks())
-        check_consistent_length(columns[0], y)
-        return columns, y
 
     def _input_names(self):
         names = getattr(self, "feature_names_in_", None)
@@ -193,11 +165,17 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         """The network's outputs for each row of X."""
         check_is_fitted(self)
         columns = self._columns(X, reset=False)
-        outputs, (categories, missing) = self.model_.outputs(columns, self._input_names(), self._header())
+        outputs, (categories, missing, texts) = self.model_.outputs(columns, self._input_names(), self._header(),
+                                                                    rules=RULES)
         if categories:
             self._say("predict: %d cells hold a category that training never met (all its inputs 0)" % categories)
         if missing:
             self._say("predict: %d missing cells in columns that had none in training (taken as the mean)" % missing)
+        if texts:
+            # As brelvik-trainer predict says it, always: the cells did not enter as what they hold.
+            warnings.warn("%d %s text in %s the model takes as numbers; %s as missing"
+                          % (texts, "cell holds" if texts == 1 else "cells hold", "a column" if texts == 1 else
+                             "columns", "it entered" if texts == 1 else "they entered"), UserWarning, stacklevel=3)
         return outputs
 
     def _options(self):
@@ -217,8 +195,10 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         if not isinstance(tolerance, numbers.Real) or not 0 <= tolerance < 1:
             raise ValueError("tolerance must be a number from 0 to below 1, got %r" % (tolerance,))
         rate = self.learning_rate
-        if not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
-            raise ValueError("learning_rate must be a positive finite number, got %r" % (rate,))
+        if rate is None:
+            rate = 0.0
+        elif isinstance(rate, bool) or not isinstance(rate, numbers.Real) or not np.isfinite(rate) or not rate > 0:
+            raise ValueError("learning_rate must be None or a positive finite number, got %r" % (rate,))
         validation = self.validation_fraction
         if not isinstance(validation, numbers.Real) or not 0 <= validation <= 0.5:
             raise ValueError("validation_fraction must be a number from 0 to 0.5, got %r" % (validation,))
@@ -255,19 +235,24 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
 
     def _fit(self, X, y, epochs=None, validation=None):
         given = names_of(y)
-        columns, y = self._columns_and_targets(X, y, reset=True)
+        columns, y, missing = self._columns_and_targets(X, y, reset=True)
         options = self._options()
         if epochs is not None:
             options.update(epochs=epochs, validation=validation)
         targets, target_names = self._targets(y, fitting=True)
+        targets = self._with_missing(targets, missing)
         if given is not None and len(given) == len(target_names):
             target_names = self._target_names(given)
-        self._say(_brelvik.fit_line(len(y), len(columns), self._header(), self._is_classifier, self._outputs()))
-        said = _brelvik.names_apart(self._input_names() + target_names)[1]
+        self._say(_brelvik.fit_line(len(missing), len(columns), self._header(), self._is_classifier,
+                                    self._outputs()))
+        if missing.any():
+            self._say("fit: %d rows without a target left out" % missing.sum())
+        apart, said = _brelvik.names_apart(self._input_names() + target_names)
         if said:
             self._say("fit: " + said)
         self.model_ = _brelvik.fit(columns + targets, self._input_names() + target_names, self._header(),
-                                   len(targets), self._is_classifier, observer=self._observer(), **options)
+                                   len(targets), self._is_classifier, observer=self._observer(), rules=RULES,
+                                   categories=[apart[k] for k in categories_of(X)], **options)
         for line in self.model_.column_lines():
             self._say(line)
         self._fitted_model()
@@ -285,10 +270,10 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
             # One epoch on every row given: no rows are held out, as early
             # stopping needs the epochs that partial_fit's caller takes.
             return self._fit(X, y, epochs=1, validation=0.0)
-        columns, y = self._columns_and_targets(X, y, reset=False)
-        targets, _ = self._targets(y, fitting=False)
+        columns, y, missing = self._columns_and_targets(X, y, reset=False)
+        targets = self._with_missing(self._targets(y, fitting=False)[0], missing)
         record = self.model_.resume(columns + targets, self._input_names() + self.model_.target_names,
-                                    self._header(), 1, self._observer())
+                                    self._header(), 1, self._observer(), rules=RULES)
         take_record(self, record, self._score_figure, fresh=False)
         warn_unfinished(self, record, None, None, None)
         return self
@@ -301,7 +286,7 @@ class _Brelvik(NetworkAttributes, BaseEstimator):
         per value, a date three inputs. Returns a matrix (rows, n_inputs)."""
         check_is_fitted(self)
         columns = self._columns(X, reset=False)
-        return self.model_.inputs(columns, self._input_names(), self._header())
+        return self.model_.inputs(columns, self._input_names(), self._header(), rules=RULES)
 
     def save(self, path):
         """Writes the model file that ``brelvik-trainer fit --save`` writes, which
@@ -384,8 +369,11 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
 
     def _class_names(self):
         """classes_ as the library names them ("1" for 1.0)."""
-        cells = [self._cell_of(c) for c in self.classes_]
-        return [_brelvik.number_text(c) if isinstance(c, float) else c for c in cells]
+        names = _brelvik.cell_names([self._cell_of(c) for c in self.classes_], RULES)
+        if None in names:
+            raise ValueError("the class label %r reads as a missing cell, as brelvik-trainer reads it"
+                             % (self.classes_[names.index(None)],))
+        return names
 
     def _targets(self, y, fitting):
         check_classification_targets(y)
@@ -446,17 +434,27 @@ class BrelvikClassifier(ClassifierMixin, _Brelvik):
         return self.classes_[self._class_of_unit[np.argmax(outputs, axis=1)]]
 
     def predict_proba(self, X):
-        """The output units' values for each row of X, in the order of classes_,
-        divided by their sum so that each row sums to 1 (the units are
-        logistic, each in [0, 1], and do not sum to 1 by themselves); a row
-        whose outputs are all 0 gets equal shares."""
-        outputs = self._outputs_of(X)[:, self._units]
-        sums = outputs.sum(axis=1, keepdims=True)
-        even = np.full_like(outputs, 1.0 / outputs.shape[1])
-        return np.divide(outputs, sums, out=even, where=sums > 0)
+        """The probability of each class for each row of X, in the order of
+        classes_, as ``brelvik-trainer predict --probabilities`` gives them:
+        the softmax of the output units' logits divided by the temperature
+        that the fit chose on its held-out rows (the least log loss there),
+        so that the largest is the class predicted. A model fitted without
+        held-out rows (or read from a file written before models carried a
+        temperature) has none: its probabilities are the output units
+        divided by their sum (equal shares where all are 0)."""
+        outputs = self._outputs_of(X)
+        return self.model_.probabilities(outputs)[:, self._units]
+
+    @property
+    def temperature_(self):
+        """The temperature of predict_proba, chosen on the held-out rows (at
+        least 1); None for a model without one (fitted without held-out rows,
+        or read from a file written before models carried one)."""
+        check_is_fitted(self)
+        return self.model_.temperature or None
 
     def predict_log_proba(self, X):
-        """The logarithm of predict_proba (-inf where an output unit is 0)."""
+        """The logarithm of predict_proba (-inf where a probability is 0)."""
         with np.errstate(divide="ignore"):
             return np.log(self.predict_proba(X))
 
@@ -545,7 +543,8 @@ def load_model(path):
                       "is as written" % os.fspath(path), stacklevel=2)
     kind = BrelvikClassifier if model.is_classifier else BrelvikRegressor
     estimator = kind(hidden_units=model.hidden, learning_rate=model.rate, epochs=model.epochs,
-                     validation_fraction=model.validation, variant=model.variant, random_state=model.seed)
+                     validation_fraction=model.validation, patience=model.patience, tolerance=model.tolerance,
+                     variant=model.variant, random_state=model.seed)
     names = model.input_names
     estimator.n_features_in_ = len(names)
     if model.named and names != [str(column + 1) for column in range(len(names))]:

@@ -1,9 +1,10 @@
 // The fitting library as the Python package uses it (the module's Model,
-// fit and load_model): columns handed over from Python made into a table,
+// fit and load_model) over the tables that table_binding.cpp makes,
 // fits and resumptions that let go of the interpreter lock and hand back
 // each epoch's figures, and what the estimators read of a fitted model.
 
 #include "fitting_binding.h"
+#include "table_binding.h"
 
 #include <cstdint>
 #include <limits>
@@ -35,76 +36,25 @@ namespace py = pybind11;
 namespace brelvik::python {
 namespace {
 
-// How the rows are named in the fitting library's messages.
-constexpr const char* kSource = "the data";
-
-// One column handed over from Python: a float64 vector (NaN a missing cell),
-// or a list whose cells are None (missing), a float or a str, which the
-// Python side has made of a DataFrame's cells (dates as ISO 8601 text).
-// Each cell enters the column as a CSV cell read from a file does, so that
-// the fitting library decides what becomes of it as brelvik-trainer fit does.
-fitting::Column MakeColumn(const std::string& name, const py::handle& cells)
+// The cell rules (CellRules) as Python hands them over: (missing, convert);
+// none (an empty tuple) reads None, floats, ints, bools and strs alone.
+CellRules Rules(const py::tuple& rules)
 {
-    fitting::Column column(name);
-    if (py::isinstance<py::list>(cells)) {
-        for (const py::handle cell : py::reinterpret_borrow<py::list>(cells)) {
-            if (cell.is_none()) {
-                column.AddMissing();
-            } else if (py::isinstance<py::str>(cell)) {
-                column.AddText(cell.cast<std::string>());
-            } else if (py::isinstance<py::float_>(cell)) {
-                const double value = cell.cast<double>();
-                if (value != value) {
-                    column.AddMissing();
-                } else {
-                    column.AddNumber(value);
-                }
-            } else {
-                throw py::type_error("column " + name + ": a cell is neither None, a float nor a str");
-            }
-        }
-        return column;
+    if (rules.empty()) {
+        return {py::none(), py::none(), py::none()};
     }
-    const auto numbers = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(cells);
-    if (!numbers || numbers.ndim() != 1) {
-        throw py::value_error("column " + name + " is neither a list nor a vector of numbers");
+    const auto missing = rules[0].cast<py::tuple>();
+    if (rules.size() != 2 || missing.size() != 2) {
+        throw py::value_error("the cell rules are ((NA, NaT), convert)");
     }
-    const double* value = numbers.data();
-    for (py::ssize_t row = 0; row < numbers.shape(0); ++row) {
-        if (value[row] != value[row]) {
-            column.AddMissing();
-        } else {
-            column.AddNumber(value[row]);
-        }
-    }
-    return column;
+    return {missing[0], missing[1], rules[1]};
 }
 
-// The table of the columns handed over from Python, one name each; `header`
-// says whether the names are the data's own (a DataFrame's) or the column
-// numbers that a file without a header row gets.
-fitting::Table MakeTable(const py::list& columns, const std::vector<std::string>& names, bool header)
+// The decimal mark of text that holds numbers in new data: the training
+// file's (a comma or a point, with semicolons), else a point.
+char DecimalOf(const fitting::Model& model)
 {
-    if (columns.size() != names.size() || names.empty()) {
-        throw py::value_error("one name per column is needed, and a column at least");
-    }
-    fitting::Table table;
-    table.source = kSource;
-    table.header = header;
-    std::vector<std::string> apart = names;
-    table.renamed = fitting::NameApart(apart);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        table.columns.push_back(MakeColumn(apart[k], columns[k]));
-        if (table.columns[k].size() != table.columns.front().size()) {
-            throw py::value_error("column " + names[k] + " has " + std::to_string(table.columns[k].size()) +
-                                  " cells, the first " + std::to_string(table.columns.front().size()));
-        }
-    }
-    table.rows = table.columns.front().size();
-    for (std::size_t row = 0; row < table.rows; ++row) {
-        table.lines.push_back(std::int64_t(row) + (header ? 2 : 1));
-    }
-    return table;
+    return model.decimal != 0 ? model.decimal : '.';
 }
 
 // Records every epoch's report, calls the Python observer after it, and
@@ -222,9 +172,9 @@ public:
 
     // Trains `epochs` more epochs; returns their EpochRecord.
     py::dict Resume(const py::list& columns, const std::vector<std::string>& names, bool header, std::int64_t epochs,
-                    const py::object& callback)
+                    const py::object& callback, const py::tuple& rules)
     {
-        const fitting::Table table = MakeTable(columns, names, header);
+        const fitting::Table table = MakeTable(columns, names, header, DecimalOf(model_), Rules(rules));
         Observer observer(callback);
         {
             const ModelLock lock(mutex_);
@@ -236,9 +186,10 @@ public:
 
     // The network inputs of every row of the columns (EncodeRow), one row
     // each: what the network's first layer of weights takes.
-    py::array_t<double> Inputs(const py::list& columns, const std::vector<std::string>& names, bool header)
+    py::array_t<double> Inputs(const py::list& columns, const std::vector<std::string>& names, bool header,
+                               const py::tuple& rules)
     {
-        const fitting::Table table = MakeTable(columns, names, header);
+        const fitting::Table table = MakeTable(columns, names, header, DecimalOf(model_), Rules(rules));
         const std::size_t inputs = model_.InputCount();
         py::array_t<double> result({py::ssize_t(table.rows), py::ssize_t(inputs)});
         double* out = result.mutable_data();
@@ -290,12 +241,11 @@ public:
 
     // The network's outputs for every row of the columns, one row each, and
     // what the rows held that training had not met (categories, missing
-    // cells), as the trainer's predict counts them.
-    std::pair<py::array_t<double>, std::pair<std::size_t, std::size_t>> Outputs(const py::list& columns,
-                                                                                const std::vector<std::string>& names,
-                                                                                bool header)
+    // cells, text in number columns), as the trainer's predict counts them.
+    std::pair<py::array_t<double>, py::tuple> Outputs(const py::list& columns, const std::vector<std::string>& names,
+                                                      bool header, const py::tuple& rules)
     {
-        const fitting::Table table = MakeTable(columns, names, header);
+        const fitting::Table table = MakeTable(columns, names, header, DecimalOf(model_), Rules(rules));
         const std::size_t outputs = model_.OutputCount();
         py::array_t<double> result({py::ssize_t(table.rows), py::ssize_t(outputs)});
         double* out = result.mutable_data();
@@ -310,7 +260,26 @@ public:
                 std::copy(prediction.outputs.begin(), prediction.outputs.end(), out + row * outputs);
             }
         }
-        return {result, {unseen.categories, unseen.missing}};
+        return {result, py::make_tuple(unseen.categories, unseen.missing, unseen.texts)};
+    }
+
+    // A classifier's probabilities of its classes (in output order) for
+    // each row of outputs, as brelvik-trainer predict --probabilities gives
+    // them: calibrated by the model's temperature where it has one.
+    py::array_t<double> Probabilities(
+        const py::array_t<double, py::array::c_style | py::array::forcecast>& outputs) const
+    {
+        const std::size_t classes = model_.OutputCount();
+        if (!model_.IsClassifier() || outputs.ndim() != 2 || std::size_t(outputs.shape(1)) != classes) {
+            throw py::value_error("the outputs must be a classifier's: a matrix with a column per class");
+        }
+        py::array_t<double> result({outputs.shape(0), outputs.shape(1)});
+        const double* in = outputs.data();
+        double* out = result.mutable_data();
+        for (py::ssize_t row = 0; row < outputs.shape(0); ++row) {
+            fitting::Probabilities(model_, {in + row * classes, classes}, {out + row * classes, classes});
+        }
+        return result;
     }
 
     // The numeric targets, in the data's units, of the network's outputs.
@@ -325,7 +294,7 @@ public:
         auto view = values.mutable_unchecked<2>();
         for (py::ssize_t row = 0; row < view.shape(0); ++row) {
             for (py::ssize_t k = 0; k < view.shape(1); ++k) {
-                view(row, k) = model_.columns[targets[std::size_t(k)]].scales.front().FromNetwork(in(row, k));
+                view(row, k) = model_.columns[targets[std::size_t(k)]].TargetFromNetwork(in(row, k));
             }
         }
         return values;
@@ -432,16 +401,22 @@ fitting::FitOptions Options(int hidden, double rate, std::int64_t epochs, std::i
 
 // Fits a model to the columns, the last `targets` of them the targets:
 // classes (one column) when `classes`, else numbers, as the estimator means
-// them whatever the column holds (--classes, --numeric, --targets K).
+// them whatever the column holds (--classes, --numeric, --targets K). The
+// columns `categories` names are categories whatever they hold (pandas'
+// categorical dtype), as --kind NAME=category makes them.
 std::unique_ptr<Model> Fit(const py::list& columns, const std::vector<std::string>& names, bool header,
                            std::size_t targets, bool classes, int hidden, double rate, std::int64_t epochs,
                            std::int64_t seed, const std::string& variant, double validation, std::int64_t patience,
-                           double tolerance, const py::object& callback)
+                           double tolerance, const py::object& callback, const py::tuple& rules,
+                           const std::vector<std::string>& categories)
 {
     fitting::FitOptions options = Options(hidden, rate, epochs, seed, variant, validation, patience, tolerance);
     options.targetCount = targets;
     options.targetChoice = classes ? fitting::TargetChoice::Classes : fitting::TargetChoice::Numbers;
-    const fitting::Table table = MakeTable(columns, names, header);
+    for (const std::string& name : categories) {
+        options.kinds.emplace_back(name, fitting::ColumnKind::Category);
+    }
+    const fitting::Table table = MakeTable(columns, names, header, '.', Rules(rules));
     Observer observer(callback);
     std::optional<fitting::Model> model;
     {
@@ -454,12 +429,19 @@ std::unique_ptr<Model> Fit(const py::list& columns, const std::vector<std::strin
     return fitted;
 }
 
-// A number as the fitting library names it as a class ("1.0" is "1").
-std::string NumberText(double value)
+// Cells as the fitting library names them as classes (the number 1.0 and
+// the text "1.0" are "1"); None for a cell that reads as missing ("NA").
+std::vector<std::optional<std::string>> CellNames(const py::list& cells, const py::tuple& rules)
 {
-    fitting::Column column;
-    column.AddNumber(value);
-    return column.Cell(0);
+    py::list columns;
+    columns.append(cells);
+    const fitting::Table table = MakeTable(columns, {"class"}, false, '.', Rules(rules));
+    std::vector<std::optional<std::string>> names;
+    for (std::size_t row = 0; row < table.rows; ++row) {
+        names.push_back(table.columns[0].IsMissing(row) ? std::nullopt
+                                                        : std::optional<std::string>(table.columns[0].Cell(row)));
+    }
+    return names;
 }
 
 // An epoch's verbose line, from the figures the observer is given.
@@ -487,9 +469,13 @@ void BindFitting(py::module_& module)
 {
     py::class_<Model>(module, "Model")
         .def("resume", &Model::Resume, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("epochs"),
-             py::arg("observer") = py::none())
-        .def("outputs", &Model::Outputs, py::arg("columns"), py::arg("names"), py::arg("header"))
-        .def("inputs", &Model::Inputs, py::arg("columns"), py::arg("names"), py::arg("header"))
+             py::arg("observer") = py::none(), py::arg("rules") = py::tuple())
+        .def("outputs", &Model::Outputs, py::arg("columns"), py::arg("names"), py::arg("header"),
+             py::arg("rules") = py::tuple())
+        .def("inputs", &Model::Inputs, py::arg("columns"), py::arg("names"), py::arg("header"),
+             py::arg("rules") = py::tuple())
+        .def("probabilities", &Model::Probabilities, py::arg("outputs"))
+        .def_property_readonly("temperature", [](const Model& m) { return m.Get().temperature; })
         .def("weights", &Model::Weights)
         .def_readonly("fit_record", &Model::fitRecord)
         .def("values", &Model::Values, py::arg("outputs"))
@@ -537,11 +523,12 @@ void BindFitting(py::module_& module)
     module.def("fit", &Fit, py::arg("columns"), py::arg("names"), py::arg("header"), py::arg("targets"),
                py::arg("classes"), py::arg("hidden"), py::arg("rate"), py::arg("epochs"), py::arg("seed"),
                py::arg("variant"), py::arg("validation"), py::arg("patience"), py::arg("tolerance"),
-               py::arg("observer") = py::none());
+               py::arg("observer") = py::none(), py::arg("rules") = py::tuple(),
+               py::arg("categories") = std::vector<std::string>());
     module.def(
         "load_model", [](const std::string& path) { return std::make_unique<Model>(fitting::LoadModel(path)); },
         py::arg("path"));
-    module.def("number_text", &NumberText, py::arg("value"));
+    module.def("cell_names", &CellNames, py::arg("cells"), py::arg("rules"));
     module.def("fit_line", &fitting::EstimatorDataLine, py::arg("rows"), py::arg("columns"), py::arg("named"),
                py::arg("classifier"), py::arg("outputs"));
     module.def("epoch_line", &EpochLine, py::arg("epoch"), py::arg("training_error"), py::arg("training_accuracy"),

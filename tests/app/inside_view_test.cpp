@@ -731,9 +731,17 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
     EXPECT_EQ(command, view.Command());
     Click(view.copyCommandButton());
     EXPECT_EQ(command, QGuiApplication::clipboard()->text());
-    // The settings as set in the view, even before Start over.
+    // The settings applied, not those typed and not yet applied, which the view marks; the speed as set.
+    EXPECT_EQ(QString(), view.pending().text());
     view.hiddenUnits().setValue(64);
     view.speed().setCurrentIndex(0);
+    EXPECT_EQ(QStringLiteral("brelvik-demo --rate 0.3 --hidden 20 --random-state 7 --speed full --inside-view"),
+              view.Command());
+    EXPECT_TRUE(view.pending().isVisible());
+    EXPECT_TRUE(view.pending().text().contains(QStringLiteral("Typed, not applied: hidden units 64")))
+        << view.pending().text().toStdString();
+    Click(view.startOverButton());
+    EXPECT_EQ(QString(), view.pending().text());
     EXPECT_EQ(QStringLiteral("brelvik-demo --rate 0.3 --hidden 64 --random-state 7 --speed full --inside-view"),
               view.Command());
 
@@ -980,8 +988,11 @@ TEST_F(InsideViewTest, OpenedLateTheCurveHasTheTrainersPointsOfTheStepsItMissed)
     const std::int64_t opened = form.stepsDone();
     ASSERT_GE(opened, 1000);
     TInsideView& view = OpenByShortcut();
-    // The view did not see the run, so it cannot say how fast it went.
-    EXPECT_EQ("No run timed yet", Label("Rate"));
+    // The window timed the run, which the view did not see.
+    ASSERT_TRUE(form.lastRun().has_value());
+    EXPECT_EQ(opened - 3, form.lastRun()->steps);
+    EXPECT_TRUE(Label("Rate").endsWith(QStringLiteral(" steps/s in the last run"))) << Label("Rate").toStdString();
+    EXPECT_NE(QStringLiteral("0 steps/s in the last run"), Label("Rate"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.curve().replay().busy(); }, 60'000));
     const auto& points = view.curve().points();
     EXPECT_EQ("", view.curve().note().toStdString());

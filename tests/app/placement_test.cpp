@@ -70,9 +70,10 @@ struct ViewCase {
 };
 
 // The window's frame as it opens at 200, 108 (316 x 336, no decoration under a bare X server);
-// the view wants 720 x 560 and needs at least 460 x 520.
+// the view wants 720 x 560, shows all of itself from 460 x 520 and scrolls down to 280 x 240.
 TEST(PlaceViewBeside, CoversNoneOfTheWindowOnAClassroomsScreens)
 {
+    const QSize least(280, 240);
     const QSize minimum(460, 520);
     const QSize wanted(720, 560);  // a view that wants less than the screen has
     const QRect window(200, 108, 316, 336);
@@ -85,11 +86,21 @@ TEST(PlaceViewBeside, CoversNoneOfTheWindowOnAClassroomsScreens)
          {200, 108},
          {534, 108, 490, 560}},
         {"1280 x 1024 at scale 1.5: the window moves left", {0, 0, 853, 683}, window, {69, 108}, {393, 108, 460, 560}},
-        {"1024 x 768 at scale 1.5: no room even so, the least cover",
+        {"1024 x 768 at scale 1.5: the window at the left edge, the view in the room left, scrolling",
          {0, 0, 683, 512},
          window,
          {0, 108},
-         {223, 0, 460, 520}},
+         {324, 0, 359, 512}},
+        {"1280 x 1024 at scale 2: the window at the left edge, the view in the room left, scrolling",
+         {0, 0, 640, 512},
+         window,
+         {0, 108},
+         {324, 0, 316, 512}},
+        {"1024 x 768 at scale 2: no room even so, the least cover",
+         {0, 0, 512, 384},
+         window,
+         {0, 108},
+         {232, 0, 280, 384}},
         {"a window on the right of a wide screen: the view on its left",
          {0, 0, 1920, 1080},
          {1500, 108, 316, 336},
@@ -97,7 +108,8 @@ TEST(PlaceViewBeside, CoversNoneOfTheWindowOnAClassroomsScreens)
          {772, 108, 720, 560}},
     };
     for (const ViewCase& c : cases) {
-        const brelvik::app::ViewPlacement placement = brelvik::app::PlaceViewBeside(c.window, minimum, wanted, c.area);
+        const brelvik::app::ViewPlacement placement =
+            brelvik::app::PlaceViewBeside(c.window, least, minimum, wanted, c.area);
         EXPECT_EQ(c.window_after, placement.window) << c.name;
         EXPECT_EQ(c.view, placement.view) << c.name;
         const QRect moved(placement.window, c.window.size());

@@ -61,6 +61,13 @@ CASES
 --rate 0|--rate takes a number from 0.001 to 10, not '0'
 --speed 7|--speed takes full, 1000, 100, 10 or 1, not '7'
 parcels.csv|takes no file or other argument, not 'parcels.csv'
+--step -1|--step takes a whole number from 0 to 2147483647, not '-1'
+--step 2147483648|--step takes a whole number from 0 to 2147483647, not '2147483648'
+--hidden 20 --unit hidden-21|--unit takes input-1 .. input-10, hidden-1 .. hidden-20 or output-0 .. output-10, not 'hidden-21'
+--unit input-0|--unit takes input-1 .. input-10, hidden-1 .. hidden-10 or output-0 .. output-10, not 'input-0'
+--unit output|--unit takes input-1 .. input-10, hidden-1 .. hidden-10 or output-0 .. output-10, not 'output'
+--step 5 --stage 5|--stage takes 0, 1, 2, 3 or 4, not '5'
+--stage 2|--stage shows a stage of a step: it needs --step 1 or more
 CASES
   env -u DISPLAY -u WAYLAND_DISPLAY "$program" -platform offscreen -style fusion --version >"$out" 2>"$err" ||
     fail "Qt's own options refused: $(cat "$err")"

@@ -39,6 +39,14 @@ TEST(FitReport, DataLineSaysHowTheFileWasRead)
     };
     ReadOptions semicolons;
     semicolons.header = HeaderMode::Absent;
+    ReadOptions space;
+    space.delimiter = ' ';
+    ReadOptions bar;
+    bar.delimiter = '|';
+    ReadOptions point;
+    point.decimal = '.';
+    ReadOptions tabComma;
+    tabComma.decimal = ',';
     const Case cases[] = {
         {"a,b,kind\n1,2,x\n3,4,y\n",
          {},
@@ -47,6 +55,23 @@ TEST(FitReport, DataLineSaysHowTheFileWasRead)
         {"1,5;2;3\n4;5;6\n", semicolons,
          "fit d.csv: 2 rows, 3 columns (semicolon-separated, decimal comma, no header: --header if the first row "
          "names the columns)"},
+        {"a;b\n1.5;x\n", point,
+         "fit d.csv: 1 row, 2 columns (semicolon-separated, decimal point, a header: it has text above numbers; "
+         "--no-header if it is data)"},
+        {"a\tb\n1,5\tx\n2\ty\n", tabComma,
+         "fit d.csv: 2 rows, 2 columns (tab-separated, decimal comma, a header: it has text above numbers; "
+         "--no-header if it is data)"},
+        // Detected where no other delimiter splits the lines alike, and told.
+        {"a  b kind\n1 2   x\n3 4 y\n",
+         {},
+         "fit d.csv: 2 rows, 3 columns (space-separated, a run of spaces one delimiter, a header: it has text above "
+         "numbers; --no-header if it is data)"},
+        {"a,b kind\n1,2 3\n", space,
+         "fit d.csv: 1 row, 2 columns (space-separated, a run of spaces one delimiter, a header: it has text above "
+         "numbers; --no-header if it is data)"},
+        {"a|b,c\n1|2,5\n", bar,
+         "fit d.csv: 1 row, 2 columns ('|'-separated, a header: it has text above numbers; --no-header if it is "
+         "data)"},
         {"2 2 1\n0 1\n1\n1 1\n0\n", {}, "fit d.csv: 2 rows, 3 columns (FANN's format, 2 inputs)"},
     };
     for (const Case& c : cases) {
@@ -56,12 +81,15 @@ TEST(FitReport, DataLineSaysHowTheFileWasRead)
     EXPECT_EQ("9 rows without a target left out", SkippedLine(9));
 }
 
-TEST(FitReport, ColumnTableAlignsTheColumnsAndCutsLongNames)
+TEST(FitReport, ColumnTableAlignsTheColumnsAndShowsWholeNames)
 {
+    const std::string sentence(200, 'n');
     const std::vector<ModelColumn> columns = {
         Column("id", ColumnKind::Ignored, 0, false, {}, "an id"),
         Column("", ColumnKind::Number, 1, true),
+        Column("a_name_of_twenty_four_ch", ColumnKind::Number, 1, false, {}, "as told"),
         Column("a_name_of_more_than_twenty_four", ColumnKind::Date, 3, true, {}, "ISO 8601 dates"),
+        Column(sentence, ColumnKind::Number, 1),
         Column("shop", ColumnKind::Category, 0, false, {"north", "south"}, "2 values"),
         Column("grower", ColumnKind::Ignored),
         Column("quality", ColumnKind::Class, 0, false, {"fair", "good", "poor"}),
@@ -70,8 +98,12 @@ TEST(FitReport, ColumnTableAlignsTheColumnsAndCutsLongNames)
         "column                    kind      inputs  why",
         "id                        ignored   0       left out (an id)",
         "''                        number    2       the number, and 1 where missing",
-        "a_name_of_more_than_twen  date      4       years, day of the year as sine and cosine, and 1 where missing "
+        "a_name_of_twenty_four_ch  number    1       the number (as told)",
+        "a_name_of_more_than_twenty_four",
+        "                          date      4       years, day of the year as sine and cosine, and 1 where missing "
         "(ISO 8601 dates)",
+        sentence,
+        "                          number    1       the number",
         "shop                      category  2       one per value (2 values)",
         "grower                    ignored   0       left out",
         "quality                   class     0       the target: 3 classes",
@@ -81,23 +113,55 @@ TEST(FitReport, ColumnTableAlignsTheColumnsAndCutsLongNames)
     // The estimators name every column that is not a plain number or a target, and any with a reason.
     const std::vector<std::string> estimator = {
         "column id: ignored (an id)",
-        "column a_name_of_more_than_twenty_four: date (ISO 8601 dates)",
+        "column '': number, and 1 where missing",
+        "column a_name_of_twenty_four_ch: number (as told)",
+        "column a_name_of_more_than_twenty_four: date, and 1 where missing (ISO 8601 dates)",
         "column shop: category (2 values)",
         "column grower: ignored",
     };
     EXPECT_EQ(estimator, EstimatorColumnLines(columns));
 }
 
-TEST(FitReport, NoColumnTableWhenEveryInputIsAPlainNumber)
+TEST(FitReport, ColumnTableAlignsUtf8NamesByCharactersAndEscapesControlCharacters)
 {
-    const std::vector<ModelColumn> plain = {Column("x", ColumnKind::Number, 1), Column("y", ColumnKind::Target, 1)};
-    EXPECT_TRUE(ColumnTable(plain).empty());
-    EXPECT_TRUE(EstimatorColumnLines(plain).empty());
+    // "Ertrag in Kilogramm für März" is 28 characters in 30 bytes: a line of its own;
+    // "Größe" 5 characters in 7 bytes, padded to the name cell by characters.
+    const std::vector<ModelColumn> columns = {
+        Column("Gr\u00f6\u00dfe", ColumnKind::Number, 1, true),
+        Column("Ertrag in Kilogramm f\u00fcr M\u00e4rz", ColumnKind::Number, 1, true),
+        Column("a\tb\n\x01", ColumnKind::Number, 1),
+        Column("\u6e29\u5ea6", ColumnKind::Target, 1),
+    };
+    // A line break, tab or other control character in a name is escaped: the name keeps to its line.
+    const std::vector<std::string> expected = {
+        "column      kind      inputs  why",
+        "Gr\u00f6\u00dfe       number    2       the number, and 1 where missing",
+        "Ertrag in Kilogramm f\u00fcr M\u00e4rz",
+        "            number    2       the number, and 1 where missing",
+        "a\\tb\\n\\x01  number    1       the number",
+        "\u6e29\u5ea6          target    0       the target",
+    };
+    EXPECT_EQ(expected, ColumnTable(columns));
+}
+
+TEST(FitReport, PlainNumbersAreSaidInOneLine)
+{
+    const std::vector<ModelColumn> plain = {Column("x", ColumnKind::Number, 1), Column("z", ColumnKind::Number, 1),
+                                            Column("y", ColumnKind::Target, 1)};
+    const std::vector<std::string> line = {
+        "columns: 2 numbers, each an input scaled to mean 0 and standard deviation 1"};
+    EXPECT_EQ(line, ColumnTable(plain));
+    EXPECT_EQ(line, EstimatorColumnLines(plain));
+    const std::vector<ModelColumn> one = {Column("x", ColumnKind::Number, 1),
+                                          Column("c", ColumnKind::Class, 0, false, {"a", "b"})};
+    EXPECT_EQ((std::vector<std::string>{"columns: 1 number, an input scaled to mean 0 and standard deviation 1"}),
+              ColumnTable(one));
     // A short name still takes the heading's width; a missing-cell input is worth the table.
     const std::vector<ModelColumn> gaps = {Column("x", ColumnKind::Number, 1, true)};
     EXPECT_EQ((std::vector<std::string>{"column  kind      inputs  why",
                                         "x       number    2       the number, and 1 where missing"}),
               ColumnTable(gaps));
+    EXPECT_EQ((std::vector<std::string>{"column x: number, and 1 where missing"}), EstimatorColumnLines(gaps));
 }
 
 TEST(FitReport, EpochLinesGiveTheFiguresThereAre)
@@ -161,6 +225,7 @@ TEST(FitReport, ModelAndDataLinesOfEitherFace)
     model.options.rate = 1e-7;
     EXPECT_EQ("model 4-9-3, TBrelvik (long double intermediates), rate 1e-07, trained 5 epochs, kept epoch 37",
               ModelLine(model, "TBrelvik (long double intermediates)", 5));
+    EXPECT_EQ("model 4-9-3, double, rate 1e-07, trained 1 epoch, kept epoch 37", ModelLine(model, "double", 1));
 
     EXPECT_EQ("fit: 133 rows, 13 columns (named 1 .. 13), 3 classes", EstimatorDataLine(133, 13, false, true, 3));
     EXPECT_EQ("fit: 400 rows, 4 columns (named as the DataFrame's columns), 1 numeric target",

@@ -367,7 +367,8 @@ TEST(Model, TamperedModelsAreRefusedAtTheirLine)
         {edited("\nvalidation 0\n", "\nvalidation nan\n"),
          "m.txt line 11: the held-out fraction must be from 0 to 0.5"},
         {edited("\npatience 20\n", "\npatience 0\n"), "m.txt line 12: '0' is not a whole number from 1 to 1000000000"},
-        {edited("\ntolerance 1e-04\n", "\ntolerance 1\n"), "m.txt line 13: the tolerance must be from 0 to below 1"},
+        {edited("\nrelative-tolerance 0.001\n", "\nrelative-tolerance 1\n"),
+         "m.txt line 13: the tolerance must be from 0 to below 1"},
         {edited("\nnumber 2.75 ", "\nnumber 2.75 -"), "m.txt line 4: a scale must be finite and its spread above zero"},
         {edited("\nclass 2 kind", "\nclass 40000 kind"), "m.txt line 6: '40000' is not a whole number from 1 to 32767"},
         {edited("\nepochs 2\n", "\nhidden 9\nepochs 2\n"),
@@ -564,7 +565,8 @@ TEST(Model, ModelsWithoutStoppingLinesResumeAsTheyWereFitted)
     FitOptions options;
     options.epochs = 30;
     options.patience = 5;
-    options.tolerance = 0.25;  // progress at the first epoch alone: the fit stops at the sixth
+    options.tolerance = 0.25;           // progress at the first epoch alone: the fit stops at the sixth
+    options.relativeTolerance = false;  // a mean squared error, as those models' "tolerance" line
     std::ostringstream saved;
     const Model fitted = Fit(ParseTable(test::MadeTable(40, 3), "t.csv"), options);
     ASSERT_EQ(5, fitted.sinceProgress);

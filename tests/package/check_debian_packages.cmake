@@ -55,6 +55,7 @@ set(development_depends)
 set(python_files
   usr/lib/python3/dist-packages/brelvik/__init__.py
   usr/lib/python3/dist-packages/brelvik/_cells.py
+  usr/lib/python3/dist-packages/brelvik/_data.py
   usr/lib/python3/dist-packages/brelvik/_estimators.py
   usr/lib/python3/dist-packages/brelvik/_fit_record.py
   usr/lib/python3/dist-packages/brelvik/_network.py

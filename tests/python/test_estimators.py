@@ -2,12 +2,15 @@
 
 import contextlib
 import io
+import os
 import pickle
+import tempfile
 import unittest
 
 import numpy as np
 from sklearn.base import clone
-from sklearn.datasets import load_iris, load_wine, make_regression
+from sklearn.datasets import load_iris, load_wine, make_classification, make_regression
+from sklearn.metrics import log_loss
 from sklearn.model_selection import GridSearchCV, cross_val_score, train_test_split
 from sklearn.pipeline import make_pipeline
 from sklearn.preprocessing import StandardScaler
@@ -136,6 +139,34 @@ class Classifier(unittest.TestCase):
                 bad = X.assign(colour=cells)
                 with self.assertRaises(error):
                     brelvik.BrelvikClassifier().fit(bad, y)
+
+
+class Probabilities(unittest.TestCase):
+    def test_calibrated_on_the_held_out_rows_with_the_classes_order_kept(self):
+        X, y = make_classification(n_samples=1500, n_features=12, n_informative=6, n_classes=4, flip_y=0.3,
+                                   random_state=0)
+        X_train, X_test, y_train, y_test = train_test_split(X, y, stratify=y, random_state=0)
+        model = brelvik.BrelvikClassifier().fit(X_train, y_train)
+        self.assertGreater(model.model_.temperature, 1.0)
+        outputs = model._outputs_of(X_test)
+        proba = model.predict_proba(X_test)
+        np.testing.assert_allclose(1.0, proba.sum(axis=1))
+        np.testing.assert_array_equal(model.classes_[np.argmax(outputs, axis=1)], model.predict(X_test))
+        np.testing.assert_array_equal(model.predict(X_test), model.classes_[np.argmax(proba, axis=1)])
+        plain = outputs / outputs.sum(axis=1, keepdims=True)
+        self.assertLess(log_loss(y_test, proba), log_loss(y_test, plain))
+        self.assertGreater(np.quantile(proba[np.arange(len(y_test)), y_test], 0.05), 1e-3)
+        # A model file older than the temperature gives the outputs divided by their sum.
+        text = model.model_.text()
+        older = "brelvik-model 2\n" + "".join(line for line in text[16:text.rindex("digest ")].splitlines(True)
+                                             if not line.startswith("temperature "))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "old.model")
+            with open(path, "w") as out:
+                out.write(older)
+            with self.assertWarns(UserWarning):
+                old = brelvik.load_model(path)
+        np.testing.assert_allclose(plain, old.predict_proba(X_test), rtol=1e-15)
 
 
 class Regressor(unittest.TestCase):

@@ -64,9 +64,22 @@ def replay(model, inputs, targets, labels, fraction=0.2, seed=1):
     training, validation = split(labels if labels is not None else [0] * len(inputs),
                                  targets.shape[1] if labels is not None else 1, fraction, source)
     shape = (inputs.shape[1], model.model_.hidden_units, targets.shape[1])
-    net = brelvik.Network(*shape, 0.5, random_state=source.state)
+    net = brelvik.Network(*shape, model.model_.rate, random_state=source.state)
     for _ in range(shape[1] + shape[2] + shape[0] * shape[1] + shape[1] * shape[2]):
         source.next()
+    # Progress is a fall of more than the tolerance times the training
+    # targets' variance (the mean over the outputs), summed as the library sums.
+    variance = 0.0
+    for k in range(shape[2]):
+        mean = 0.0
+        for row in training:
+            mean += targets[row][k]
+        mean /= len(training)
+        squares = 0.0
+        for row in training:
+            squares += (targets[row][k] - mean) * (targets[row][k] - mean)
+        variance += squares / len(training)
+    least = model.tolerance * (variance / shape[2])
     curves = {"loss": [], "held_out": [], "score": []}
     lowest, progress, kept = math.inf, 0, None
     for epoch in range(1, model.epochs + 1):
@@ -88,7 +101,7 @@ def replay(model, inputs, targets, labels, fraction=0.2, seed=1):
         curves["score"].append(accuracy_score(labels[validation], outputs.argmax(axis=1)) if labels is not None
                                else r2_score(targets[validation], outputs))
         if curves["held_out"][-1] < lowest:
-            if curves["held_out"][-1] < lowest - model.tolerance:
+            if curves["held_out"][-1] < lowest - least:
                 progress = epoch
             lowest = curves["held_out"][-1]
             kept = (epoch, net.fingerprint(), net.input_hidden_weights, net.hidden_output_weights,
@@ -96,6 +109,22 @@ def replay(model, inputs, targets, labels, fraction=0.2, seed=1):
         if epoch - progress >= model.patience:
             break
     return curves, kept, validation
+
+
+def on_line(Y, low, high):
+    """Targets through the library's map of a range without far tails: the
+    knots low and high at 0.1 and 0.9, and outputs 0 and 1 on the same line
+    beyond, each piece's point worked out as the library works it out."""
+    slope = (high - low) / (0.9 - 0.1)
+    values = [low - 0.1 * slope, low, high, high + 0.1 * slope]
+    outputs = [0.0, 0.1, 0.9, 1.0]
+    result = np.empty_like(Y)
+    for index, y in np.ndenumerate(Y):
+        k = index[1]
+        i = 0 if y < values[1][k] else 1 if y < values[2][k] else 2
+        result[index] = outputs[i] + (y - values[i][k]) * (
+            (outputs[i + 1] - outputs[i]) / (values[i + 1][k] - values[i][k]))
+    return result
 
 
 def wine():
@@ -135,10 +164,11 @@ class Curves(unittest.TestCase):
             with self.subTest(targets=Y.shape[1]), warnings.catch_warnings():
                 warnings.simplefilter("ignore", ConvergenceWarning)
                 model = brelvik.BrelvikRegressor(epochs=40).fit(X, Y if Y.shape[1] > 1 else Y[:, 0])
-                # Each target from its range over the training rows to [0.1, 0.9].
+                # Each target from its range over the training rows to [0.1, 0.9] on
+                # one line (no far tails), as the library's map computes it.
                 training, _ = split([0] * len(X), 1, 0.2, Source(1))
                 low, high = Y[training].min(axis=0), Y[training].max(axis=0)
-                scaled = (Y - (low - (high - low) / 8.0)) / ((high - low) / 0.8)
+                scaled = on_line(Y, low, high)
                 _, validation = self.check_against_replay(model, X, scaled, None)
                 self.assertAlmostEqual(model.score(X[validation], Y[validation] if Y.shape[1] > 1
                                                    else Y[validation, 0]), model.best_validation_score_, places=10)

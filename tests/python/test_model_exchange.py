@@ -12,6 +12,7 @@ import unittest
 
 import numpy as np
 import pandas as pd
+from sklearn.base import clone
 from sklearn.datasets import load_iris, load_diabetes
 
 import brelvik
@@ -115,6 +116,54 @@ class ModelExchange(unittest.TestCase):
         np.testing.assert_array_equal(ours.predict(X), [float(v) for v in printed])
 
 
+class SettingsAndPositions(unittest.TestCase):
+    """Every setting survives the model file, and models fitted without
+    column names (from an array, or a file without a header) read the other
+    side's data by position."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.path = pathlib.Path(self.folder.name)
+        iris = load_iris()
+        self.X, self.y = iris.data, np.array(iris.target_names)[iris.target]
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def test_load_model_keeps_every_setting_so_that_clone_refits_alike(self):
+        fitted = brelvik.BrelvikClassifier(hidden_units=7, learning_rate=0.3, epochs=300, validation_fraction=0.25,
+                                           patience=5, tolerance=0.001, variant="extended", random_state=9)
+        fitted.fit(self.X, self.y).save(self.path / "m.model")
+        loaded = brelvik.load_model(self.path / "m.model")
+        self.assertEqual(fitted.get_params(), loaded.get_params())
+        refitted = clone(loaded).fit(self.X, self.y)
+        self.assertEqual(fitted.fingerprint(), refitted.fingerprint())
+        self.assertEqual(fitted.n_iter_, refitted.n_iter_)
+
+    def test_an_array_model_reads_a_csv_with_a_header_and_a_headerless_trainer_model_reads_arrays(self):
+        ours = brelvik.BrelvikClassifier().fit(self.X, self.y)
+        fingerprint = "fingerprint %016x" % ours.fingerprint()  # before predicting, which sets the activations
+        self.assertEqual(["1", "2", "3", "4"], ours.model_.input_names)
+        ours.save(self.path / "array.model")
+        write_csv(self.path / "named.csv", ["sl", "sw", "pl", "pw", "species"], self.X, self.y)
+        printed = trainer("predict", self.path / "array.model", self.path / "named.csv", "--probabilities")
+        lines = [line.split(",") for line in printed.splitlines()[1:]]
+        np.testing.assert_array_equal(ours.predict(self.X), [line[0] for line in lines])
+        np.testing.assert_array_equal(ours.predict_proba(self.X), [[float(v) for v in line[1:]] for line in lines])
+
+        with open(self.path / "plain.csv", "w", newline="") as out:  # no header: the trainer names columns 1 ..
+            csv.writer(out).writerows([[repr(float(v)) for v in row] + [label] for row, label in zip(self.X, self.y)])
+        said = trainer("fit", self.path / "plain.csv", "--save", self.path / "plain.model", "--fingerprint")
+        theirs = brelvik.load_model(self.path / "plain.model")
+        self.assertEqual(said.splitlines()[-1], fingerprint)
+        self.assertFalse(hasattr(theirs, "feature_names_in_"))
+        printed = trainer("predict", self.path / "plain.model", self.path / "plain.csv", "--probabilities")
+        lines = [line.split(",") for line in printed.splitlines()[1:]]
+        np.testing.assert_array_equal(theirs.predict_proba(self.X), [[float(v) for v in line[1:]] for line in lines])
+        frame = pd.DataFrame(self.X, columns=["a", "b", "c", "d"])
+        np.testing.assert_array_equal(theirs.predict(self.X), theirs.predict(frame))
+
+
 def messy_frame(rows=90):
     """A table as it comes: an id column, text, ISO dates, NaN, None and NaT cells."""
     rng = np.random.RandomState(7)
@@ -192,11 +241,12 @@ class MessyTable(unittest.TestCase):
             if row.startswith("left out: ") or row.startswith("epoch "):
                 break
             rows[row[:width].rstrip()] = row[width:].split(None, 2)  # kind, inputs, why
-        named = [re.fullmatch(r"column (.*): (\w+)(?: \((.*)\))?", line) for line in lines]
+        named = [re.fullmatch(r"column (.*): (\w+)(, and 1 where missing)?(?: \((.*)\))?", line) for line in lines]
         named = [match.groups() for match in named if match]
-        self.assertEqual({"id", "island", "day"}, {name for name, _, _ in named})
-        for name, kind, reason in named:
+        self.assertEqual({"id", "island", "day", "mass"}, {name for name, _, _, _ in named})
+        for name, kind, gaps, reason in named:
             self.assertEqual(kind, rows[name][0], name)
+            self.assertEqual(bool(gaps), ", and 1 where missing" in rows[name][2], (rows[name], gaps))
             if reason:
                 self.assertTrue(rows[name][2].endswith("(%s)" % reason), (rows[name], reason))
 

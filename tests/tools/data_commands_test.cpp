@@ -61,7 +61,8 @@ TEST_F(DataCommands, FitThenEvaluateLearnsClassesFromFeaturesAtDifferentScales)
     EXPECT_EQ("", fit.err);
     EXPECT_EQ(0u, fit.out.find("fit " + training +
                                ": 600 rows, 4 columns (comma-separated, a header: it has text above numbers; "
-                               "--no-header if it is data)\ncolumn 4 (kind) is the target: 3 classes (text)\n"))
+                               "--no-header if it is data)\ncolumn 4 (kind) is the target: 3 classes (text)\n"
+                               "columns: 3 numbers, each an input scaled to mean 0 and standard deviation 1\n"))
         << fit.out;
     EXPECT_NE(std::string::npos, fit.out.find("\nheld-out accuracy ")) << fit.out;
     EXPECT_NE(std::string::npos, fit.out.find("\nsaved " + model_ + "\n")) << fit.out;
@@ -656,10 +657,11 @@ TEST_F(DataCommands, NumberedHeaderIsAHeaderAndStandardInputIsRead)
     const std::string data = Write("numbers.csv", text);
     const Outcome fit = RunTrainer("fit - --save '" + model_ + "' --epochs 5 < '" + data + "'");
     ASSERT_EQ(0, fit.status) << fit.err;
-    EXPECT_EQ(0u, fit.out.find("fit standard input: 120 rows, 4 columns (comma-separated, a header: its cells are "
-                               "the numbers 0 to 3, as pandas names columns; --no-header if it is data)\ncolumn 4 "
-                               "(3) is the target: 2 classes (whole numbers of 2 values; --numeric for a numeric "
-                               "target)\n"))
+    EXPECT_EQ(0u,
+              fit.out.find("fit standard input: 120 rows, 4 columns (comma-separated, a header: its cells are "
+                           "the numbers 0 to 3, as pandas names columns; --no-header if it is data)\ncolumn 4 "
+                           "(3) is the target: 2 classes (whole numbers of 2 values; --numeric for a numeric "
+                           "target)\ncolumns: 3 numbers, each an input scaled to mean 0 and standard deviation 1\n"))
         << fit.out;
     const Outcome predict = RunTrainer("predict '" + model_ + "' '" + data + "'");
     ASSERT_EQ(0, predict.status) << predict.err;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "brelvik/fingerprint.h"
+#include "scoring.h"
 #include "brelvik/storage.h"
 #include "network_state.h"
 #include "trainer_process.h"
@@ -191,6 +192,28 @@ TYPED_TEST(TrainerSave, SavedNetworkIsTheInProcessRunsBitForBit)
               brelvik::test::Bits(saved.InputHiddenWeights()));
 }
 
+// An experiment of the inside view replayed: the network of its settings' run, bit for bit.
+TYPED_TEST(TrainerSave, AnExperimentsSettingsReplayItsRun)
+{
+    constexpr bool kDouble = std::is_same_v<TypeParam, double>;
+    const std::string path = TempPath("experiment");
+    const Outcome outcome =
+        RunTrainer(std::string(kDouble ? "--double " : "") +
+                   "--rate 0.35 --hidden 12 --random-state 9 --steps 250 --every 250 --save '" + path + "'");
+    ASSERT_EQ(0, outcome.status) << outcome.err;
+    std::ifstream file(path);
+    const auto saved = brelvik::LoadNetwork<TypeParam>(file);
+    std::filesystem::remove(path);
+    brelvik::counting::TrainingRun<TypeParam> run({0.35, 12, 9});
+    for (int step = 0; step < 250; ++step) {
+        run.Step();
+    }
+    brelvik::test::ExpectSameNetwork(run.Network(), saved);
+    ASSERT_LE(2u, Lines(outcome.out).size());
+    EXPECT_EQ(brelvik::counting::ReportLine(250, brelvik::counting::ScoreNetwork(run.Network())),
+              Lines(outcome.out)[1]);
+}
+
 // --fingerprint ends the output with the trained network's fingerprint.
 TYPED_TEST(TrainerSave, FingerprintIsTheInProcessRunsAfterTheSummary)
 {
@@ -276,7 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Trainer, BadOptions,
                                          // Output files: no name, or one file for both.
                                          "--steps 1 --save ''", "--steps 1 --svg ''",
                                          "--steps 1 --svg same.out --save same.out",
-                                         "--steps 1 --svg ./same.out --save same.out"));
+                                         "--steps 1 --svg ./same.out --save same.out",
+                                         // The inside view's experiments, outside its ranges.
+                                         "--rate 0", "--rate 10.5", "--rate x", "--hidden 0", "--hidden 65",
+                                         "--hidden 2.5", "--random-state 4294967296", "--random-state -1"));
 
 // The trainer's output files in a folder of their own, which starts with
 // old versions of both; reports, messages and everything else go elsewhere.

@@ -157,7 +157,18 @@ class Settings(PageTest):
             ("?speed=fast", "speed takes full, 1000, 100, 10 or 1, not 'fast'"),
             ("?step=-1", "step takes a whole number from 0 to 2147483647, not '-1'"),
             ("?step=2147483648", "step takes a whole number from 0 to 2147483647, not '2147483648'"),
-            ("?steps=10", "unknown parameter 'steps': the page takes rate, hidden, random-state, speed and step"),
+            ("?steps=10", "unknown parameter 'steps': the page takes rate, hidden, random-state, speed, step, unit "
+                          "and stage"),
+            ("?unit=hidden-11", "unit takes input-1 .. input-10, hidden-1 .. hidden-10 or output-0 .. output-10, "
+                                "not 'hidden-11'"),
+            ("?unit=hidden-20&hidden=19", "unit takes input-1 .. input-10, hidden-1 .. hidden-19 or output-0 .. "
+                                          "output-10, not 'hidden-20'"),
+            ("?unit=input-0", "unit takes input-1 .. input-10, hidden-1 .. hidden-10 or output-0 .. output-10, "
+                              "not 'input-0'"),
+            ("?unit=output-+1", "unit takes input-1 .. input-10, hidden-1 .. hidden-10 or output-0 .. output-10, "
+                                "not 'output-+1'"),
+            ("?stage=5&step=3", "stage takes 0, 1, 2, 3 or 4, not '5'"),
+            ("?stage=2", "stage shows a stage of a step: it needs step 1 or more"),
             ("?rate=0.5&hidden=3&rate=0.5", "'rate' is given twice"),
             ("?hidden=%0A", "hidden takes a whole number from 1 to 64, not '\\n'"),
             ("?rate=%zz", "the address's query has a broken %-escape: ?rate=%zz"),

@@ -73,21 +73,24 @@ struct FitSummary {
 // value of their own. Class targets are one output unit per class, 1 for the
 // row's class and 0 for the others, the classes ordered by value when all
 // are numbers and by text otherwise; numeric targets are scaled from their
-// range over the training rows to [0.1, 0.9].
+// range over the training rows to [0.1, 0.9], their bulk (1st to 99th
+// percentile) on a line of its own where far tails would squeeze it into
+// less than half of that (ScaleTargets in targets.cpp).
 //
 // Then the network's weights are drawn from the same source, and the
 // training rows are shuffled from it before every epoch. The fit runs
 // options.epochs epochs or stops options.patience epochs after the last
 // epoch whose held-out error fell below the lowest before it by more than
-// options.tolerance, and keeps the network of the lowest held-out error;
+// options.tolerance times the training targets' variance in the output
+// units, and keeps the network of the lowest held-out error;
 // with no rows held out it keeps the last. The same table, options and seed give a
 // bit-identical model.
 //
 // options.hidden 0 chooses twice the larger of the inputs and the outputs,
-// from 8 to 64 units. Throws DataError for a table without targets, with a
+// from 8 to 64 units; options.rate 0 chooses RateFor(inputs). Throws DataError for a table without targets, with a
 // single class, with no training rows left, or with a column the options
 // name that is not there (listing the columns and the closest name), and
-// RangeError for options out of range (a rate that is not positive, a
+// RangeError for options out of range (a rate that is negative or not finite, a
 // validation fraction outside [0, 0.5], hidden units outside 1 .. 32767,
 // epochs or patience below 1, a tolerance outside [0, 1)).
 Model Fit(const Table& table, const FitOptions& options, const EpochObserver& observer = {},
@@ -99,6 +102,13 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
 // are not the model's.
 void Resume(Model& model, const Table& table, std::int64_t epochs, const EpochObserver& observer = {},
             FitSummary* summary = nullptr);
+
+// The rate a fit chooses (FitOptions::rate 0) for a network of `inputs`
+// inputs: 0.5 up to kWideInputs, then 0.5 × kWideInputs / inputs, so that a
+// wide table (many one-hot inputs) takes smaller steps in its many weights
+// and does not overfit within a few epochs (183 inputs: 0.175).
+inline constexpr std::size_t kWideInputs = 64;
+double RateFor(std::size_t inputs);
 
 // The most distinct whole numbers a target column holds to be taken as
 // classes by default.

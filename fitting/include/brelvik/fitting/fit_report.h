@@ -21,16 +21,22 @@ namespace brelvik::fitting {
 // brelvik-trainer fit's lines.
 
 // "fit data.csv: 150 rows, 5 columns (comma-separated, a header: it has
-// text above numbers; --no-header if it is data)": the file and how it was read.
+// text above numbers; --no-header if it is data)": the file and how it was
+// read. The delimiter is named (comma, semicolon, tab, "space-separated, a
+// run of spaces one delimiter", any other in quotes: "'|'-separated"), and
+// the decimal mark where it is a comma, or a point with semicolons.
 std::string DataLine(const Table& table);
 
 // "9 rows without a target left out".
 std::string SkippedLine(std::size_t skipped);
 
 // What the fit decided about each column, a line each: a table headed
-// "column  kind  inputs  why" (names cut at 24 characters, an empty one shown
-// as ''), then "left out: id, grower (--kind ...)" when any are. None when
-// every input is a plain number.
+// "column  kind  inputs  why", then "left out: id, grower (--kind ...)" when
+// any are. Names are whole, an empty one shown as ''; the name cell is as
+// wide as the longest name of up to 24 characters (UTF-8 characters, not
+// bytes), and a longer name takes a line of its own above its row. When every
+// input is a plain number (no missing cells, nothing to say), one line:
+// "columns: 13 numbers, each an input scaled to mean 0 and standard deviation 1".
 std::vector<std::string> ColumnTable(const std::vector<ModelColumn>& columns);
 
 // "epoch 10 training error 0.04487 accuracy 89.4% validation error 0.04915
@@ -65,7 +71,9 @@ std::string EstimatorDataLine(std::size_t rows, std::size_t columns, bool named,
 std::string EstimatorEpochLine(const EpochReport& report);
 
 // "column date: date (ISO 8601 dates)" for each column that is not a plain
-// number or a target, or that has a reason.
+// number or a target, or that has a reason ("column rain: number, and 1 where
+// missing" for one with a missing-cell input); ColumnTable's one line when
+// every input is a plain number.
 std::vector<std::string> EstimatorColumnLines(const std::vector<ModelColumn>& columns);
 
 }  // namespace brelvik::fitting

@@ -41,16 +41,22 @@ enum class TargetChoice { Detect, Classes, Numbers };
 // fit.h for how the defaults are chosen).
 struct FitOptions {
     int hidden = 0;             // hidden units; 0 chooses them from the data
-    double rate = 0.5;          // learning rate
+    double rate = 0.0;          // learning rate; 0 chooses it from the inputs (RateFor in fit.h)
     std::int64_t epochs = 500;  // the most epochs one fit runs
     std::uint32_t seed = 1;     // the random source's state at the start
     bool useDouble = true;      // TBrelvikDouble, else TBrelvik
     double validation = 0.2;    // held-out fraction of the rows; 0 for none
     // Early stopping: the fit keeps the network of the lowest held-out error
     // (the mean squared error of an output) and stops `patience` epochs
-    // after the last that lowered it by more than `tolerance`.
+    // after the last that lowered it by more than `tolerance` times the
+    // training targets' variance in the output units (the mean over the
+    // outputs), so that a target whose values lie close together in them
+    // is held to as much progress for its spread as any other. Models
+    // fitted before that rule took `tolerance` as a mean squared error
+    // itself (relativeTolerance false), and resume so.
     std::int64_t patience = 20;
-    double tolerance = 0.0001;
+    double tolerance = 0.001;
+    bool relativeTolerance = true;
     // The columns (not saved as such: what they lead to is).
     std::string target;           // the target column by name (any case) or number from 1; empty: the last
     std::size_t targetCount = 1;  // numeric targets: the last K columns, when more than 1
@@ -78,11 +84,29 @@ struct Scale {
     double FromNetwork(double value) const noexcept { return offset + value * spread; }
 };
 
+// How a numeric target is brought to the output units' range and back: a
+// line through knots, the target's values (rising) to outputs (rising). A
+// fit puts the knots at quantiles of the training targets, each output a
+// blend of the value's place in the range and its share of the rows below
+// it, so that the bulk of the values stays apart when a few lie far out.
+// The end knots are at outputs 0 and 1, the whole reach of an output unit;
+// beyond them (values of new data) the line goes on as its end pieces. Only
+// plain arithmetic: the same bits on every platform.
+struct KnotMap {
+    std::vector<double> values;
+    std::vector<double> outputs;
+
+    bool empty() const noexcept { return values.empty(); }
+    double ToNetwork(double value) const noexcept;
+    double FromNetwork(double output) const noexcept;
+};
+
 // What a model does with one column of a table.
 struct ModelColumn {
     std::string name;
     ColumnKind kind = ColumnKind::Number;
     std::vector<Scale> scales;           // Number and Target: one; Date: three
+    KnotMap knots;                       // Target: the map of a fit (empty: scales[0], as older models have)
     bool indicator = false;              // Number, Date: an input that says the cell is missing
     std::vector<std::string> values;     // Category: its values; Class: the classes, in output order
     double origin = 0.0;                 // Date: the earliest training date's day number
@@ -91,6 +115,9 @@ struct ModelColumn {
 
     // The network inputs this column takes.
     std::size_t Inputs() const noexcept;
+    // A numeric target's value in the output's units, and back.
+    double TargetToNetwork(double value) const noexcept;
+    double TargetFromNetwork(double output) const noexcept;
 };
 
 using Network = std::variant<TBrelvikDouble, TBrelvik>;
@@ -119,6 +146,10 @@ struct Model {
     std::uint32_t lastState = 0;
     // The epoch a resumed fit goes on from.
     std::int64_t Reached() const noexcept { return trained + (last ? sinceBest : 0); }
+    // A classifier's calibration: the temperature of its probabilities
+    // (Probabilities), fitted to the held-out rows; 0 for none (no rows held
+    // out, numeric targets, a file written before models carried one).
+    double temperature = 0.0;
     bool named = true;  // false for a network alone or a fit without a header: its column names are made up
     // Read from a model file of version 1 or 2, written before model files
     // carried a digest of their content: an edit to it cannot be told.
@@ -142,6 +173,15 @@ struct Prediction {
     std::vector<double> values;   // numeric targets, in the data's units
     std::vector<double> outputs;  // the network's outputs
 };
+
+// A classifier's probabilities of its classes, in output order, from one
+// row's network outputs (`outputs` and `probabilities` of
+// model.OutputCount() values). With a temperature T they are the softmax of
+// each output's logit divided by T, log(o / (1 - o)) / T, so that the
+// largest output is the likeliest class (an output of 1 is as likely as any
+// other of 1); without one, the outputs divided by their sum (equal shares
+// where all are 0).
+void Probabilities(const Model& model, std::span<const double> outputs, std::span<double> probabilities);
 
 // Runs one row of network inputs (EncodeRow in encoding.h) through the network. Throws the
 // network's errors (RangeError for a value that is not finite).

@@ -153,4 +153,13 @@ Table ParseTable(std::string_view text, const std::string& source, const ReadOpt
 Table TableFromCells(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& cells,
                      const std::string& source, char decimal = '.');
 
+// Adds one cell held as text to the end of `table`'s column `column`, read
+// as a CSV file's cell is: a number (with table.decimal as the decimal
+// mark, spaces around it aside), a missing marker (NA, None, ...) or text.
+// What a program holds as text ("52000.5", a frame read as strings) so
+// reads as the same file's cell would. `line` names the cell in messages;
+// throws DataError for a number that cannot be used ("1e999 is out of
+// range"). The caller counts the table's rows and lines.
+void AddCell(Table& table, std::size_t column, std::string_view text, std::int64_t line);
+
 }  // namespace brelvik::fitting
