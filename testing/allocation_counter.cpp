@@ -12,6 +12,7 @@ namespace {
 std::atomic<std::int64_t> allocations{0};
 std::atomic<std::int64_t> releases{0};
 std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> bytes{0};
 // Attempts left until the one that fails; 0 when none is to fail.
 std::atomic<std::int64_t> attemptsUntilFailure{0};
 
@@ -25,15 +26,16 @@ void* Obtain(std::size_t size, std::size_t alignment) noexcept
     if (left == 1) {
         return nullptr;
     }
-    const std::size_t bytes = size == 0 ? 1 : size;
+    const std::size_t asked = size == 0 ? 1 : size;
     void* block = nullptr;
     if (alignment <= alignof(std::max_align_t)) {
-        block = std::malloc(bytes);
-    } else if (posix_memalign(&block, alignment, bytes) != 0) {
+        block = std::malloc(asked);
+    } else if (posix_memalign(&block, alignment, asked) != 0) {
         block = nullptr;
     }
     if (block != nullptr) {
         ++allocations;
+        bytes += size;
         std::size_t seen = largest.load();
         while (size > seen && !largest.compare_exchange_weak(seen, size)) {
         }
@@ -65,7 +67,7 @@ constexpr std::size_t kDefault = alignof(std::max_align_t);
 namespace brelvik::test {
 
 AllocationCounter::AllocationCounter() noexcept
-    : allocationsAtStart_(allocations.load()), releasesAtStart_(releases.load())
+    : allocationsAtStart_(allocations.load()), releasesAtStart_(releases.load()), bytesAtStart_(bytes.load())
 {
     largest = 0;
 }
@@ -88,6 +90,11 @@ std::int64_t AllocationCounter::LiveBlocks() const noexcept
 std::size_t AllocationCounter::LargestBlock() const noexcept
 {
     return largest.load();
+}
+
+std::size_t AllocationCounter::BytesObtained() const noexcept
+{
+    return bytes.load() - bytesAtStart_;
 }
 
 void AllocationCounter::FailAllocation(std::int64_t n) noexcept

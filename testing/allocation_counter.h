@@ -24,12 +24,15 @@ public:
     std::int64_t LiveBlocks() const noexcept;
     // Size in bytes of the largest block obtained since construction.
     std::size_t LargestBlock() const noexcept;
+    // Bytes asked for since construction, in all blocks (released or not).
+    std::size_t BytesObtained() const noexcept;
     // Makes the n-th allocation from now fail (1: the next one).
     void FailAllocation(std::int64_t n) noexcept;
 
 private:
     std::int64_t allocationsAtStart_;
     std::int64_t releasesAtStart_;
+    std::size_t bytesAtStart_;
 };
 
 }  // namespace brelvik::test

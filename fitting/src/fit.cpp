@@ -8,7 +8,9 @@
 #include "brelvik/fitting/fit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "fit_steps.h"
 
@@ -111,6 +113,40 @@ void MakeNetwork(const Table& table, const FitOptions& options, RandomSource& so
     model.randomState = source.State();
 }
 
+// The held-out cell whose input lies farthest out, when it lies beyond every
+// training row's (more than the square root of their count in spreads from
+// their mean): such a cell can carry the network's sums past its range, and
+// is named as PredictRow names one in new data. Returns false for an
+// overflow no such cell explains (a rate too large): the network's own.
+bool FarHeldOutCell(const Model& model, const Table& table, const std::vector<std::size_t>& usable,
+                    const Prepared& data, std::string& message)
+{
+    double distance = -1.0;
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (const std::size_t n : data.validation) {
+        std::size_t input = 0;
+        for (std::size_t m = 0; m < model.columns.size(); ++m) {
+            for (std::size_t k = 0; k < model.columns[m].Inputs(); ++k, ++input) {
+                if (std::fabs(data.x[n * data.inputs + input]) > distance) {
+                    distance = std::fabs(data.x[n * data.inputs + input]);
+                    row = usable[n];
+                    column = m;
+                }
+            }
+        }
+    }
+    if (!(distance > std::sqrt(double(data.training.size())))) {
+        return false;
+    }
+    char figure[32];
+    char* const end = std::to_chars(figure, figure + sizeof figure, distance, std::chars_format::general, 3).ptr;
+    message = table.Where(row, column) + ": " + Quoted(table.columns[column].Cell(row)) +
+              " is too far from the training values for the network: its sums overflow the network's arithmetic (" +
+              std::string(figure, std::size_t(end - figure)) + " times the spread from the mean)";
+    return true;
+}
+
 }  // namespace
 
 Model Fit(const Table& table, const FitOptions& options, const EpochObserver& observer, FitSummary* summary)
@@ -140,7 +176,15 @@ Model Fit(const Table& table, const FitOptions& options, const EpochObserver& ob
     MakeNetwork(table, options, source, model);
     Encode(model, table, map, usable, data);
     said.columns = model.columns;
-    TrainEpochs(model, data, options.epochs, observer);
+    try {
+        TrainEpochs(model, data, options.epochs, observer);
+    } catch (const FloatOverflow&) {
+        std::string message;
+        if (FarHeldOutCell(model, table, usable, data, message)) {
+            throw DataError(message);
+        }
+        throw;
+    }
     HeldOutFigures(model, data, said);
     return model;
 }

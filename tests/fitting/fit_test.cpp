@@ -449,6 +449,41 @@ TEST(Fit, ColumnKindsAreDecidedSavedAndAppliedAgain)
     EXPECT_EQ((std::vector<double>{0, 0, 0}), std::vector<double>(inputs.begin() + 3, inputs.begin() + 6));
 }
 
+// A held-out row whose value lies beyond every training row's can carry the
+// network's sums past its range while the fit measures it: the cell is named,
+// in English, as in new data; an overflow no such cell explains (a rate far
+// too large) stays the network's own. Once, the first read "Überlauf bei
+// Fließkommaoperation" and named nothing.
+TEST(Fit, OverflowOnAHeldOutRowNamesItsCell)
+{
+    FitOptions far;
+    far.seed = 67;
+    far.validation = 0.1;
+    far.hidden = 2;
+    far.useDouble = false;
+    far.kinds = {{"1", ColumnKind::Category}};
+    FitOptions rate;
+    rate.rate = 1e300;
+    rate.epochs = 2;
+    ReadOptions noHeader;
+    noHeader.header = HeaderMode::Absent;
+    const struct {
+        std::string text;
+        FitOptions options;
+        const std::type_info& type;
+        std::string message;
+    } cases[] = {
+        {",,33339,low\n,,,low\n.6,,3,low\n2,,,low\n.,,,high\n,,,low\n6,,,high\n", far, typeid(DataError),
+         "t.csv line 1, column 3: '33339' is too far from the training values for the network: its sums overflow the "
+         "network's arithmetic (3.33e+04 times the spread from the mean)"},
+        {test::MadeTable(100, 1), rate, typeid(FloatOverflow), "\u00dcberlauf bei Flie\u00dfkommaoperation"},
+    };
+    for (const auto& c : cases) {
+        const Table table = ParseTable(c.text, "t.csv", c.text.starts_with(",") ? noHeader : ReadOptions{});
+        test::ExpectError({c.message, [&] { Fit(table, c.options); }, c.type, c.message});
+    }
+}
+
 TEST(Fit, TheTargetIsClassesOrNumbersAndSaysWhy)
 {
     const struct {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
 #include "brelvik/fitting/table.h"
 #include "expect_error.h"
 #include "utf8.h"
@@ -277,7 +278,9 @@ TEST(NumberPieces, EveryValueReadsBackWithItsBits)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double> narrow = {0.0, 1.0, -1.0, 32767.0, -32767.0, nan, 7.0};
     const std::vector<double> wide = {-0.0, 0.5, 32768.0, -32768.0, 1e300, 4.9e-324, -2.5, 65536.0 + 3.0};
-    for (const std::size_t widenAt : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, kPiece - 1, kPiece}) {
+    // 15 to 17 and 100 widen the first piece while it still grows from its first 16 values.
+    for (const std::size_t widenAt : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                                      std::size_t{100}, std::size_t{5000}, kPiece - 1, kPiece}) {
         SCOPED_TRACE(widenAt);
         std::vector<double> values;
         for (std::size_t n = 0; n < 3 * kPiece + 10; ++n) {
@@ -304,6 +307,40 @@ TEST(Table, ShortWholeNumbersReadBackAsTheyWere)
     EXPECT_EQ((std::vector<std::string>{"3", "-4", "<NA>"}), Cells(table.columns[0]));
     EXPECT_EQ((std::vector<std::string>{"-0", "7", "0.25"}), Cells(table.columns[1]));
     EXPECT_TRUE(std::signbit(table.columns[1].Number(0)));
+}
+
+// A table of many columns and few rows takes room for the cells it holds: a
+// column's first piece starts small, where a whole piece a column (32 KiB of
+// numbers, 64 KiB more of text codes) once made 3,000 columns of three rows
+// take over 100 MB, and a million columns 4.4 GB.
+TEST(Table, WideTablesTakeRoomForTheirCellsNotAPieceAColumn)
+{
+    const auto row = [](const std::string& cell, int columns, const char* delimiter = ",") {
+        std::string text = cell;
+        for (int n = 1; n < columns; ++n) {
+            text += delimiter + cell;
+        }
+        return text + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"small whole numbers", row("1", 3000) + row("2", 3000) + row("3", 3000)},
+        {"fractions", row("0.5", 3000) + row("1.5", 3000) + row("2.5", 3000)},
+        {"a header, text and gaps", row("a", 3000) + row("x", 3000) + row("", 3000)},
+        {"FANN's format", "2 3000 1\n" + row("1", 3000, " ") + "1\n" + row("2", 3000, " ") + "0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::AllocationCounter counter;
+        const Table table = ParseTable(c.text, "t.csv");
+        EXPECT_EQ(3000u, table.ColumnCount() - (table.fann ? 1 : 0));
+        // A column's own room (its name, its storage, its first pieces, its
+        // first text) is some 200 to 700 bytes; a cell's, 2 to 8 bytes and its
+        // text. Everything obtained while reading counts, freed or not.
+        EXPECT_LT(counter.BytesObtained(), 1024 * 3000 + 16 * c.text.size() + (std::size_t{1} << 20));
+    }
 }
 
 }  // namespace
