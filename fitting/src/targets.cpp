@@ -289,11 +289,16 @@ void ScaleTargets(const Table& table, const std::vector<std::size_t>& trainingRo
             sorted.push_back(table.columns[target].Number(row));
         }
         std::sort(sorted.begin(), sorted.end());
-        if (!sorted.empty() && !std::isfinite(sorted.back() - sorted.front())) {
+        // The map carries the range on to outputs 0 and 1, a quarter more: that
+        // too must be a double, or the model would hold knots it cannot read.
+        KnotMap knots = TargetKnots(sorted);
+        if (!sorted.empty() && (!std::isfinite(sorted.back() - sorted.front()) ||
+                                !std::all_of(knots.values.begin(), knots.values.end(),
+                                             [](double value) { return std::isfinite(value); }))) {
             throw DataError(table.source + ": " + ColumnName(table, target) +
                             ": the target's values span more than a double holds");
         }
-        model.columns[target].knots = TargetKnots(sorted);
+        model.columns[target].knots = std::move(knots);
         if (model.columns[target].knots.empty()) {
             // One value: to 0.1 on a line of slope 0.8.
             const double low = sorted.empty() ? 0.0 : sorted.front();

@@ -159,6 +159,11 @@ TEST(DataFaults, SpreadsAtAnyScaleNeitherOverflowNorUnderflow)
     options.targetChoice = TargetChoice::Numbers;
     test::ExpectError({"targets", [&] { Fit(ParseTable("a,t\n1,1e308\n2,-1e308\n3,5\n", "t.csv"), options); },
                        typeid(DataError), "t.csv: column 2 (t): the target's values span more than a double holds"});
+    // So are targets whose range is a double but whose map, carried on to the
+    // outputs 0 and 1, is not (a model of them could not be read back).
+    test::ExpectError({"targets near the largest double",
+                       [&] { Fit(ParseTable("a,t\n4,0.6\n5,1.7e308\n", "t.csv"), options); }, typeid(DataError),
+                       "t.csv: column 2 (t): the target's values span more than a double holds"});
 }
 
 // A value within reach of the scaling that the network's sums still carry
