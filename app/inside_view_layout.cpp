@@ -63,7 +63,8 @@ TInsideView::TInsideView(TWatchedWindow& window)
               Qt::QueuedConnection);
       })
 {
-    setWindowTitle(QStringLiteral("Inside TBrelvik"));
+    // Names the variant the window runs: "Inside TBrelvik", or with --double "Inside TBrelvikDouble".
+    setWindowTitle(QStringLiteral("Inside ") + VariantName(window.network()));
     setObjectName(QStringLiteral("InsideView"));
     setWindowIcon(window.widget().windowIcon());
     // Closing the demonstration window ends the program, this one open or not.
@@ -420,7 +421,7 @@ void TInsideView::ListenToWindow()
     events.runStopped = Guarded([this] { RunStopped(); });
     events.recallShown = Guarded([this] { ShowRecall(); });
     events.networkReplaced = Guarded([this] { NetworkReplaced(); });
-    events.stepTaken = [this](const TBrelvik& before) { RunShowingErrors([&] { StepTaken(before); }); };
+    events.stepTaken = [this](const TAnyBrelvik& before) { RunShowingErrors([&] { StepTaken(before); }); };
     window_.Listen(*this, events);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include <QtCore/QPointF>
@@ -11,6 +12,7 @@
 
 class QPainter;
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "step_numbers.h"
 
@@ -56,11 +58,11 @@ public:
     static double ChangeWidth(double change);
 
     // Copies the activations, thresholds and weights of `net` and repaints.
-    void SetNetwork(const TBrelvik& net);
-    // Shows the step that took `before` to `after`.
-    void SetStep(const TBrelvik& before, const TBrelvik& after);
-    // The step shown, if any.
-    const std::optional<TStepNumbers>& step() const { return step_; }
+    void SetNetwork(const TAnyBrelvik& net);
+    // Shows the step that took `before` to `after`, both of one variant.
+    void SetStep(const TAnyBrelvik& before, const TAnyBrelvik& after);
+    // The step shown, if any, in the variant that took it.
+    const std::optional<TAnyStepNumbers>& step() const { return step_; }
     // Told when a click selects a unit or clears the selection.
     void OnSelection(std::function<void()> told) { onSelection_ = std::move(told); }
     // Selects `unit` (none clears the selection; one the network lacks is
@@ -124,6 +126,14 @@ private:
         QRectF box;
     };
 
+    template <typename Intermediate>
+    void CopyNetwork(const TBrelvikOf<Intermediate>& net);
+    // `read` of the step shown, whichever variant took it.
+    template <typename Read>
+    auto OnStep(Read read) const
+    {
+        return std::visit(read, *step_);
+    }
     const std::vector<double>& Activations(Layer layer) const;
     // The units' spacing in `layer`'s column, and the height the legend takes at the bottom.
     double Spacing(Layer layer) const;
@@ -154,7 +164,7 @@ private:
     std::vector<double> outputThresholds_;
     std::vector<double> inputHidden_;   // input i to hidden j at i * hidden + j
     std::vector<double> hiddenOutput_;  // hidden j to output k at j * outputs + k
-    std::optional<TStepNumbers> step_;
+    std::optional<TAnyStepNumbers> step_;
     std::optional<Unit> selected_;
     std::optional<Unit> hovered_;
     Stage stage_ = Stage::Whole;

@@ -48,13 +48,15 @@ void TNetworkView::paintEvent(QPaintEvent*)
 
 double TNetworkView::Change(const Connection& connection) const
 {
-    const TBrelvik& before = step_->before();
-    const TBrelvik& after = step_->after();
     const std::size_t at = std::size_t(connection.sender) *
                                std::size_t(connection.from == Layer::Input ? hidden_.size() : outputs_.size()) +
                            std::size_t(connection.receiver);
-    return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
-                                           : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
+    return OnStep([&](const auto& lesson) {
+        const auto& before = lesson.before();
+        const auto& after = lesson.after();
+        return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
+                                               : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
+    });
 }
 
 void TNetworkView::DrawConnections(QPainter& painter, Stage stage) const
@@ -150,7 +152,12 @@ std::optional<TNetworkView::StepLabel> TNetworkView::LabelOf(Stage stage, Unit u
         return std::nullopt;
     }
     const std::size_t n = std::size_t(unit.index);
-    const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[n] : step_->after().OutputDeltas()[n];
+    // The textbook's delta = (t - o) * o * (1 - o), and its hidden units' from
+    // the weights before the step, as the panel gives first; the class's error
+    // term is of the other sign (the panel and the hover give both).
+    const double delta = OnStep([&](const auto& lesson) {
+        return layer == Layer::Hidden ? lesson.TextbookHiddenDelta(unit.index) : lesson.TextbookOutputDelta(unit.index);
+    });
     const QString number = stage == Stage::Forward ? WrittenActivation(Activations(layer)[n], Digits::Rounded)
                                                    : Written(delta, Digits::Rounded);
     StepLabel label{(stage == Stage::Forward ? QStringLiteral("y ") : QStringLiteral("\u03b4 ")) + number, font(), {}};

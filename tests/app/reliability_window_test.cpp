@@ -26,6 +26,7 @@ extern char** environ;
 
 namespace {
 
+using window_test::LongDouble;
 using window_test::Click;
 using window_test::kCreationDraws;
 
@@ -171,7 +172,7 @@ private:
     {
         Click(brelvik::app::FindBox(form_->components(), std::uniform_int_distribution(1, 10)(random_)));
         ++events_;
-        const auto& net = form_->network();
+        const auto& net = LongDouble(form_->network());
         for (std::int16_t k = 0; k <= 10; ++k) {
             EXPECT_EQ(TForm1::RecallState(net.GetOutput(k)),
                       brelvik::app::FindBox(form_->components(), k + 11).checkState())
