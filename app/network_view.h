@@ -7,6 +7,7 @@
 
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
+#include <QtCore/QStringList>
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
@@ -90,6 +91,17 @@ public:
 
     // Where the step's labels are drawn, each beside its unit and clear of every unit.
     std::vector<QRectF> StepLabelBoxes() const;
+    // The step's labels as drawn: the unit, the text (an activation y, or the
+    // textbook's delta, whose sign is the class's error term's turned) and the box.
+    struct ShownLabel {
+        Unit unit;
+        QString text;
+        QRectF box;
+    };
+    std::vector<ShownLabel> StepLabels() const;
+    // The legend's note of whose error terms the labels give, longest first:
+    // the first that fits is drawn after the line widths.
+    static QStringList DeltaNotes();
     // The radius every unit is drawn with, and how far from its centre a click reaches it.
     double UnitRadius() const { return Radius(); }
 

@@ -188,16 +188,25 @@ std::optional<TNetworkView::StepLabel> TNetworkView::LabelOf(Stage stage, Unit u
     return label;
 }
 
-std::vector<QRectF> TNetworkView::StepLabelBoxes() const
+std::vector<TNetworkView::ShownLabel> TNetworkView::StepLabels() const
 {
-    std::vector<QRectF> boxes;
+    std::vector<ShownLabel> labels;
     const Stage stage = step_ ? stage_ : Stage::Whole;
     for (const Layer layer : {Layer::Hidden, Layer::Output}) {
         for (int n = 0; n < int(Activations(layer).size()); ++n) {
             if (const std::optional<StepLabel> label = LabelOf(stage, Unit{layer, n})) {
-                boxes.push_back(label->box);
+                labels.push_back({Unit{layer, n}, label->text, label->box});
             }
         }
+    }
+    return labels;
+}
+
+std::vector<QRectF> TNetworkView::StepLabelBoxes() const
+{
+    std::vector<QRectF> boxes;
+    for (const ShownLabel& label : StepLabels()) {
+        boxes.push_back(label.box);
     }
     return boxes;
 }
@@ -256,6 +265,21 @@ void TNetworkView::DrawLegend(QPainter& painter, Stage stage) const
             sample(value, WeightWidth(value));
         }
     }
+    // Where the units carry error terms: whose they are, in the longest wording that fits.
+    if (step_ && (stage == Stage::Whole || stage == Stage::OutputErrors || stage == Stage::HiddenErrors)) {
+        for (const QString& note : DeltaNotes()) {
+            if (x + metrics.horizontalAdvance(note) <= width() - 2.0) {
+                painter.drawText(QPointF(x, y + metrics.ascent() / 2.5), note);
+                break;
+            }
+        }
+    }
+}
+
+QStringList TNetworkView::DeltaNotes()
+{
+    return {QStringLiteral("\u03b4: the textbook's (the class's error term has the other sign)"),
+            QStringLiteral("\u03b4: the textbook's"), QStringLiteral("\u03b4: textbook")};
 }
 
 }  // namespace brelvik::app
