@@ -214,7 +214,8 @@ void TInsideView::MakeDiagram()
     legend_->setWordWrap(true);
     legend_->setText(
         QStringLiteral("Units shaded by activation (white 0, black 1); connections blue for a positive "
-                       "weight, red for a negative one, wider for a larger one; \u03b4 an error term. "
+                       "weight, red for a negative one, wider for a larger one; \u03b4 the textbook's error term "
+                       "(the class's has the other sign). "
                        "Hover for exact values."));
     network_->OnSelection([this] { ShowPanel(); });
 }
