@@ -100,11 +100,10 @@ bool TForm1::StartOver(const brelvik::counting::RunSettings& settings)
     // The new network is made before anything changes, so that a failure leaves the window as it was.
     brelvik::RandomSource fresh(settings.randomState);
     brelvik::app::TAnyBrelvik net =
-        doubleIntermediates_
-            ? brelvik::app::TAnyBrelvik(std::in_place_type<brelvik::TBrelvikDouble>, kInputs, settings.hidden,
-                                        kOutputs, settings.learningRate, fresh)
-            : brelvik::app::TAnyBrelvik(std::in_place_type<brelvik::TBrelvik>, kInputs, settings.hidden, kOutputs,
-                                        settings.learningRate, fresh);
+        doubleIntermediates_ ? brelvik::app::TAnyBrelvik(std::in_place_type<brelvik::TBrelvikDouble>, kInputs,
+                                                         settings.hidden, kOutputs, settings.learningRate, fresh)
+                             : brelvik::app::TAnyBrelvik(std::in_place_type<brelvik::TBrelvik>, kInputs,
+                                                         settings.hidden, kOutputs, settings.learningRate, fresh);
     ownRandom_ = fresh;
     random_ = &*ownRandom_;
     Net = std::move(net);

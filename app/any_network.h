@@ -20,8 +20,7 @@ using TAnyBrelvik = std::variant<TBrelvik, TBrelvikDouble>;
 // The class's name of the variant `net` is, as the view's title gives it.
 inline QString VariantName(const TAnyBrelvik& net)
 {
-    return std::holds_alternative<TBrelvikDouble>(net) ? QStringLiteral("TBrelvikDouble")
-                                                       : QStringLiteral("TBrelvik");
+    return std::holds_alternative<TBrelvikDouble>(net) ? QStringLiteral("TBrelvikDouble") : QStringLiteral("TBrelvik");
 }
 
 // True for TBrelvikDouble.

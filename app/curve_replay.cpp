@@ -27,12 +27,11 @@ bool SameWeights(const TBrelvikOf<Intermediate>& a, const TBrelvikOf<Intermediat
            std::ranges::equal(a.HiddenOutputWeights(), b.HiddenOutputWeights());
 }
 
-
 // The replay in the window's variant, so that its networks are the window's.
 template <typename Intermediate>
-ReplayedPoints ReplayIn(std::int64_t after, std::int64_t to, std::int64_t every,
-                        const TBrelvikOf<Intermediate>& window, const counting::RunSettings& settings,
-                        const std::stop_token& stop, std::chrono::steady_clock::time_point deadline)
+ReplayedPoints ReplayIn(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvikOf<Intermediate>& window,
+                        const counting::RunSettings& settings, const std::stop_token& stop,
+                        std::chrono::steady_clock::time_point deadline)
 {
     ReplayedPoints replayed;
     counting::TrainingRun<Intermediate> run(settings);

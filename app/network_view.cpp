@@ -264,8 +264,12 @@ QString TNetworkView::TextAt(QPointF position) const
         return name + QStringLiteral(": weight ") + Written(best.weight, Digits::Exact);
     }
     return name + QStringLiteral(": ") +
-           (best.from == Layer::Input ? OnStep([&](const auto& lesson) { return lesson.InputHidden(best.sender, best.receiver, Digits::Exact); })
-                                      : OnStep([&](const auto& lesson) { return lesson.HiddenOutput(best.sender, best.receiver, Digits::Exact); }));
+           (best.from == Layer::Input ? OnStep([&](const auto& lesson) {
+               return lesson.InputHidden(best.sender, best.receiver, Digits::Exact);
+           })
+                                      : OnStep([&](const auto& lesson) {
+                                            return lesson.HiddenOutput(best.sender, best.receiver, Digits::Exact);
+                                        }));
 }
 
 void TNetworkView::mouseMoveEvent(QMouseEvent* event)

@@ -186,8 +186,8 @@ TEST_F(DoubleVariantTest, TheDiagramsLabelsAreTheTextbooksErrorTerms)
         std::visit(
             [&](const auto& lesson) {
                 for (const TNetworkView::ShownLabel& label : network.StepLabels()) {
-                    const QString number =
-                        brelvik::app::Written(lesson.TextbookHiddenDelta(label.unit.index), brelvik::app::Digits::Rounded);
+                    const QString number = brelvik::app::Written(lesson.TextbookHiddenDelta(label.unit.index),
+                                                                 brelvik::app::Digits::Rounded);
                     if (!label.text.contains(QChar(0x2026))) {
                         EXPECT_TRUE(label.text.endsWith(number)) << label.text.toStdString();
                     }

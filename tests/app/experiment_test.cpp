@@ -31,11 +31,11 @@ namespace {
 using brelvik::app::TInsideView;
 using brelvik::app::TNetworkView;
 using brelvik::test::ExpectSameNetwork;
-using window_test::LongDouble;
-using window_test::LongDoubleStep;
 using window_test::AtNextMessagePass;
 using window_test::Click;
 using window_test::DrawsFrom;
+using window_test::LongDouble;
+using window_test::LongDoubleStep;
 using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
@@ -92,7 +92,8 @@ TEST_F(ExperimentTest, GoToStepIsThatManyStepsOfTheRunBitForBitWithItsLastStepSh
         EXPECT_EQ(brelvik::app::FindBox(other.components(), n).checkState(), Box(n).checkState()) << n;
     }
     ASSERT_TRUE(view.network().step().has_value());
-    ExpectSameNetwork(TrainedFromStart(136), LongDoubleStep(view.network().step()).before(), brelvik::test::Arrays::kLearned);
+    ExpectSameNetwork(TrainedFromStart(136), LongDoubleStep(view.network().step()).before(),
+                      brelvik::test::Arrays::kLearned);
     EXPECT_EQ(QString::fromStdString(
                   brelvik::counting::ReportLine(137, brelvik::counting::ScoreNetwork(TrainedFromStart(137)))),
               Label("Figures"));

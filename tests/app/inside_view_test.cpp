@@ -48,11 +48,11 @@ namespace {
 using brelvik::app::TInsideView;
 using brelvik::app::TNetworkView;
 using brelvik::test::ExpectSameNetwork;
-using window_test::LongDouble;
-using window_test::LongDoubleStep;
 using window_test::AtNextMessagePass;
 using window_test::Click;
 using window_test::DrawsFrom;
+using window_test::LongDouble;
+using window_test::LongDoubleStep;
 using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
@@ -489,10 +489,10 @@ TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndLis
     const QString panel = Label("StepPanel");
     EXPECT_TRUE(panel.contains(QStringLiteral("\nHidden 2 in the whole step: weighted sum of inputs ")))
         << panel.toStdString();
-    EXPECT_TRUE(
-        panel.contains(QStringLiteral(" = ") +
-                       brelvik::app::Written(LongDoubleStep(network.step()).TextbookHiddenDelta(1), brelvik::app::Digits::Rounded) +
-                       QStringLiteral("; the class's error term ")));
+    EXPECT_TRUE(panel.contains(
+        QStringLiteral(" = ") +
+        brelvik::app::Written(LongDoubleStep(network.step()).TextbookHiddenDelta(1), brelvik::app::Digits::Rounded) +
+        QStringLiteral("; the class's error term ")));
     // Its 10 + 11 connections and its threshold.
     EXPECT_EQ(22, panel.count(QStringLiteral(" (change ")));
     // A weight before -> after, each to the digits its change needs.
@@ -636,7 +636,8 @@ TEST_F(InsideViewTest, ASlowRunsPanelFollowsEveryStepAtTheOpenStage)
         EXPECT_EQ(running, panel[1].startsWith(following)) << panel[1].toStdString();
         EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("Hidden 3: the textbook's \u03b4 = ")));
         EXPECT_TRUE(Label("StepPanel")
-                        .contains(QStringLiteral(" = ") + ThreeDigits(TextbookHiddenDelta(before, LongDouble(form.network()), 2)) +
+                        .contains(QStringLiteral(" = ") +
+                                  ThreeDigits(TextbookHiddenDelta(before, LongDouble(form.network()), 2)) +
                                   QStringLiteral(".\n")));
     };
     // Looked at every 150 ms, a run's step apart at 10 steps a second, until two steps of the run were seen.
@@ -825,7 +826,8 @@ TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
     TNetworkView& network = view.network();
     using Layer = TNetworkView::Layer;
     EXPECT_TRUE(HoverText(network, network.UnitCentre(Layer::Hidden, 2)).startsWith(QStringLiteral("Hidden 3: ")));
-    EXPECT_EQ(QString::fromStdString(brelvik::counting::ReportLine(1, brelvik::counting::ScoreNetwork(LongDouble(form.network())))),
+    EXPECT_EQ(QString::fromStdString(
+                  brelvik::counting::ReportLine(1, brelvik::counting::ScoreNetwork(LongDouble(form.network())))),
               Label("Figures"));
 
     // A state beyond 32 bits is refused with a message, and nothing changes.

@@ -5,8 +5,8 @@
 
 namespace {
 
-using window_test::LongDouble;
 using window_test::Click;
+using window_test::LongDouble;
 using window_test::WindowTest;
 
 struct Threshold {
@@ -82,7 +82,8 @@ TEST_F(RecallDisplayTest, ClickingABoxTwiceRestoresTheDisplayExactly)
     }
     Click(Box(2));
     const Display before = Shown();
-    const std::vector<double> outputs(LongDouble(form.network()).Outputs().begin(), LongDouble(form.network()).Outputs().end());
+    const std::vector<double> outputs(LongDouble(form.network()).Outputs().begin(),
+                                      LongDouble(form.network()).Outputs().end());
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE(n);
         Click(Box(n));

@@ -26,9 +26,9 @@ extern char** environ;
 
 namespace {
 
-using window_test::LongDouble;
 using window_test::Click;
 using window_test::kCreationDraws;
+using window_test::LongDouble;
 
 // The exit status of a close trial that ran to its end without a failure.
 constexpr int kTrialEnded = 37;

@@ -15,9 +15,9 @@
 namespace {
 
 using brelvik::test::ExpectSameNetwork;
-using window_test::LongDouble;
 using window_test::AtNextMessagePass;
 using window_test::Click;
+using window_test::LongDouble;
 using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
