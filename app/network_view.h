@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -158,6 +159,8 @@ private:
     QString UnitText(Unit unit, Digits digits) const;
     bool Touches(const Connection& connection, Unit unit) const;
     double Radius() const;
+    // The width of the ring that marks the selected unit, for units of `radius`.
+    static double RingWidth(double radius) { return std::max(4.0, radius / 3.0); }
     double Width(double weight) const;
     template <typename Visit>
     void ForEachConnection(Visit visit) const;

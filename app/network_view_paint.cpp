@@ -114,7 +114,7 @@ void TNetworkView::DrawUnits(QPainter& painter, Stage stage) const
             painter.drawEllipse(centre, radius, radius);
             if (selected_ == Unit{layer, n}) {
                 // A thick ring in the highlight colour, edged in the text colour: seen from the back of a room.
-                const double ring = std::max(4.0, radius / 3.0);
+                const double ring = RingWidth(radius);
                 painter.setBrush(Qt::NoBrush);
                 painter.setPen(QPen(palette().text().color(), ring + 2.0));
                 painter.drawEllipse(centre, radius + ring / 2.0 + 1.0, radius + ring / 2.0 + 1.0);
@@ -167,7 +167,9 @@ std::optional<TNetworkView::StepLabel> TNetworkView::LabelOf(Stage stage, Unit u
     // (the panel and the hover give it whole).
     const double radius = Radius();
     const QPointF centre = UnitCentre(layer, unit.index);
-    const double right = centre.x() - radius - 3.0;
+    // Clear of the ring a selected unit wears too (its outer edge at radius + ring + 2), so that
+    // selecting a unit neither covers its ring nor moves its label.
+    const double right = centre.x() - radius - RingWidth(radius) - 5.0;
     const double left = width() * kColumns[int(layer) - 1] + radius + 3.0;
     const double room = std::max(0.0, right - left);
     const auto wide = [&] { return QFontMetricsF(label.font).horizontalAdvance(label.text) + 2.0; };
