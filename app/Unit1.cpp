@@ -99,7 +99,11 @@ bool TForm1::StartOver(const brelvik::counting::RunSettings& settings)
     }
     // The new network is made before anything changes, so that a failure leaves the window as it was.
     brelvik::RandomSource fresh(settings.randomState);
-    brelvik::TBrelvik net(kInputs, settings.hidden, kOutputs, settings.learningRate, fresh);
+    brelvik::app::TAnyBrelvik net =
+        doubleIntermediates_ ? brelvik::app::TAnyBrelvik(std::in_place_type<brelvik::TBrelvikDouble>, kInputs,
+                                                         settings.hidden, kOutputs, settings.learningRate, fresh)
+                             : brelvik::app::TAnyBrelvik(std::in_place_type<brelvik::TBrelvik>, kInputs,
+                                                         settings.hidden, kOutputs, settings.learningRate, fresh);
     ownRandom_ = fresh;
     random_ = &*ownRandom_;
     Net = std::move(net);
@@ -113,6 +117,22 @@ bool TForm1::StartOver(const brelvik::counting::RunSettings& settings)
         brelvik::app::SetBoxState(brelvik::app::FindBox(components_, n), Qt::Unchecked);
     }
     emit networkReplaced();
+    return true;
+}
+
+bool TForm1::SetDoubleIntermediates(bool on)
+{
+    if (!Stopped) {
+        return false;
+    }
+    const bool was = doubleIntermediates_;
+    doubleIntermediates_ = on;
+    try {
+        StartOver(settings_);
+    } catch (...) {
+        doubleIntermediates_ = was;
+        throw;
+    }
     return true;
 }
 
@@ -141,7 +161,7 @@ void TForm1::Listen(QObject& listener, const brelvik::app::WindowEvents& events)
 
 void TForm1::FormCreate()
 {
-    Net.emplace(kInputs, kHidden, kOutputs, kLearningRate, *random_);
+    Net.emplace(std::in_place_type<brelvik::TBrelvik>, kInputs, kHidden, kOutputs, kLearningRate, *random_);
     Stopped = true;
 }
 
@@ -172,17 +192,29 @@ Qt::CheckState TForm1::OutputState(std::int16_t Index) const
 
 void TForm1::ShowRecall()
 {
+    std::visit([this](auto& net) { ShowRecallOn(net); }, *Net);
+}
+
+template <typename Network>
+void TForm1::ShowRecallOn(Network& net)
+{
     for (std::int16_t i = 0; i < kInputs; ++i) {
-        Net->SetInput(i, GetInput(i));
+        net.SetInput(i, GetInput(i));
     }
-    Net->Propagate();
+    net.Propagate();
     for (std::int16_t k = 0; k < kOutputs; ++k) {
         brelvik::app::SetBoxState(brelvik::app::FindBox(components_, k + kFirstOutputBox),
-                                  RecallState(Net->GetOutput(k)));
+                                  RecallState(net.GetOutput(k)));
     }
 }
 
 void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
+{
+    std::visit([&](auto& net) { SetRandomPatternOn(owner, net); }, *Net);
+}
+
+template <typename Network>
+void TForm1::SetRandomPatternOn(const brelvik::app::Components& owner, Network& net)
 {
     int count = 0;
     for (int n = 1; n <= kInputs; ++n) {
@@ -192,7 +224,7 @@ void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
         // A changed input box runs the recall display at once, as its click
         // would; called directly, its error ends the run.
         if (brelvik::app::SetBoxState(box, ticked ? Qt::Checked : Qt::Unchecked)) {
-            CheckBox1Click();
+            ShowRecallOn(net);
         }
     }
     for (int m = 0; m < kOutputs; ++m) {
@@ -203,21 +235,33 @@ void TForm1::SetRandomPattern(const brelvik::app::Components& owner)
 
 void TForm1::TrainStep()
 {
+    std::visit([this](auto& net) { TrainStepOn(net); }, *Net);
+}
+
+template <typename Network>
+void TForm1::TrainStepOn(Network& net)
+{
     for (std::int16_t i = 0; i < kInputs; ++i) {
-        Net->SetInput(i, GetInput(i));
+        net.SetInput(i, GetInput(i));
     }
-    Net->Propagate();
+    net.Propagate();
     for (std::int16_t k = 0; k < kOutputs; ++k) {
-        Net->SetTarget(k, GetTarget(k));
+        net.SetTarget(k, GetTarget(k));
     }
-    Net->BackPropagate();
+    net.BackPropagate();
     ++StepsDone;
 }
 
 void TForm1::RunStep()
 {
-    SetRandomPattern(components_);
-    TrainStep();
+    std::visit([this](auto& net) { RunStepOn(net); }, *Net);
+}
+
+template <typename Network>
+void TForm1::RunStepOn(Network& net)
+{
+    SetRandomPatternOn(components_, net);
+    TrainStepOn(net);
 }
 
 bool TForm1::TakeOneStep()
@@ -225,7 +269,7 @@ bool TForm1::TakeOneStep()
     if (!Stopped) {
         return false;
     }
-    const brelvik::TBrelvik before = *Net;
+    const brelvik::app::TAnyBrelvik before = *Net;
     RunStep();
     emit stepTaken(before);
     return true;
@@ -237,7 +281,7 @@ bool TForm1::SkipSteps(std::int64_t steps)
         return false;
     }
     // The run's own draws and training step, without the boxes between them.
-    brelvik::counting::TrainSteps(*Net, *random_, steps);
+    std::visit([&](auto& net) { brelvik::counting::TrainSteps(net, *random_, steps); }, *Net);
     StepsDone += steps;
     return true;
 }
@@ -280,16 +324,25 @@ void TForm1::ButtonTrainingClick()
     ui.ButtonTraining->setText(QStringLiteral("Stop training"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     emit runStarted();
+    // The variant is visited once for the whole run.
+    std::visit([this](auto& net) { RunUntilStopped(net); }, *Net);
+    // A run ended by closing the window stops here.
+    EndRunClock();
+}
+
+template <typename Network>
+void TForm1::RunUntilStopped(Network& net)
+{
     // 64 bits: a run never lasts long enough to overflow it.
     std::int64_t counter = 0;
     while (!Stopped) {
         if (stepsPerSecond_ > 0 && stepsPerSecond_ <= brelvik::counting::kEveryStepShownUpTo) {
             // Slow enough to read: each step is told as a Step's is.
-            const brelvik::TBrelvik before = *Net;
-            RunStep();
+            const brelvik::app::TAnyBrelvik before(std::in_place_type<Network>, net);
+            RunStepOn(net);
             emit stepTaken(before);
         } else {
-            RunStep();
+            RunStepOn(net);
         }
         ++counter;
         if (stepsPerSecond_ > 0) {
@@ -300,8 +353,6 @@ void TForm1::ButtonTrainingClick()
             QCoreApplication::processEvents();
         }
     }
-    // A run ended by closing the window stops here.
-    EndRunClock();
 }
 
 void TForm1::SetStepsPerSecond(int stepsPerSecond)

@@ -8,6 +8,7 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QWidget>
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "components.h"
 #include "native_window_watch.h"
@@ -76,7 +77,14 @@ public:
     // The run going on, or the last one: its steps and time (nothing before the first).
     std::optional<RunTime> lastRun() const override;
 
-    const brelvik::TBrelvik& network() const override { return *Net; }
+    // The window's network: a TBrelvik, or after SetDoubleIntermediates(true) a TBrelvikDouble.
+    const brelvik::app::TAnyBrelvik& network() const override { return *Net; }
+    // While no run is going on: a new network in the variant chosen (TBrelvikDouble,
+    // double intermediates, when `on`; TBrelvik, long double, as at start-up, when not),
+    // made as StartOver(settings()) makes it, which every later StartOver keeps.
+    // Returns false, changing nothing, while a run is going on.
+    bool SetDoubleIntermediates(bool on);
+    bool doubleIntermediates() const { return std::holds_alternative<brelvik::TBrelvikDouble>(*Net); }
     // The window's components, among which every box is looked up.
     const brelvik::app::Components& components() const { return components_; }
     // False while a training run is going on and no stop has been asked for.
@@ -127,7 +135,7 @@ signals:
     void networkReplaced();
     // TakeOneStep has taken its step, or a run paced at 10 steps a second or
     // fewer one of its steps; `before` is the network as it was before it.
-    void stepTaken(const brelvik::TBrelvik& before);
+    void stepTaken(const brelvik::app::TAnyBrelvik& before);
 
 protected:
     // Every request to close the window asks a running training run to stop.
@@ -144,6 +152,18 @@ private:
     void ButtonCloseClick();
     // One step of a run: SetRandomPattern, then TrainStep.
     void RunStep();
+    // The functions above on the network in its variant, so that a run visits
+    // the variant once and each of its steps calls the network directly.
+    template <typename Network>
+    void RunUntilStopped(Network& net);
+    template <typename Network>
+    void RunStepOn(Network& net);
+    template <typename Network>
+    void SetRandomPatternOn(const brelvik::app::Components& owner, Network& net);
+    template <typename Network>
+    void TrainStepOn(Network& net);
+    template <typename Network>
+    void ShowRecallOn(Network& net);
     // In a paced run: handles the window's messages until the next step is due
     // or the run is asked to stop.
     void AwaitNextStep();
@@ -153,7 +173,9 @@ private:
     // The given source, or after StartOver the window's own.
     brelvik::RandomSource* random_;
     std::optional<brelvik::RandomSource> ownRandom_;
-    std::optional<brelvik::TBrelvik> Net;
+    std::optional<brelvik::app::TAnyBrelvik> Net;
+    // StartOver makes a TBrelvikDouble rather than a TBrelvik.
+    bool doubleIntermediates_ = false;
     brelvik::counting::RunSettings settings_;
     bool Stopped = true;
     std::int64_t StepsDone = 0;

@@ -93,6 +93,10 @@ public:
                                        .arg(PacedSpeeds())
                                        .arg(counting::kEveryStepShownUpTo),
                                    QStringLiteral("speed")};
+    const QCommandLineOption doubleVariant{
+        QStringLiteral("double"),
+        QStringLiteral("Trains TBrelvikDouble (double intermediates, the same bits on every processor, as "
+                       "brelvik-trainer --double and the browser page) instead of TBrelvik (long double).")};
     const QCommandLineOption insideView{QStringLiteral("inside-view"),
                                         QStringLiteral("Opens the inside view beside the window.")};
     const QCommandLineOption step{QStringLiteral("step"),
@@ -125,7 +129,7 @@ DemoParser::DemoParser()
     // Qt's own options (-platform and the like) are read as words, as Qt reads them.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
-         {&help, &version, &rate, &hidden, &randomState, &speed, &insideView, &step, &unit, &stage}) {
+         {&help, &version, &rate, &hidden, &randomState, &doubleVariant, &speed, &insideView, &step, &unit, &stage}) {
         parser.addOption(*option);
     }
     for (const char* name : kQtOptionsWithValue) {
@@ -301,6 +305,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, DemoOptions& options
     if (const std::optional<int> refused = ReadShown(demo, options)) {
         return refused;
     }
+    options.doubleIntermediates = parser.isSet(demo.doubleVariant);
     options.insideView = parser.isSet(demo.insideView) || options.unit.has_value() || options.stage >= 0;
     return std::nullopt;
 }
@@ -311,6 +316,9 @@ QString CommandFor(const DemoOptions& options)
                           .arg(QString::fromStdString(brelvik::NumberText(options.settings.learningRate)))
                           .arg(options.settings.hidden)
                           .arg(options.settings.randomState);
+    if (options.doubleIntermediates) {
+        command += QStringLiteral(" --double");
+    }
     command += QStringLiteral(" --speed ") +
                (options.stepsPerSecond == 0 ? QStringLiteral("full") : QString::number(options.stepsPerSecond));
     if (options.step >= 0) {

@@ -20,13 +20,15 @@ struct UnitChoice {
 };
 
 // What the command line asks of the window: the experiment's settings (as
-// Start over takes them), the speed of runs (0 full speed), whether the
+// Start over takes them), whether the network is a TBrelvikDouble (--double)
+// rather than a TBrelvik, the speed of runs (0 full speed), whether the
 // inside view opens at once, the step of the run to open at (its last step
 // taken as a Step, so that the view shows its numbers; -1 for none), and the
 // unit the view's diagram selects and the stage of the step it shows (1 .. 4,
 // 0 the whole step, -1 none), either of which opens the view.
 struct DemoOptions {
     counting::RunSettings settings;
+    bool doubleIntermediates = false;
     int stepsPerSecond = 0;
     bool insideView = false;
     std::int64_t step = -1;

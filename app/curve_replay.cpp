@@ -17,7 +17,8 @@ constexpr double kReplayPoints = 400.0;
 // Steps between two looks at the stop request and the clock: about a millisecond.
 constexpr std::int64_t kStepsPerLook = 1024;
 
-bool SameWeights(const TBrelvik& a, const TBrelvik& b)
+template <typename Intermediate>
+bool SameWeights(const TBrelvikOf<Intermediate>& a, const TBrelvikOf<Intermediate>& b)
 {
     return a.NumInputs() == b.NumInputs() && a.NumHidden() == b.NumHidden() && a.NumOutputs() == b.NumOutputs() &&
            a.LearningRate() == b.LearningRate() && std::ranges::equal(a.HiddenThresholds(), b.HiddenThresholds()) &&
@@ -26,19 +27,14 @@ bool SameWeights(const TBrelvik& a, const TBrelvik& b)
            std::ranges::equal(a.HiddenOutputWeights(), b.HiddenOutputWeights());
 }
 
-}  // namespace
-
-std::int64_t ReplaySpacing(std::int64_t to)
-{
-    return std::max<std::int64_t>(1, std::llround(plotting::NiceCeiling(double(to) / kReplayPoints)));
-}
-
-ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,
-                         const counting::RunSettings& settings, std::stop_token stop,
-                         std::chrono::steady_clock::time_point deadline)
+// The replay in the window's variant, so that its networks are the window's.
+template <typename Intermediate>
+ReplayedPoints ReplayIn(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvikOf<Intermediate>& window,
+                        const counting::RunSettings& settings, const std::stop_token& stop,
+                        std::chrono::steady_clock::time_point deadline)
 {
     ReplayedPoints replayed;
-    counting::TrainingRun<long double> run(settings);
+    counting::TrainingRun<Intermediate> run(settings);
     const auto addPoint = [&] {
         const counting::Score score = counting::ScoreNetwork(run.Network());
         replayed.points.push_back({run.StepsDone(), score.shown, score.largest, score.mse});
@@ -68,11 +64,26 @@ ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every
     return replayed;
 }
 
+}  // namespace
+
+ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TAnyBrelvik& window,
+                         const counting::RunSettings& settings, std::stop_token stop,
+                         std::chrono::steady_clock::time_point deadline)
+{
+    return std::visit([&](const auto& net) { return ReplayIn(after, to, every, net, settings, stop, deadline); },
+                      window);
+}
+
+std::int64_t ReplaySpacing(std::int64_t to)
+{
+    return std::max<std::int64_t>(1, std::llround(plotting::NiceCeiling(double(to) / kReplayPoints)));
+}
+
 TCurveReplay::TCurveReplay(QObject& receiver, Done done) : receiver_(receiver), done_(std::move(done)) {}
 
 TCurveReplay::~TCurveReplay() = default;
 
-void TCurveReplay::Start(std::int64_t after, std::int64_t to, const TBrelvik& window,
+void TCurveReplay::Start(std::int64_t after, std::int64_t to, const TAnyBrelvik& window,
                          const counting::RunSettings& settings)
 {
     Stop();

@@ -9,6 +9,7 @@
 
 #include <QtCore/QObject>
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "learning_curve.h"
 #include "training_run.h"
@@ -37,7 +38,7 @@ std::int64_t ReplaySpacing(std::int64_t to);
 // `after` and `to`. The points are kept only when the replayed network's
 // weights and thresholds then equal `window`'s bit for bit; a stop asked for
 // or `deadline` passed ends the replay without points.
-ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TBrelvik& window,
+ReplayedPoints ReplayRun(std::int64_t after, std::int64_t to, std::int64_t every, const TAnyBrelvik& window,
                          const counting::RunSettings& settings, std::stop_token stop,
                          std::chrono::steady_clock::time_point deadline);
 
@@ -60,7 +61,7 @@ public:
 
     // Stops a replay going on, then replays on a copy of `window`, which has
     // taken `to` steps of the run started from `settings`.
-    void Start(std::int64_t after, std::int64_t to, const TBrelvik& window, const counting::RunSettings& settings);
+    void Start(std::int64_t after, std::int64_t to, const TAnyBrelvik& window, const counting::RunSettings& settings);
     // Stops a replay going on; its result is dropped.
     void Stop();
     // True from Start until its result has been handed over or dropped.

@@ -62,7 +62,7 @@ void TCurveView::AddPoint(const counting::CurvePoint& point)
     update();
 }
 
-void TCurveView::CatchUp(std::int64_t step, const TBrelvik& window, const counting::RunSettings& settings)
+void TCurveView::CatchUp(std::int64_t step, const TAnyBrelvik& window, const counting::RunSettings& settings)
 {
     // Points at steps after `after` are missing; a replay going on is
     // replaced by one that also covers what it was to cover.

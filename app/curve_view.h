@@ -36,7 +36,7 @@ public:
     // The window's run, at `step` with the network `window`, is seen again:
     // replays the steps after the last point (all of them when there is
     // none) in the background, for the points it missed.
-    void CatchUp(std::int64_t step, const TBrelvik& window, const counting::RunSettings& settings);
+    void CatchUp(std::int64_t step, const TAnyBrelvik& window, const counting::RunSettings& settings);
     // Forgets every point and stops a replay: the run starts over.
     void Clear();
     const std::vector<counting::CurvePoint>& points() const { return points_; }

@@ -185,7 +185,8 @@ void TInsideView::showEvent(QShowEvent* event)
 
 void TInsideView::Refresh()
 {
-    const counting::Score score = counting::ScoreNetwork(window_.network());
+    const counting::Score score =
+        std::visit([](const auto& net) { return counting::ScoreNetwork(net); }, window_.network());
     const std::int64_t step = window_.stepsDone();
     curve_->AddPoint({step, score.shown, score.largest, score.mse});
     counts_->SetScores(score.perCount);
@@ -266,15 +267,19 @@ void TInsideView::ShowRecall()
     }
 }
 
-void TInsideView::StepTaken(const TBrelvik& before)
+void TInsideView::StepTaken(const TAnyBrelvik& before)
 {
-    const TBrelvik& after = window_.network();
-    network_->SetStep(before, after);
+    network_->SetStep(before, window_.network());
     tried_ = false;
-    int count = 0;
-    for (std::int16_t k = 0; k < after.NumOutputs(); ++k) {
-        count = after.Targets()[std::size_t(k)] == 1.0 ? k : count;
-    }
+    const int count = std::visit(
+        [](const auto& after) {
+            int target = 0;
+            for (std::int16_t k = 0; k < after.NumOutputs(); ++k) {
+                target = after.Targets()[std::size_t(k)] == 1.0 ? k : target;
+            }
+            return target;
+        },
+        window_.network());
     if (narrow_) {
         tabs_->setCurrentWidget(inside_);
     }
@@ -294,20 +299,26 @@ QString TInsideView::OutputBoxesShow() const
     // Read from the boxes themselves: the network's answer where they show
     // the recall display of the input boxes, else a step's target (the
     // count's box alone ticked), else nothing yet (all clear after Start over).
-    TBrelvik copy = window_.network();
+    TAnyBrelvik network = window_.network();
     int count = 0;
-    for (std::int16_t i = 0; i < copy.NumInputs(); ++i) {
-        copy.SetInput(i, window_.GetInput(i));
-        count += window_.GetInput(i) == 1.0 ? 1 : 0;
-    }
-    copy.Propagate();
     bool answer = true;
     bool target = true;
-    for (std::int16_t k = 0; k < copy.NumOutputs(); ++k) {
-        const Qt::CheckState state = window_.OutputState(k);
-        answer = answer && state == RecallState(copy.Outputs()[std::size_t(k)]);
-        target = target && state == (k == count ? Qt::Checked : Qt::Unchecked);
-    }
+    double counted = 0.0;
+    std::visit(
+        [&](auto& copy) {
+            for (std::int16_t i = 0; i < copy.NumInputs(); ++i) {
+                copy.SetInput(i, window_.GetInput(i));
+                count += window_.GetInput(i) == 1.0 ? 1 : 0;
+            }
+            copy.Propagate();
+            for (std::int16_t k = 0; k < copy.NumOutputs(); ++k) {
+                const Qt::CheckState state = window_.OutputState(k);
+                answer = answer && state == RecallState(copy.Outputs()[std::size_t(k)]);
+                target = target && state == (k == count ? Qt::Checked : Qt::Unchecked);
+            }
+            counted = copy.Outputs()[std::size_t(count)];
+        },
+        network);
     if (answer) {
         return QStringLiteral("The output boxes show the network's answer.");
     }
@@ -316,7 +327,7 @@ QString TInsideView::OutputBoxesShow() const
                    "The output boxes show the target of the last step, not the network's answer "
                    "(output %1 now reads %2).")
             .arg(count)
-            .arg(WrittenActivation(copy.Outputs()[std::size_t(count)], Digits::Rounded));
+            .arg(WrittenActivation(counted, Digits::Rounded));
     }
     return QStringLiteral("The output boxes show nothing yet.");
 }
@@ -325,17 +336,21 @@ void TInsideView::ShowNetwork()
 {
     // The window's own network is left as it is: its activations may never
     // have been computed (none are before the first recall or step).
-    TBrelvik copy = window_.network();
+    TAnyBrelvik network = window_.network();
     QStringList ticked;
-    for (std::int16_t i = 0; i < copy.NumInputs(); ++i) {
-        const double input = window_.GetInput(i);
-        copy.SetInput(i, input);
-        if (input == 1.0) {
-            ticked << QString::number(i + 1);
-        }
-    }
-    copy.Propagate();
-    network_->SetNetwork(copy);
+    std::visit(
+        [&](auto& copy) {
+            for (std::int16_t i = 0; i < copy.NumInputs(); ++i) {
+                const double input = window_.GetInput(i);
+                copy.SetInput(i, input);
+                if (input == 1.0) {
+                    ticked << QString::number(i + 1);
+                }
+            }
+            copy.Propagate();
+        },
+        network);
+    network_->SetNetwork(network);
     tried_ = false;
     const QString pattern = ticked.isEmpty() ? QStringLiteral("no input box ticked")
                                              : QStringLiteral("input boxes %1 ticked").arg(ticked.join(u", "));

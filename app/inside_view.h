@@ -8,6 +8,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "command_line.h"
 #include "native_window_watch.h"
@@ -145,7 +146,7 @@ private:
     void MessagePass();
     void RunStopped();
     void NetworkReplaced();
-    void StepTaken(const TBrelvik& before);
+    void StepTaken(const TAnyBrelvik& before);
     // The stage's formula and the selected unit's numbers of the step shown,
     // then its detail and connections, or how to see them; read from the
     // top unless `fromTop` is false (a run's next step keeps the place).

@@ -97,14 +97,14 @@ void TInsideView::TryPattern()
 {
     // The run's own training step, on a copy: the window's network, its
     // step count and its random source stay as they are.
-    const TBrelvik before = window_.network();
+    const TAnyBrelvik& before = window_.network();
     counting::Pattern pattern;
     for (std::int16_t i = 0; i < counting::kInputs; ++i) {
         pattern.ticked[std::size_t(i)] = window_.GetInput(i) == 1.0;
         pattern.count += pattern.ticked[std::size_t(i)] ? 1 : 0;
     }
-    TBrelvik after = before;
-    counting::TrainOn(after, pattern);
+    TAnyBrelvik after = before;
+    std::visit([&](auto& net) { counting::TrainOn(net, pattern); }, after);
     network_->SetStep(before, after);
     tried_ = true;
     if (narrow_) {
@@ -123,6 +123,7 @@ QString TInsideView::Command() const
     options.settings = window_.settings();
     options.stepsPerSecond = speed_->currentData().toInt();
     options.insideView = true;
+    options.doubleIntermediates = IsDouble(window_.network());
     if (window_.stepsDone() > 0) {
         options.step = window_.stepsDone();
     }

@@ -63,7 +63,8 @@ TInsideView::TInsideView(TWatchedWindow& window)
               Qt::QueuedConnection);
       })
 {
-    setWindowTitle(QStringLiteral("Inside TBrelvik"));
+    // Names the variant the window runs: "Inside TBrelvik", or with --double "Inside TBrelvikDouble".
+    setWindowTitle(QStringLiteral("Inside ") + VariantName(window.network()));
     setObjectName(QStringLiteral("InsideView"));
     setWindowIcon(window.widget().windowIcon());
     // Closing the demonstration window ends the program, this one open or not.
@@ -213,7 +214,8 @@ void TInsideView::MakeDiagram()
     legend_->setWordWrap(true);
     legend_->setText(
         QStringLiteral("Units shaded by activation (white 0, black 1); connections blue for a positive "
-                       "weight, red for a negative one, wider for a larger one; \u03b4 an error term. "
+                       "weight, red for a negative one, wider for a larger one; \u03b4 the textbook's error term "
+                       "(the class's has the other sign). "
                        "Hover for exact values."));
     network_->OnSelection([this] { ShowPanel(); });
 }
@@ -420,7 +422,7 @@ void TInsideView::ListenToWindow()
     events.runStopped = Guarded([this] { RunStopped(); });
     events.recallShown = Guarded([this] { ShowRecall(); });
     events.networkReplaced = Guarded([this] { NetworkReplaced(); });
-    events.stepTaken = [this](const TBrelvik& before) { RunShowingErrors([&] { StepTaken(before); }); };
+    events.stepTaken = [this](const TAnyBrelvik& before) { RunShowingErrors([&] { StepTaken(before); }); };
     window_.Listen(*this, events);
 }
 

@@ -39,7 +39,9 @@ void TInsideView::ShowPanel(bool fromTop)
         // The diagram's stages are the lesson's, in the same order.
         const auto stage = lesson::Stage(int(network_->stage()));
         stage_->setText(QString::fromUtf8(lesson::StageTitle(stage)));
-        QStringList lines = network_->step()->Panel(stage, network_->selection(), Digits::Rounded);
+        QStringList lines =
+            std::visit([&](const auto& lesson) { return lesson.Panel(stage, network_->selection(), Digits::Rounded); },
+                       *network_->step());
         if (!window_.stopped()) {
             // A slow run tells every step: the panel follows it, at the stage the reader chose.
             lines.insert(1, QStringLiteral("During a run the panel follows every step, at this stage: this is step "

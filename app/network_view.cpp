@@ -57,14 +57,26 @@ TNetworkView::TNetworkView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TNetworkView::SetStep(const TBrelvik& before, const TBrelvik& after)
+void TNetworkView::SetStep(const TAnyBrelvik& before, const TAnyBrelvik& after)
 {
     SetNetwork(after);
-    step_.emplace(before, after);
+    // Both of the window's one variant.
+    std::visit(
+        [&]<typename Intermediate>(const TBrelvikOf<Intermediate>& from) {
+            step_.emplace(std::in_place_type<TStepNumbersOf<Intermediate>>, from,
+                          std::get<TBrelvikOf<Intermediate>>(after));
+        },
+        before);
     setAccessibleName(QStringLiteral("One training step on the network"));
 }
 
-void TNetworkView::SetNetwork(const TBrelvik& net)
+void TNetworkView::SetNetwork(const TAnyBrelvik& network)
+{
+    std::visit([this](const auto& net) { CopyNetwork(net); }, network);
+}
+
+template <typename Intermediate>
+void TNetworkView::CopyNetwork(const TBrelvikOf<Intermediate>& net)
 {
     step_.reset();
     setAccessibleName(QStringLiteral("Network for the pattern on the input boxes"));
@@ -167,13 +179,13 @@ QString TNetworkView::UnitText(Unit unit, Digits digits) const
     if (step_) {
         switch (unit.layer) {
         case Layer::Input:
-            return text + step_->Input(unit.index, digits);
+            return text + OnStep([&](const auto& lesson) { return lesson.Input(unit.index, digits); });
         case Layer::Hidden:
-            return text + step_->Hidden(unit.index, digits);
+            return text + OnStep([&](const auto& lesson) { return lesson.Hidden(unit.index, digits); });
         case Layer::Output:
             break;
         }
-        return text + step_->Output(unit.index, digits);
+        return text + OnStep([&](const auto& lesson) { return lesson.Output(unit.index, digits); });
     }
     text += QStringLiteral("activation ") + WrittenActivation(Activations(unit.layer)[n], digits);
     if (unit.layer == Layer::Hidden) {
@@ -198,14 +210,14 @@ QStringList TNetworkView::SelectedConnections(Digits digits) const
     case Layer::Input:
         break;
     case Layer::Hidden:
-        return step_->HiddenConnections(selected_->index, digits);
+        return OnStep([&](const auto& lesson) { return lesson.HiddenConnections(selected_->index, digits); });
     case Layer::Output:
-        return step_->OutputConnections(selected_->index, digits);
+        return OnStep([&](const auto& lesson) { return lesson.OutputConnections(selected_->index, digits); });
     }
     QStringList lines;
     for (int j = 0; j < int(hidden_.size()); ++j) {
         lines << QStringLiteral("Input %1 \u2192 Hidden %2: ").arg(selected_->index + 1).arg(j + 1) +
-                     step_->InputHidden(selected_->index, j, digits);
+                     OnStep([&](const auto& lesson) { return lesson.InputHidden(selected_->index, j, digits); });
     }
     return lines;
 }
@@ -252,8 +264,12 @@ QString TNetworkView::TextAt(QPointF position) const
         return name + QStringLiteral(": weight ") + Written(best.weight, Digits::Exact);
     }
     return name + QStringLiteral(": ") +
-           (best.from == Layer::Input ? step_->InputHidden(best.sender, best.receiver, Digits::Exact)
-                                      : step_->HiddenOutput(best.sender, best.receiver, Digits::Exact));
+           (best.from == Layer::Input ? OnStep([&](const auto& lesson) {
+               return lesson.InputHidden(best.sender, best.receiver, Digits::Exact);
+           })
+                                      : OnStep([&](const auto& lesson) {
+                                            return lesson.HiddenOutput(best.sender, best.receiver, Digits::Exact);
+                                        }));
 }
 
 void TNetworkView::mouseMoveEvent(QMouseEvent* event)

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
+#include <QtCore/QStringList>
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 class QPainter;
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "step_numbers.h"
 
@@ -56,11 +60,11 @@ public:
     static double ChangeWidth(double change);
 
     // Copies the activations, thresholds and weights of `net` and repaints.
-    void SetNetwork(const TBrelvik& net);
-    // Shows the step that took `before` to `after`.
-    void SetStep(const TBrelvik& before, const TBrelvik& after);
-    // The step shown, if any.
-    const std::optional<TStepNumbers>& step() const { return step_; }
+    void SetNetwork(const TAnyBrelvik& net);
+    // Shows the step that took `before` to `after`, both of one variant.
+    void SetStep(const TAnyBrelvik& before, const TAnyBrelvik& after);
+    // The step shown, if any, in the variant that took it.
+    const std::optional<TAnyStepNumbers>& step() const { return step_; }
     // Told when a click selects a unit or clears the selection.
     void OnSelection(std::function<void()> told) { onSelection_ = std::move(told); }
     // Selects `unit` (none clears the selection; one the network lacks is
@@ -88,6 +92,17 @@ public:
 
     // Where the step's labels are drawn, each beside its unit and clear of every unit.
     std::vector<QRectF> StepLabelBoxes() const;
+    // The step's labels as drawn: the unit, the text (an activation y, or the
+    // textbook's delta, whose sign is the class's error term's turned) and the box.
+    struct ShownLabel {
+        Unit unit;
+        QString text;
+        QRectF box;
+    };
+    std::vector<ShownLabel> StepLabels() const;
+    // The legend's note of whose error terms the labels give, longest first:
+    // the first that fits is drawn after the line widths.
+    static QStringList DeltaNotes();
     // The radius every unit is drawn with, and how far from its centre a click reaches it.
     double UnitRadius() const { return Radius(); }
 
@@ -124,6 +139,14 @@ private:
         QRectF box;
     };
 
+    template <typename Intermediate>
+    void CopyNetwork(const TBrelvikOf<Intermediate>& net);
+    // `read` of the step shown, whichever variant took it.
+    template <typename Read>
+    auto OnStep(Read read) const
+    {
+        return std::visit(read, *step_);
+    }
     const std::vector<double>& Activations(Layer layer) const;
     // The units' spacing in `layer`'s column, and the height the legend takes at the bottom.
     double Spacing(Layer layer) const;
@@ -136,6 +159,8 @@ private:
     QString UnitText(Unit unit, Digits digits) const;
     bool Touches(const Connection& connection, Unit unit) const;
     double Radius() const;
+    // The width of the ring that marks the selected unit, for units of `radius`.
+    static double RingWidth(double radius) { return std::max(4.0, radius / 3.0); }
     double Width(double weight) const;
     template <typename Visit>
     void ForEachConnection(Visit visit) const;
@@ -154,7 +179,7 @@ private:
     std::vector<double> outputThresholds_;
     std::vector<double> inputHidden_;   // input i to hidden j at i * hidden + j
     std::vector<double> hiddenOutput_;  // hidden j to output k at j * outputs + k
-    std::optional<TStepNumbers> step_;
+    std::optional<TAnyStepNumbers> step_;
     std::optional<Unit> selected_;
     std::optional<Unit> hovered_;
     Stage stage_ = Stage::Whole;

@@ -48,13 +48,15 @@ void TNetworkView::paintEvent(QPaintEvent*)
 
 double TNetworkView::Change(const Connection& connection) const
 {
-    const TBrelvik& before = step_->before();
-    const TBrelvik& after = step_->after();
     const std::size_t at = std::size_t(connection.sender) *
                                std::size_t(connection.from == Layer::Input ? hidden_.size() : outputs_.size()) +
                            std::size_t(connection.receiver);
-    return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
-                                           : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
+    return OnStep([&](const auto& lesson) {
+        const auto& before = lesson.before();
+        const auto& after = lesson.after();
+        return connection.from == Layer::Input ? after.InputHiddenWeights()[at] - before.InputHiddenWeights()[at]
+                                               : after.HiddenOutputWeights()[at] - before.HiddenOutputWeights()[at];
+    });
 }
 
 void TNetworkView::DrawConnections(QPainter& painter, Stage stage) const
@@ -112,7 +114,7 @@ void TNetworkView::DrawUnits(QPainter& painter, Stage stage) const
             painter.drawEllipse(centre, radius, radius);
             if (selected_ == Unit{layer, n}) {
                 // A thick ring in the highlight colour, edged in the text colour: seen from the back of a room.
-                const double ring = std::max(4.0, radius / 3.0);
+                const double ring = RingWidth(radius);
                 painter.setBrush(Qt::NoBrush);
                 painter.setPen(QPen(palette().text().color(), ring + 2.0));
                 painter.drawEllipse(centre, radius + ring / 2.0 + 1.0, radius + ring / 2.0 + 1.0);
@@ -150,7 +152,12 @@ std::optional<TNetworkView::StepLabel> TNetworkView::LabelOf(Stage stage, Unit u
         return std::nullopt;
     }
     const std::size_t n = std::size_t(unit.index);
-    const double delta = layer == Layer::Hidden ? step_->after().HiddenDeltas()[n] : step_->after().OutputDeltas()[n];
+    // The textbook's delta = (t - o) * o * (1 - o), and its hidden units' from
+    // the weights before the step, as the panel gives first; the class's error
+    // term is of the other sign (the panel and the hover give both).
+    const double delta = OnStep([&](const auto& lesson) {
+        return layer == Layer::Hidden ? lesson.TextbookHiddenDelta(unit.index) : lesson.TextbookOutputDelta(unit.index);
+    });
     const QString number = stage == Stage::Forward ? WrittenActivation(Activations(layer)[n], Digits::Rounded)
                                                    : Written(delta, Digits::Rounded);
     StepLabel label{(stage == Stage::Forward ? QStringLiteral("y ") : QStringLiteral("\u03b4 ")) + number, font(), {}};
@@ -160,7 +167,9 @@ std::optional<TNetworkView::StepLabel> TNetworkView::LabelOf(Stage stage, Unit u
     // (the panel and the hover give it whole).
     const double radius = Radius();
     const QPointF centre = UnitCentre(layer, unit.index);
-    const double right = centre.x() - radius - 3.0;
+    // Clear of the ring a selected unit wears too (its outer edge at radius + ring + 2), so that
+    // selecting a unit neither covers its ring nor moves its label.
+    const double right = centre.x() - radius - RingWidth(radius) - 5.0;
     const double left = width() * kColumns[int(layer) - 1] + radius + 3.0;
     const double room = std::max(0.0, right - left);
     const auto wide = [&] { return QFontMetricsF(label.font).horizontalAdvance(label.text) + 2.0; };
@@ -181,16 +190,25 @@ std::optional<TNetworkView::StepLabel> TNetworkView::LabelOf(Stage stage, Unit u
     return label;
 }
 
-std::vector<QRectF> TNetworkView::StepLabelBoxes() const
+std::vector<TNetworkView::ShownLabel> TNetworkView::StepLabels() const
 {
-    std::vector<QRectF> boxes;
+    std::vector<ShownLabel> labels;
     const Stage stage = step_ ? stage_ : Stage::Whole;
     for (const Layer layer : {Layer::Hidden, Layer::Output}) {
         for (int n = 0; n < int(Activations(layer).size()); ++n) {
             if (const std::optional<StepLabel> label = LabelOf(stage, Unit{layer, n})) {
-                boxes.push_back(label->box);
+                labels.push_back({Unit{layer, n}, label->text, label->box});
             }
         }
+    }
+    return labels;
+}
+
+std::vector<QRectF> TNetworkView::StepLabelBoxes() const
+{
+    std::vector<QRectF> boxes;
+    for (const ShownLabel& label : StepLabels()) {
+        boxes.push_back(label.box);
     }
     return boxes;
 }
@@ -249,6 +267,21 @@ void TNetworkView::DrawLegend(QPainter& painter, Stage stage) const
             sample(value, WeightWidth(value));
         }
     }
+    // Where the units carry error terms: whose they are, in the longest wording that fits.
+    if (step_ && (stage == Stage::Whole || stage == Stage::OutputErrors || stage == Stage::HiddenErrors)) {
+        for (const QString& note : DeltaNotes()) {
+            if (x + metrics.horizontalAdvance(note) <= width() - 2.0) {
+                painter.drawText(QPointF(x, y + metrics.ascent() / 2.5), note);
+                break;
+            }
+        }
+    }
+}
+
+QStringList TNetworkView::DeltaNotes()
+{
+    return {QStringLiteral("\u03b4: the textbook's (the class's error term has the other sign)"),
+            QStringLiteral("\u03b4: the textbook's"), QStringLiteral("\u03b4: textbook")};
 }
 
 }  // namespace brelvik::app

@@ -7,6 +7,7 @@
 // here and so from the one lesson that a page built with Emscripten shows too.
 
 #include <optional>
+#include <variant>
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -61,5 +62,7 @@ private:
 extern template class TStepNumbersOf<long double>;
 extern template class TStepNumbersOf<double>;
 using TStepNumbers = TStepNumbersOf<long double>;
+// A step of either variant, as the window's network is (any_network.h).
+using TAnyStepNumbers = std::variant<TStepNumbersOf<long double>, TStepNumbersOf<double>>;
 
 }  // namespace brelvik::app

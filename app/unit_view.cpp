@@ -30,9 +30,15 @@ QString TUnitView::Caption()
         "falling.");
 }
 
-std::vector<TUnitView::ByCount> TUnitView::MeanActivations(const TBrelvik& net)
+std::vector<TUnitView::ByCount> TUnitView::MeanActivations(const TAnyBrelvik& net)
 {
-    TBrelvik copy = net;
+    return std::visit([](const auto& either) { return MeanActivationsOf(either); }, net);
+}
+
+template <typename Intermediate>
+std::vector<TUnitView::ByCount> TUnitView::MeanActivationsOf(const TBrelvikOf<Intermediate>& net)
+{
+    TBrelvikOf<Intermediate> copy = net;
     const std::size_t hidden = std::size_t(copy.NumHidden());
     std::vector<ByCount> sums(hidden, ByCount{});
     ByCount patterns{};
@@ -57,7 +63,7 @@ std::vector<TUnitView::ByCount> TUnitView::MeanActivations(const TBrelvik& net)
     return sums;
 }
 
-void TUnitView::SetNetwork(const TBrelvik& net)
+void TUnitView::SetNetwork(const TAnyBrelvik& net)
 {
     means_ = MeanActivations(net);
     ShowMeans();

@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QWidget>
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "counting_task.h"
 #include "scoring.h"
@@ -28,8 +29,8 @@ public:
 
     // Every hidden unit's mean activation per count, over all 1,024 patterns,
     // of a copy of `net`.
-    static std::vector<ByCount> MeanActivations(const TBrelvik& net);
-    void SetNetwork(const TBrelvik& net);
+    static std::vector<ByCount> MeanActivations(const TAnyBrelvik& net);
+    void SetNetwork(const TAnyBrelvik& net);
     // The means that ScoreNetwork gathered on its pass over the patterns
     // (the same figures as MeanActivations, without a second pass).
     void SetScore(const counting::Score& score);
@@ -46,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    template <typename Intermediate>
+    static std::vector<ByCount> MeanActivationsOf(const TBrelvikOf<Intermediate>& net);
     void ShowMeans();
     int Columns() const;
     std::vector<ByCount> means_;

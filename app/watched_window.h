@@ -12,6 +12,7 @@
 
 #include <QtCore/Qt>
 
+#include "any_network.h"
 #include "brelvik/brelvik.h"
 #include "training_run.h"
 
@@ -28,7 +29,7 @@ struct WindowEvents {
     std::function<void()> runStopped;
     std::function<void()> recallShown;
     std::function<void()> networkReplaced;
-    std::function<void(const TBrelvik& before)> stepTaken;
+    std::function<void(const TAnyBrelvik& before)> stepTaken;
 };
 
 class TWatchedWindow {
@@ -40,7 +41,8 @@ public:
     // The window itself: its frame and screen, where the view is placed
     // beside it (moving it left when the screen has too little room), and its icon.
     virtual QWidget& widget() = 0;
-    virtual const TBrelvik& network() const = 0;
+    // The window's network, in the variant it runs (TBrelvik unless started with --double).
+    virtual const TAnyBrelvik& network() const = 0;
     // Training steps the network has taken since it was made.
     virtual std::int64_t stepsDone() const = 0;
     // False while a training run is going on and no stop has been asked for.

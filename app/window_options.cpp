@@ -13,6 +13,9 @@ void ApplyOptions(TForm1& form, const DemoOptions& options)
     const counting::RunSettings start = TForm1::StartSettings();
     const counting::RunSettings& wanted = options.settings;
     form.SetStepsPerSecond(options.stepsPerSecond);
+    if (options.doubleIntermediates) {
+        form.SetDoubleIntermediates(true);
+    }
     if (options.step < 0 && (wanted.learningRate != start.learningRate || wanted.hidden != start.hidden ||
                              wanted.randomState != start.randomState)) {
         form.StartOver(wanted);

@@ -10,7 +10,7 @@ class TForm1;
 
 namespace brelvik::app {
 
-// Applies `options` to a window just made: the speed, a Start over with the
+// Applies `options` to a window just made: the speed, the variant, a Start over with the
 // settings unless they are the start-up ones, the inside view, and the step
 // (with its unit and stage in the view).
 void ApplyOptions(TForm1& form, const DemoOptions& options);

@@ -34,6 +34,8 @@ using brelvik::test::ExpectSameNetwork;
 using window_test::AtNextMessagePass;
 using window_test::Click;
 using window_test::DrawsFrom;
+using window_test::LongDouble;
+using window_test::LongDoubleStep;
 using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
@@ -77,7 +79,7 @@ TEST_F(ExperimentTest, GoToStepIsThatManyStepsOfTheRunBitForBitWithItsLastStepSh
     TInsideView& view = Open();
     GoToStepByHand(view, 137);
     ASSERT_EQ(137, form.stepsDone());
-    ExpectSameNetwork(TrainedFromStart(137), form.network());
+    ExpectSameNetwork(TrainedFromStart(137), LongDouble(form.network()));
 
     // 137 Steps in a window of its own: the same network, the same boxes, the same step shown.
     brelvik::RandomSource otherSource;
@@ -85,12 +87,13 @@ TEST_F(ExperimentTest, GoToStepIsThatManyStepsOfTheRunBitForBitWithItsLastStepSh
     for (int step = 0; step < 137; ++step) {
         other.TakeOneStep();
     }
-    ExpectSameNetwork(other.network(), form.network());
+    ExpectSameNetwork(LongDouble(other.network()), LongDouble(form.network()));
     for (int n = 1; n <= 21; ++n) {
         EXPECT_EQ(brelvik::app::FindBox(other.components(), n).checkState(), Box(n).checkState()) << n;
     }
     ASSERT_TRUE(view.network().step().has_value());
-    ExpectSameNetwork(TrainedFromStart(136), view.network().step()->before(), brelvik::test::Arrays::kLearned);
+    ExpectSameNetwork(TrainedFromStart(136), LongDoubleStep(view.network().step()).before(),
+                      brelvik::test::Arrays::kLearned);
     EXPECT_EQ(QString::fromStdString(
                   brelvik::counting::ReportLine(137, brelvik::counting::ScoreNetwork(TrainedFromStart(137)))),
               Label("Figures"));
@@ -103,14 +106,14 @@ TEST_F(ExperimentTest, GoToStepIsThatManyStepsOfTheRunBitForBitWithItsLastStepSh
     // Again, to step 0: the network a Start over makes, no step shown; then with Enter in the field.
     GoToStepByHand(view, 0);
     EXPECT_EQ(0, form.stepsDone());
-    ExpectSameNetwork(TrainedFromStart(0), form.network(), brelvik::test::Arrays::kLearned);
+    ExpectSameNetwork(TrainedFromStart(0), LongDouble(form.network()), brelvik::test::Arrays::kLearned);
     EXPECT_FALSE(view.network().step().has_value());
     view.goToStep().setFocus();
     view.goToStep().selectAll();
     QTest::keyClicks(&view.goToStep(), QStringLiteral("5"));
     QTest::keyClick(&view.goToStep(), Qt::Key_Return);
     EXPECT_EQ(5, form.stepsDone());
-    ExpectSameNetwork(TrainedFromStart(5), form.network());
+    ExpectSameNetwork(TrainedFromStart(5), LongDouble(form.network()));
 }
 
 // The settings typed in the view, Go to step: its figures are the trainer's line at that step, run as a program
@@ -179,13 +182,13 @@ TEST_F(ExperimentTest, GoToAFarStepShowsItsProgressAndCancelLeavesAnEarlierStepO
     EXPECT_GT(reached, 0);
     EXPECT_LT(reached, 2'000'000'000);
     EXPECT_LT(reached, 1'000'000) << "cancelled late";
-    ExpectSameNetwork(TrainedFromStart(reached), form.network(), brelvik::test::Arrays::kLearned);
+    ExpectSameNetwork(TrainedFromStart(reached), LongDouble(form.network()), brelvik::test::Arrays::kLearned);
     EXPECT_TRUE(
         Label("Diagram").startsWith(QStringLiteral("Go to step 2000000000 cancelled at step %1. ").arg(reached)))
         << Label("Diagram").toStdString();
     // The window answers again: a Step is the run's next step.
     Click(view.stepButton());
-    ExpectSameNetwork(TrainedFromStart(reached + 1), form.network());
+    ExpectSameNetwork(TrainedFromStart(reached + 1), LongDouble(form.network()));
 }
 
 TEST_F(ExperimentTest, TheCommandLineOpensAtAStepUnitAndStageAndTheViewCopiesThatCommand)
@@ -210,7 +213,7 @@ TEST_F(ExperimentTest, TheCommandLineOpensAtAStepUnitAndStageAndTheViewCopiesTha
     while (run.StepsDone() < 250) {
         run.Step();
     }
-    ExpectSameNetwork(run.Network(), form.network());
+    ExpectSameNetwork(run.Network(), LongDouble(form.network()));
     ASSERT_TRUE(view.network().step().has_value());
     EXPECT_EQ(TNetworkView::Stage::HiddenErrors, view.network().stage());
     ASSERT_TRUE(view.network().selected().has_value());
@@ -242,10 +245,10 @@ TEST_F(ExperimentTest, TryThisPatternShowsOneStepOnACopyAndLeavesTheWindowsRunAl
             Click(Box(box));
         }
     }
-    const brelvik::TBrelvik before = form.network();
+    const brelvik::TBrelvik before = LongDouble(form.network());
     const std::int64_t draws = DrawsFrom(source);
     Click(view.tryPatternButton());
-    ExpectSameNetwork(before, form.network());
+    ExpectSameNetwork(before, LongDouble(form.network()));
     EXPECT_EQ(draws, DrawsFrom(source));
     EXPECT_EQ(40, form.stepsDone());
 
@@ -256,7 +259,7 @@ TEST_F(ExperimentTest, TryThisPatternShowsOneStepOnACopyAndLeavesTheWindowsRunAl
     pattern.count = 3;
     brelvik::TBrelvik expected = before;
     brelvik::counting::TrainOn(expected, pattern);
-    ExpectSameNetwork(expected, view.network().step()->after());
+    ExpectSameNetwork(expected, LongDoubleStep(view.network().step()).after());
     EXPECT_TRUE(Label("Diagram").startsWith(QStringLiteral("What if: one step on the input boxes' pattern (count 3)")))
         << Label("Diagram").toStdString();
     // Its stages as a Step's; the command names the window's step, not the copy's stage.
@@ -267,7 +270,7 @@ TEST_F(ExperimentTest, TryThisPatternShowsOneStepOnACopyAndLeavesTheWindowsRunAl
     EXPECT_TRUE(view.Command().contains(QStringLiteral("--step 40 --inside-view"))) << view.Command().toStdString();
     // The run's next step is still the one it would have taken.
     Click(view.stepButton());
-    ExpectSameNetwork(TrainedFromStart(41), form.network());
+    ExpectSameNetwork(TrainedFromStart(41), LongDouble(form.network()));
 }
 
 TEST_F(ExperimentTest, ARunWithTheViewClosedIsTimed)

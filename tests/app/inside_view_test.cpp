@@ -51,6 +51,8 @@ using brelvik::test::ExpectSameNetwork;
 using window_test::AtNextMessagePass;
 using window_test::Click;
 using window_test::DrawsFrom;
+using window_test::LongDouble;
+using window_test::LongDoubleStep;
 using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
@@ -226,7 +228,7 @@ TEST_F(InsideViewTest, PerCountFiguresAreTheScoringsOfTheWindowsNetwork)
 {
     TInsideView& view = OpenByShortcut();
     RunFor(0);
-    const brelvik::counting::Score score = brelvik::counting::ScoreNetwork(form.network());
+    const brelvik::counting::Score score = brelvik::counting::ScoreNetwork(LongDouble(form.network()));
     const auto& shown = view.counts().scores();
     ASSERT_EQ(11u, shown.size());
     const int binomial[] = {1, 10, 45, 120, 210, 252, 210, 120, 45, 10, 1};
@@ -248,7 +250,7 @@ TEST_F(InsideViewTest, HoverShowsTheNetworksExactValues)
     RunFor(0);
     Click(Box(3));
     TNetworkView& network = view.network();
-    const brelvik::TBrelvik& net = form.network();
+    const brelvik::TBrelvik& net = LongDouble(form.network());
     const auto exact = [](double value) {
         std::ostringstream text;
         text.precision(17);
@@ -305,7 +307,7 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     Click(view.startOverButton());
     EXPECT_EQ(0, form.stepsDone());
     // As at start-up: a fresh network, on which no recall has run, and all 21 boxes clear.
-    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    ExpectSameNetwork(TrainedFromStart(0), LongDouble(form.network()));
     for (int n = 1; n <= 21; ++n) {
         EXPECT_EQ(Qt::Unchecked, Box(n).checkState()) << n;
     }
@@ -316,7 +318,7 @@ TEST_F(InsideViewTest, StartOverThenAStretchOfStepsIsAFreshProgramsStretch)
     RunFor(0);
     const std::int64_t steps = form.stepsDone();
     EXPECT_GE(steps, 200);
-    ExpectSameNetwork(TrainedFromStart(steps), form.network());
+    ExpectSameNetwork(TrainedFromStart(steps), LongDouble(form.network()));
     // The window's own fresh source drew the new network and its patterns.
     EXPECT_EQ(drawsBefore, DrawsFrom(source));
     EXPECT_EQ(steps, view.curve().points().back().step);
@@ -348,11 +350,11 @@ TEST_F(InsideViewTest, StepsByF10AndByTheButtonAreARunsStepsBitForBitWithTheTrai
     AtNextMessagePass([&] { Click(*other.findChild<QPushButton*>("ButtonTraining")); });
     Click(*other.findChild<QPushButton*>("ButtonTraining"));
     ASSERT_EQ(100, other.stepsDone());
-    ExpectSameNetwork(other.network(), form.network());
+    ExpectSameNetwork(LongDouble(other.network()), LongDouble(form.network()));
     for (int n = 1; n <= 21; ++n) {
         EXPECT_EQ(brelvik::app::FindBox(other.components(), n).checkState(), Box(n).checkState()) << n;
     }
-    ExpectSameNetwork(TrainedFromStart(100), form.network());
+    ExpectSameNetwork(TrainedFromStart(100), LongDouble(form.network()));
 
     EXPECT_TRUE(Label("Step").startsWith(QStringLiteral("Step 100")));
     EXPECT_EQ(QString::fromStdString(
@@ -378,9 +380,9 @@ TEST_F(InsideViewTest, AStepsNumbersOnTheDiagramAndPanelAreTheNetworksOwnArrays)
     TInsideView& view = OpenByShortcut();
     TNetworkView& network = view.network();
     using Layer = TNetworkView::Layer;
-    const brelvik::TBrelvik before = form.network();
+    const brelvik::TBrelvik before = LongDouble(form.network());
     Click(view.stepButton());
-    const brelvik::TBrelvik& after = form.network();
+    const brelvik::TBrelvik& after = LongDouble(form.network());
     ASSERT_TRUE(network.step().has_value());
     int count = 0;
     for (int n = 1; n <= 10; ++n) {
@@ -447,9 +449,9 @@ TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndLis
     QTest::keyClick(&view, Qt::Key_Right);
     EXPECT_EQ(Stage::Whole, network.stage());
 
-    const brelvik::TBrelvik before = form.network();
+    const brelvik::TBrelvik before = LongDouble(form.network());
     Click(view.stepButton());
-    const brelvik::TBrelvik& after = form.network();
+    const brelvik::TBrelvik& after = LongDouble(form.network());
     EXPECT_EQ("The whole step", Label("Stage"));
     EXPECT_FALSE(back.isEnabled());
     // Forward by key, button and a presenter's Page Down, to the last stage and no further; back again.
@@ -487,10 +489,10 @@ TEST_F(InsideViewTest, AGuidedStepGoesThroughItsFourStagesByKeysAndButtonsAndLis
     const QString panel = Label("StepPanel");
     EXPECT_TRUE(panel.contains(QStringLiteral("\nHidden 2 in the whole step: weighted sum of inputs ")))
         << panel.toStdString();
-    EXPECT_TRUE(
-        panel.contains(QStringLiteral(" = ") +
-                       brelvik::app::Written(network.step()->TextbookHiddenDelta(1), brelvik::app::Digits::Rounded) +
-                       QStringLiteral("; the class's error term ")));
+    EXPECT_TRUE(panel.contains(
+        QStringLiteral(" = ") +
+        brelvik::app::Written(LongDoubleStep(network.step()).TextbookHiddenDelta(1), brelvik::app::Digits::Rounded) +
+        QStringLiteral("; the class's error term ")));
     // Its 10 + 11 connections and its threshold.
     EXPECT_EQ(22, panel.count(QStringLiteral(" (change ")));
     // A weight before -> after, each to the digits its change needs.
@@ -539,10 +541,10 @@ TEST_F(InsideViewTest, AtAKnownStepEachStageOpensWithItsFormulaAndTheTextbooksNu
     TInsideView& view = OpenByShortcut();
     TNetworkView& network = view.network();
     auto& scroll = *view.findChild<QScrollArea*>(QStringLiteral("StepPanelArea"))->verticalScrollBar();
-    const brelvik::TBrelvik before = form.network();
+    const brelvik::TBrelvik before = LongDouble(form.network());
     Click(view.stepButton());
     ASSERT_EQ(1, form.stepsDone());
-    const brelvik::TBrelvik& after = form.network();
+    const brelvik::TBrelvik& after = LongDouble(form.network());
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(TNetworkView::Layer::Hidden, 2).toPoint());
     const auto lines = [&] { return Label("StepPanel").split(u'\n'); };
     QApplication::processEvents();
@@ -622,9 +624,9 @@ TEST_F(InsideViewTest, ASlowRunsPanelFollowsEveryStepAtTheOpenStage)
     const auto expectCurrentStep = [&](bool running) {
         const std::int64_t steps = form.stepsDone();
         ASSERT_TRUE(network.step().has_value());
-        ExpectSameNetwork(form.network(), network.step()->after());
+        ExpectSameNetwork(LongDouble(form.network()), LongDoubleStep(network.step()).after());
         const brelvik::TBrelvik before = TrainedFromStart(steps - 1);
-        ExpectSameNetwork(before, network.step()->before());
+        ExpectSameNetwork(before, LongDoubleStep(network.step()).before());
         EXPECT_EQ(TNetworkView::Stage::HiddenErrors, network.stage());
         const QStringList panel = Label("StepPanel").split(u'\n');
         EXPECT_EQ(QString::fromStdString(brelvik::lesson::StageFormula(brelvik::lesson::Stage::HiddenErrors)),
@@ -634,7 +636,8 @@ TEST_F(InsideViewTest, ASlowRunsPanelFollowsEveryStepAtTheOpenStage)
         EXPECT_EQ(running, panel[1].startsWith(following)) << panel[1].toStdString();
         EXPECT_TRUE(Label("StepPanel").contains(QStringLiteral("Hidden 3: the textbook's \u03b4 = ")));
         EXPECT_TRUE(Label("StepPanel")
-                        .contains(QStringLiteral(" = ") + ThreeDigits(TextbookHiddenDelta(before, form.network(), 2)) +
+                        .contains(QStringLiteral(" = ") +
+                                  ThreeDigits(TextbookHiddenDelta(before, LongDouble(form.network()), 2)) +
                                   QStringLiteral(".\n")));
     };
     // Looked at every 150 ms, a run's step apart at 10 steps a second, until two steps of the run were seen.
@@ -692,12 +695,12 @@ TEST_F(InsideViewTest, ASlowRunTakesAStepAtATimeAndStopsAtOnce)
     const std::int64_t steps = form.stepsDone();
     EXPECT_GE(steps, 1 + 2);
     EXPECT_LE(steps, 1 + 6);
-    ExpectSameNetwork(TrainedFromStart(steps), form.network());
+    ExpectSameNetwork(TrainedFromStart(steps), LongDouble(form.network()));
     EXPECT_EQ(steps, view.curve().points().back().step);
     // Slow enough to read: the diagram shows the last step's numbers, as after a Step.
     ASSERT_TRUE(view.network().step().has_value());
-    ExpectSameNetwork(form.network(), view.network().step()->after());
-    ExpectSameNetwork(TrainedFromStart(steps - 1), view.network().step()->before());
+    ExpectSameNetwork(LongDouble(form.network()), LongDoubleStep(view.network().step()).after());
+    ExpectSameNetwork(TrainedFromStart(steps - 1), LongDoubleStep(view.network().step()).before());
     EXPECT_TRUE(Label("Diagram").startsWith(QStringLiteral("Step %1 on the input boxes' pattern").arg(steps)))
         << Label("Diagram").toStdString();
 
@@ -719,7 +722,7 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
     TInsideView& view = *form.insideView();
     EXPECT_TRUE(view.isVisible());
     brelvik::RandomSource state(7);
-    ExpectSameNetwork(brelvik::TBrelvik(10, 20, 11, 0.3, state), form.network());
+    ExpectSameNetwork(brelvik::TBrelvik(10, 20, 11, 0.3, state), LongDouble(form.network()));
     EXPECT_EQ(10, form.stepsPerSecond());
     // The view's controls show them, and its command starts them again.
     EXPECT_EQ(0.3, view.learningRate().value());
@@ -749,7 +752,7 @@ TEST_F(InsideViewTest, TheCommandLinesSettingsStartTheExperimentAndTheViewCopies
     brelvik::RandomSource freshSource;
     TForm1 fresh(freshSource);
     brelvik::app::ApplyOptions(fresh, {});
-    ExpectSameNetwork(TrainedFromStart(0), fresh.network());
+    ExpectSameNetwork(TrainedFromStart(0), LongDouble(fresh.network()));
     EXPECT_EQ(nullptr, fresh.insideView());
     EXPECT_EQ(0, fresh.stepsPerSecond());
 }
@@ -762,7 +765,7 @@ TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollow
     EXPECT_TRUE(view.units().means().empty());
     auto& pages = *view.findChild<QTabWidget*>(QStringLiteral("Pages"));
     pages.setCurrentIndex(1);
-    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(LongDouble(form.network())), view.units().means());
     // 30,000 steps of a run, then the view's refresh.
     for (int step = 0; step < 30000; ++step) {
         form.SetRandomPattern(form.components());
@@ -770,11 +773,11 @@ TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollow
     }
     view.Refresh();
     // Gathered on the refresh's scoring pass: the same figures as a pass of their own.
-    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(LongDouble(form.network())), view.units().means());
     const auto& means = view.units().means();
     ASSERT_EQ(10u, means.size());
     // Counts 0 and 10 have one pattern each: no box ticked, every box ticked.
-    brelvik::TBrelvik copy = form.network();
+    brelvik::TBrelvik copy = LongDouble(form.network());
     for (const double input : {0.0, 1.0}) {
         for (std::int16_t i = 0; i < 10; ++i) {
             copy.SetInput(i, input);
@@ -804,7 +807,7 @@ TEST_F(InsideViewTest, EachHiddenUnitsPictureIsItsMeanActivationByCountAndFollow
     EXPECT_GT(spread, 0.5);
     // Start over: the pictures of the new network.
     Click(view.startOverButton());
-    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(form.network()), view.units().means());
+    EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(LongDouble(form.network())), view.units().means());
     EXPECT_EQ(brelvik::app::TUnitView::MeanActivations(TrainedFromStart(0)), view.units().means());
 }
 
@@ -816,25 +819,26 @@ TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
     view.randomState().setText(QStringLiteral("4294967295"));
     Click(view.startOverButton());
     brelvik::RandomSource state(4294967295u);
-    ExpectSameNetwork(brelvik::TBrelvik(10, 3, 11, 0.5, state), form.network());
+    ExpectSameNetwork(brelvik::TBrelvik(10, 3, 11, 0.5, state), LongDouble(form.network()));
 
     // A step on it: the diagram and the figures follow its size.
     Click(view.stepButton());
     TNetworkView& network = view.network();
     using Layer = TNetworkView::Layer;
     EXPECT_TRUE(HoverText(network, network.UnitCentre(Layer::Hidden, 2)).startsWith(QStringLiteral("Hidden 3: ")));
-    EXPECT_EQ(QString::fromStdString(brelvik::counting::ReportLine(1, brelvik::counting::ScoreNetwork(form.network()))),
+    EXPECT_EQ(QString::fromStdString(
+                  brelvik::counting::ReportLine(1, brelvik::counting::ScoreNetwork(LongDouble(form.network())))),
               Label("Figures"));
 
     // A state beyond 32 bits is refused with a message, and nothing changes.
-    const brelvik::TBrelvik before = form.network();
+    const brelvik::TBrelvik before = LongDouble(form.network());
     view.randomState().setText(QStringLiteral("4294967296"));
     window_test::ShownError seen;
     window_test::CloseErrorDisplayWhenShown(seen);
     Click(view.startOverButton());
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", seen.text);
-    ExpectSameNetwork(before, form.network());
+    ExpectSameNetwork(before, LongDouble(form.network()));
     // Typed, eleven digits stay eleven (not cut to ten, a state of its own) and are refused the same way.
     view.randomState().clear();
     QTest::keyClicks(&view.randomState(), QStringLiteral("99999999999"));
@@ -843,14 +847,14 @@ TEST_F(InsideViewTest, StartOverMakesTheNetworkOfTheExperimentsSettings)
     window_test::CloseErrorDisplayWhenShown(typed);
     Click(view.startOverButton());
     EXPECT_EQ("The random state is a whole number from 0 to 4294967295.", typed.text);
-    ExpectSameNetwork(before, form.network());
+    ExpectSameNetwork(before, LongDouble(form.network()));
 
     // The defaults again: a freshly started program's network.
     view.learningRate().setValue(0.2);
     view.hiddenUnits().setValue(10);
     view.randomState().setText(QStringLiteral("0"));
     Click(view.startOverButton());
-    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    ExpectSameNetwork(TrainedFromStart(0), LongDouble(form.network()));
     EXPECT_EQ(0, form.stepsDone());
 }
 
@@ -859,9 +863,9 @@ TEST_F(InsideViewTest, DiagramShowsARecallOnACopyAndSaysOfWhichPatternAndStep)
     TInsideView& view = OpenByShortcut();
     TNetworkView& network = view.network();
     // At start-up the window's network has computed no activation; the diagram's are a recall on a copy.
-    brelvik::TBrelvik copy = form.network();
+    brelvik::TBrelvik copy = LongDouble(form.network());
     copy.Propagate();
-    ExpectSameNetwork(TrainedFromStart(0), form.network());
+    ExpectSameNetwork(TrainedFromStart(0), LongDouble(form.network()));
     const auto activation = [&](TNetworkView::Layer layer, int index) {
         const std::string text = HoverText(network, network.UnitCentre(layer, index)).toStdString();
         return std::strtod(text.c_str() + text.find("activation ") + 11, nullptr);
@@ -1104,7 +1108,7 @@ TEST_F(InsideViewTest, OpenedLateAfterStartOverWithOtherSettingsTheCurveReplaysT
         EXPECT_EQ(score.shown, points[n].shown) << step;
         EXPECT_EQ(score.mse, points[n].mse) << step;
     }
-    ExpectSameNetwork(run.Network(), form.network());
+    ExpectSameNetwork(run.Network(), LongDouble(form.network()));
 }
 
 TEST_F(InsideViewTest, TheCurvesAxesAtStepZeroAndLateInTraining)

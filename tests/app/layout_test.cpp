@@ -7,6 +7,7 @@
 
 namespace {
 
+using window_test::LongDouble;
 using window_test::WindowTest;
 
 struct Component {
@@ -103,10 +104,10 @@ TEST_F(WindowTest, NetworkIsTheFirstDrawFromItsSource)
 {
     brelvik::RandomSource fresh;
     const brelvik::TBrelvik expected(10, 10, 11, 0.2, fresh);
-    EXPECT_EQ(0.2, form.network().LearningRate());
-    EXPECT_EQ(11, form.network().NumOutputs());
-    EXPECT_TRUE(std::ranges::equal(expected.InputHiddenWeights(), form.network().InputHiddenWeights()));
-    EXPECT_TRUE(std::ranges::equal(expected.HiddenOutputWeights(), form.network().HiddenOutputWeights()));
+    EXPECT_EQ(0.2, LongDouble(form.network()).LearningRate());
+    EXPECT_EQ(11, LongDouble(form.network()).NumOutputs());
+    EXPECT_TRUE(std::ranges::equal(expected.InputHiddenWeights(), LongDouble(form.network()).InputHiddenWeights()));
+    EXPECT_TRUE(std::ranges::equal(expected.HiddenOutputWeights(), LongDouble(form.network()).HiddenOutputWeights()));
 }
 
 TEST_F(WindowTest, TabVisitsInputsThenButtonsAndSkipsDisabledOutputs)

@@ -6,6 +6,7 @@
 namespace {
 
 using window_test::Click;
+using window_test::LongDouble;
 using window_test::WindowTest;
 
 struct Threshold {
@@ -66,10 +67,10 @@ TEST_F(RecallDisplayTest, ShowsTheNetworksOutputsForTheTickedBoxes)
     }
     Click(Box(3));
     for (std::int16_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(Box(i + 1).isChecked() ? 1.0 : 0.0, form.network().Inputs()[std::size_t(i)]);
+        EXPECT_EQ(Box(i + 1).isChecked() ? 1.0 : 0.0, LongDouble(form.network()).Inputs()[std::size_t(i)]);
     }
     for (int k = 0; k < 11; ++k) {
-        EXPECT_EQ(TForm1::RecallState(form.network().Outputs()[std::size_t(k)]), Box(k + 11).checkState());
+        EXPECT_EQ(TForm1::RecallState(LongDouble(form.network()).Outputs()[std::size_t(k)]), Box(k + 11).checkState());
     }
 }
 
@@ -81,13 +82,14 @@ TEST_F(RecallDisplayTest, ClickingABoxTwiceRestoresTheDisplayExactly)
     }
     Click(Box(2));
     const Display before = Shown();
-    const std::vector<double> outputs(form.network().Outputs().begin(), form.network().Outputs().end());
+    const std::vector<double> outputs(LongDouble(form.network()).Outputs().begin(),
+                                      LongDouble(form.network()).Outputs().end());
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE(n);
         Click(Box(n));
         Click(Box(n));
         EXPECT_EQ(before, Shown());
-        EXPECT_TRUE(std::ranges::equal(outputs, form.network().Outputs()));
+        EXPECT_TRUE(std::ranges::equal(outputs, LongDouble(form.network()).Outputs()));
     }
 }
 

@@ -28,6 +28,7 @@ namespace {
 
 using window_test::Click;
 using window_test::kCreationDraws;
+using window_test::LongDouble;
 
 // The exit status of a close trial that ran to its end without a failure.
 constexpr int kTrialEnded = 37;
@@ -171,7 +172,7 @@ private:
     {
         Click(brelvik::app::FindBox(form_->components(), std::uniform_int_distribution(1, 10)(random_)));
         ++events_;
-        const auto& net = form_->network();
+        const auto& net = LongDouble(form_->network());
         for (std::int16_t k = 0; k <= 10; ++k) {
             EXPECT_EQ(TForm1::RecallState(net.GetOutput(k)),
                       brelvik::app::FindBox(form_->components(), k + 11).checkState())

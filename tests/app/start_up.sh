@@ -68,6 +68,7 @@ parcels.csv|takes no file or other argument, not 'parcels.csv'
 --unit output|--unit takes input-1 .. input-10, hidden-1 .. hidden-10 or output-0 .. output-10, not 'output'
 --step 5 --stage 5|--stage takes 0, 1, 2, 3 or 4, not '5'
 --stage 2|--stage shows a stage of a step: it needs --step 1 or more
+--double 1|takes no file or other argument, not '1'
 CASES
   env -u DISPLAY -u WAYLAND_DISPLAY "$program" -platform offscreen -style fusion --version >"$out" 2>"$err" ||
     fail "Qt's own options refused: $(cat "$err")"
@@ -113,4 +114,12 @@ xdotool windowclose "$window"
 wait "$pid" || fail "program ended with status $? after --inside-view"
 [ "$(($5 + $7))" -le 1024 ] && [ "$(($6 + $8))" -le 768 ] || fail "view at $5,$6 $7x$8 runs off the screen"
 [ "$(($1 + $3))" -le "$5" ] || [ "$(($5 + $7))" -le "$1" ] || fail "view at $5,$6 $7x$8 covers the window at $1,$2 $3x$4"
-echo "start_up: one line and status 1 without a display, --help and --version with status 0, usage errors with status 2; the window on a 1024 x 768 screen at scales 1 and 2, the view beside it"
+# With --double the view names the variant the window runs.
+"$program" --double --inside-view &
+pid=$!
+view=$(timeout 20 xdotool search --sync --name '^Inside TBrelvikDouble$' | head -n 1) ||
+  { kill "$pid"; fail "no view named Inside TBrelvikDouble after --double"; }
+window=$(timeout 20 xdotool search --sync --name '^Demo for TBrelvik$' | head -n 1) || { kill "$pid"; fail "no window"; }
+xdotool windowclose "$window"
+wait "$pid" || fail "program ended with status $? after --double"
+echo "start_up: one line and status 1 without a display, --help and --version with status 0, usage errors with status 2; the window on a 1024 x 768 screen at scales 1 and 2, the view beside it, --double named in its title"

@@ -17,6 +17,7 @@ namespace {
 using brelvik::test::ExpectSameNetwork;
 using window_test::AtNextMessagePass;
 using window_test::Click;
+using window_test::LongDouble;
 using window_test::TrainedFromStart;
 using window_test::WindowTest;
 
@@ -39,8 +40,8 @@ TEST_F(TrainingRunTest, FirstPatternsAndStepAreTheWorkedOnes)
     EXPECT_EQ((std::vector<int>{3, 4, 5, 7, 8, 9}), TickedInputBoxes(form));
     EXPECT_EQ(Qt::Checked, Box(17).checkState());
     form.TrainStep();
-    EXPECT_NEAR(-0.3884021613, form.network().OutputThresholds()[0], 5e-11);
-    EXPECT_NEAR(-0.4974572084, form.network().HiddenThresholds()[0], 5e-11);
+    EXPECT_NEAR(-0.3884021613, LongDouble(form.network()).OutputThresholds()[0], 5e-11);
+    EXPECT_NEAR(-0.4974572084, LongDouble(form.network()).HiddenThresholds()[0], 5e-11);
 
     form.SetRandomPattern(form.components());
     EXPECT_EQ((std::vector<int>{2, 3, 6, 7, 8, 9}), TickedInputBoxes(form));
@@ -67,7 +68,7 @@ TEST_P(PatternRecallTest, ChangedInputBoxRunsTheRecallDisplayUnchangedDoesNot)
         Box(n).setCheckState(Qt::Checked);
     }
     form.SetRandomPattern(form.components());
-    EXPECT_TRUE(std::ranges::equal(GetParam().inputs, form.network().Inputs()));
+    EXPECT_TRUE(std::ranges::equal(GetParam().inputs, LongDouble(form.network()).Inputs()));
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPattern, PatternRecallTest,
@@ -111,7 +112,7 @@ TEST_F(TrainingRunTest, ClickStartsAndClickStopsAfterWholeHundredsOfSteps)
     const std::int64_t steps = StepsDone();
     EXPECT_GE(steps, 100);
     EXPECT_EQ(0, steps % 100);
-    ExpectSameNetwork(TrainedFromStart(steps), form.network());
+    ExpectSameNetwork(TrainedFromStart(steps), LongDouble(form.network()));
 }
 
 TEST_F(TrainingRunTest, SecondRunGoesOnFromTheFirst)
@@ -121,7 +122,7 @@ TEST_F(TrainingRunTest, SecondRunGoesOnFromTheFirst)
         Click(TrainingButton());
     }
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
-    ExpectSameNetwork(TrainedFromStart(StepsDone()), form.network());
+    ExpectSameNetwork(TrainedFromStart(StepsDone()), LongDouble(form.network()));
 }
 
 TEST_F(TrainingRunTest, InputClickDuringRunIsOverwrittenByTheNextPattern)
@@ -133,7 +134,7 @@ TEST_F(TrainingRunTest, InputClickDuringRunIsOverwrittenByTheNextPattern)
     Click(TrainingButton());
     EXPECT_TRUE(form.stopped());
     EXPECT_EQ(0, StepsDone() % 100);
-    ExpectSameNetwork(TrainedFromStart(StepsDone()), form.network());
+    ExpectSameNetwork(TrainedFromStart(StepsDone()), LongDouble(form.network()));
 }
 
 TEST_F(TrainingRunTest, TwoClicksInOnePassStartANestedRun)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <variant>
 
 #include <gtest/gtest.h>
 #include <QtCore/QTimer>
@@ -14,6 +16,7 @@
 #include "Unit1.h"
 #include "boxes.h"
 #include "brelvik/random_source.h"
+#include "step_numbers.h"
 #include "training_run.h"
 
 namespace window_test {
@@ -35,6 +38,19 @@ inline std::int64_t DrawsFrom(const brelvik::RandomSource& source)
 
 // The network after `steps` steps of the training run from start-up, which
 // the window's own run follows.
+// The window's network, which is a TBrelvik unless it was made a TBrelvikDouble
+// (--double); throws std::bad_variant_access if it is not.
+inline const brelvik::TBrelvik& LongDouble(const brelvik::app::TAnyBrelvik& network)
+{
+    return std::get<brelvik::TBrelvik>(network);
+}
+
+// The step the diagram shows, taken by a TBrelvik.
+inline const brelvik::app::TStepNumbers& LongDoubleStep(const std::optional<brelvik::app::TAnyStepNumbers>& step)
+{
+    return std::get<brelvik::app::TStepNumbers>(step.value());
+}
+
 inline brelvik::TBrelvik TrainedFromStart(std::int64_t steps)
 {
     brelvik::counting::TrainingRun<long double> run;
