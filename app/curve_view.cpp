@@ -303,19 +303,62 @@ void TCurveView::DrawAxes(QPainter& painter, const Canvas& canvas) const
 
 void TCurveView::DrawLegend(QPainter& painter, const Canvas& canvas) const
 {
-    // Above the plot.
-    const QFontMetrics metrics(font());
-    double legendX = canvas.plot.left();
-    for (const auto& [colour, name] : {std::pair{canvas.shownColour, QStringLiteral("shown correctly")},
-                                       std::pair{canvas.largestColour, QStringLiteral("largest correct")},
-                                       std::pair{canvas.mseColour, QStringLiteral("mse (right, log)")}}) {
-        const double middle = Scaled(kTopMargin) / 2.0;
-        painter.setPen(QPen(colour, 2));
-        painter.drawLine(QPointF(legendX, middle), QPointF(legendX + 16, middle));
-        painter.setPen(canvas.text);
-        painter.drawText(QPointF(legendX + 20, middle + metrics.ascent() / 2.0 - 1), name);
-        legendX += 28 + metrics.horizontalAdvance(name);
+    // Above the plot: on one line from the plot's left edge, or from further
+    // left; where the width is too little for one line, on two from the left;
+    // in a smaller font where even that is too little, so that the legend is
+    // never cut.
+    const std::pair<QColor, QString> entries[] = {{canvas.shownColour, QStringLiteral("shown correctly")},
+                                                  {canvas.largestColour, QStringLiteral("largest correct")},
+                                                  {canvas.mseColour, QStringLiteral("mse (right, log)")}};
+    const double room = width() - 4.0;
+    const double band = Scaled(kTopMargin);
+    QFont legendFont = font();
+    const auto entryWidth = [&](const QFontMetrics& metrics, const QString& name) {
+        return 20.0 + metrics.horizontalAdvance(name);
+    };
+    // The entries' rows, each a run of entries, for the font: one row if they fit.
+    const auto rowsFor = [&](const QFontMetrics& metrics) {
+        double line = 0.0;
+        for (const auto& entry : entries) {
+            line += entryWidth(metrics, entry.second) + 8.0;
+        }
+        return line - 8.0 <= room ? 1 : 2;
+    };
+    const auto widest = [&](const QFontMetrics& metrics, int rows) {
+        if (rows == 1) {
+            double line = -8.0;
+            for (const auto& entry : entries) {
+                line += entryWidth(metrics, entry.second) + 8.0;
+            }
+            return line;
+        }
+        return std::max(entryWidth(metrics, entries[0].second) + 8.0 + entryWidth(metrics, entries[1].second),
+                        entryWidth(metrics, entries[2].second));
+    };
+    int rows = rowsFor(QFontMetrics(legendFont));
+    if (const QFontMetrics metrics(legendFont);
+        legendFont.pointSizeF() > 0 && (widest(metrics, rows) > room || rows * metrics.height() > band)) {
+        const double shrink = std::min(room / widest(metrics, rows), band / (rows * metrics.height()));
+        legendFont.setPointSizeF(std::max(6.0, legendFont.pointSizeF() * shrink));
     }
+    painter.setFont(legendFont);
+    const QFontMetrics metrics(legendFont);
+    const double lineHeight = std::min(double(metrics.height()), band / rows);
+    double x = rows == 1 ? std::max(2.0, std::min(canvas.plot.left(), room - widest(metrics, 1))) : 2.0;
+    int row = 0;
+    for (std::size_t n = 0; n < std::size(entries); ++n) {
+        if (rows == 2 && n == 2) {
+            row = 1;
+            x = 2.0;
+        }
+        const double middle = band / 2.0 + (row - (rows - 1) / 2.0) * lineHeight;
+        painter.setPen(QPen(entries[n].first, 2));
+        painter.drawLine(QPointF(x, middle), QPointF(x + 16, middle));
+        painter.setPen(canvas.text);
+        painter.drawText(QPointF(x + 20, middle + metrics.ascent() / 2.0 - 1), entries[n].second);
+        x += entryWidth(metrics, entries[n].second) + 8.0;
+    }
+    painter.setFont(font());
 }
 
 void TCurveView::DrawCurves(QPainter& painter, const Canvas& canvas) const

@@ -282,15 +282,15 @@ QHBoxLayout* TInsideView::ControlRow()
 
 QGridLayout* TInsideView::ExperimentRow()
 {
-    // Each setting's name above its control, so that the row fits a narrow view.
+    // The caption on a line of its own and each setting's name above its
+    // control, so that the row fits a narrow view with every name whole.
     auto* experiment = new QGridLayout;
     experiment->setVerticalSpacing(0);
-    auto* experimentCaption = new QLabel(QStringLiteral("Start over with"), this);
+    auto* experimentCaption = new QLabel(QStringLiteral("Start over with:"), this);
     experimentCaption->setToolTip(
         QStringLiteral("The network that Start over makes; 0.2, 10 and 0 give the one "
                        "of a freshly started program"));
-    experiment->addWidget(experimentCaption, 1, 0);
-    int column = 1;
+    int column = 0;
     for (const auto& [caption, control] : {std::pair<QString, QWidget*>{QStringLiteral("learning rate"), learningRate_},
                                            {QStringLiteral("hidden units"), hidden_},
                                            {QStringLiteral("random state"), randomState_},
@@ -298,13 +298,14 @@ QGridLayout* TInsideView::ExperimentRow()
         auto* label = new QLabel(caption, this);
         label->setBuddy(control);
         label->setToolTip(control->toolTip());
-        experiment->addWidget(label, 0, column);
-        experiment->addWidget(control, 1, column);
+        experiment->addWidget(label, 1, column);
+        experiment->addWidget(control, 2, column);
         ++column;
     }
-    experiment->addWidget(goToStepButton_, 1, column++);
+    experiment->addWidget(goToStepButton_, 2, column++);
     experiment->setColumnStretch(column, 1);
-    experiment->addWidget(pending_, 2, 0, 1, column + 1);
+    experiment->addWidget(experimentCaption, 0, 0, 1, column + 1);
+    experiment->addWidget(pending_, 3, 0, 1, column + 1);
     return experiment;
 }
 

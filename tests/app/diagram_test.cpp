@@ -4,6 +4,7 @@
 // clear of every unit at the sizes the view opens at, column widths that
 // stay from step to step, line widths that grow as the network learns, and
 // every unit of a 64-unit hidden layer reached by a click.
+#include <cstdlib>
 #include <vector>
 
 #include <QtGui/QImage>
@@ -213,6 +214,28 @@ TEST_F(DiagramTest, EveryUnitOfSixtyFourHiddenUnitsIsReachedByAClick)
     // A selected hidden unit's label is drawn, beside the outputs' (and no other hidden unit's).
     QTest::mouseClick(&network, Qt::LeftButton, {}, network.UnitCentre(Layer::Hidden, 40).toPoint());
     EXPECT_EQ(11u + 1u, network.StepLabelBoxes().size());
+}
+
+// The learning curve's legend stays whole at every width the view gives the
+// curve (its contents scroll below a width of 280, so never under 260): the
+// top band's last columns hold none of its ink.
+TEST_F(DiagramTest, TheCurvesLegendIsNeverCut)
+{
+    TInsideView& view = Open();
+    auto& curve = const_cast<brelvik::app::TCurveView&>(view.curve());
+    const QColor background = curve.palette().window().color();
+    for (const int width : {260, 330, 390, 720}) {
+        curve.resize(width, 180);
+        const QImage image = curve.grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = image.width() - 2; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                inked += std::abs(pixel.lightness() - background.lightness()) > 60 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0, inked) << "the legend reaches the right edge at width " << width;
+    }
 }
 
 }  // namespace
