@@ -169,20 +169,7 @@ QRectF TCurveView::Plot() const
 
 std::pair<int, int> TCurveView::ErrorDecades() const
 {
-    double smallest = 0.0;
-    double largest = 0.0;
-    for (const counting::CurvePoint& point : points_) {
-        if (point.mse > 0.0) {
-            smallest = smallest > 0.0 ? std::min(smallest, point.mse) : point.mse;
-            largest = std::max(largest, point.mse);
-        }
-    }
-    if (largest == 0.0) {
-        return {-1, 0};
-    }
-    const int low = int(std::floor(std::log10(smallest)));
-    const int high = std::max(low + 1, int(std::ceil(std::log10(largest))));
-    return {low, high};
+    return counting::ErrorDecades(points_);
 }
 
 double TCurveView::StepSpan() const

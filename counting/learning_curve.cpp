@@ -1,10 +1,30 @@
 #include "learning_curve.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace brelvik::counting {
+
+std::pair<int, int> ErrorDecades(std::span<const CurvePoint> points)
+{
+    double smallest = 0.0;
+    double largest = 0.0;
+    for (const CurvePoint& point : points) {
+        if (point.mse > 0.0) {
+            smallest = smallest > 0.0 ? std::min(smallest, point.mse) : point.mse;
+            largest = std::max(largest, point.mse);
+        }
+    }
+    if (largest == 0.0) {
+        return {-1, 0};
+    }
+    const int low = int(std::floor(std::log10(smallest)));
+    const int high = std::max(low + 1, int(std::ceil(std::log10(largest))));
+    return {low, high};
+}
 
 void WriteLearningCurve(std::ostream& out, std::span<const CurvePoint> points, int patterns, std::string_view title)
 {
