@@ -19,6 +19,7 @@
 #include "brelvik/fitting/fit.h"
 #include "brelvik/fitting/model.h"
 #include "brelvik/fitting/table.h"
+#include "large_pages.h"
 
 namespace brelvik::fitting::detail {
 
@@ -105,7 +106,7 @@ private:
 struct Prepared {
     std::size_t inputs = 0;
     std::size_t outputs = 0;
-    std::vector<double> x;  // rows x inputs
+    LargeArray x;           // rows x inputs, on large pages (large_pages.h)
     std::vector<double> y;  // rows x outputs, for numeric targets
     ClassLabels label;      // class index of each row; empty for numeric targets
     std::vector<std::size_t> training;

@@ -260,10 +260,24 @@ bool SmallLayer(const double* x, const double* weights, std::size_t rows, std::s
     return true;
 }
 
+// Whether the Block rows from r all send 1.0 (a one-hot input's value):
+// w * 1.0 is w, bit for bit, so their terms need no multiplication.
+template <std::size_t Block, typename Rows>
+[[gnu::always_inline]] inline bool AllOnes(const double* x, std::size_t r, Rows row)
+{
+    bool ones = true;
+    BRELVIK_UNROLLED
+    for (std::size_t b = 0; b < Block; ++b) {
+        ones = ones && x[row(r + b)] == 1.0;
+    }
+    return ones;
+}
+
 // Block rows from r into the sums: sums[c] := start + w_b[c] * x_b for b
 // ascending, start 0.0 for the first block of a layer; the units past the
-// last full vector one at a time.
-template <typename L, std::size_t Block, typename Rows>
+// last full vector one at a time. With Ones, every x_b is 1.0 and the term
+// is w_b[c] itself.
+template <typename L, std::size_t Block, bool Ones, typename Rows>
 void AccumulateBlock(const double* x, const double* weights, std::size_t r, std::size_t cols, double* sums, Rows row)
 {
     constexpr std::size_t W = L::kWidth;
@@ -280,7 +294,7 @@ void AccumulateBlock(const double* x, const double* weights, std::size_t r, std:
         V<L> s = r == 0 ? V<L>{} : Load<L>(sums + c);
         BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
-            s = Load<L>(w[b] + c) * factor[b] + s;
+            s = (Ones ? Load<L>(w[b] + c) : Load<L>(w[b] + c) * factor[b]) + s;
         }
         Store<L>(sums + c, s);
     }
@@ -288,7 +302,7 @@ void AccumulateBlock(const double* x, const double* weights, std::size_t r, std:
         double s = r == 0 ? 0.0 : sums[c];
         BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
-            s = w[b][c] * factor[b] + s;
+            s = (Ones ? w[b][c] : w[b][c] * factor[b]) + s;
         }
         sums[c] = s;
     }
@@ -318,14 +332,18 @@ bool LargeLayer(const double* x, const double* weights, std::size_t rows, std::s
     }
     std::size_t r = 0;
     for (; r + 4 <= rows; r += 4) {
-        AccumulateBlock<L, 4>(x, weights, r, cols, sums, row);
+        if (AllOnes<4>(x, r, row)) {
+            AccumulateBlock<L, 4, true>(x, weights, r, cols, sums, row);
+        } else {
+            AccumulateBlock<L, 4, false>(x, weights, r, cols, sums, row);
+        }
     }
     if (r + 2 <= rows) {
-        AccumulateBlock<L, 2>(x, weights, r, cols, sums, row);
+        AccumulateBlock<L, 2, false>(x, weights, r, cols, sums, row);
         r += 2;
     }
     if (r < rows) {
-        AccumulateBlock<L, 1>(x, weights, r, cols, sums, row);
+        AccumulateBlock<L, 1, false>(x, weights, r, cols, sums, row);
     }
     const auto tail = L::MaskOf(cols - full);
     bool fast = true;

@@ -263,7 +263,9 @@ void Thresholds(double* thresholds, const double* deltas, std::size_t count, dou
 // listed rows only (an input of 0.0 leaves its weights as they are, given
 // that none is -0.0, see layer_kernel.h).
 
-template <typename L, std::size_t Block, typename Rows>
+// With Ones, every row's input is 1.0 (AllOnes, lane_kernels.h) and its
+// weights move by the step itself.
+template <typename L, std::size_t Block, bool Ones, typename Rows>
 void DescendBlock(double* weights, std::size_t r, std::size_t cols, const double* deltas, double eta, const double* x,
                   Rows row)
 {
@@ -281,14 +283,14 @@ void DescendBlock(double* weights, std::size_t r, std::size_t cols, const double
         const V<L> step = eta * Load<L>(deltas + c);
         BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
-            Store<L>(w[b] + c, Load<L>(w[b] + c) - step * factor[b]);
+            Store<L>(w[b] + c, Load<L>(w[b] + c) - (Ones ? step : step * factor[b]));
         }
     }
     for (std::size_t c = full; c < cols; ++c) {
         const double step = eta * deltas[c];
         BRELVIK_UNROLLED
         for (std::size_t b = 0; b < Block; ++b) {
-            w[b][c] = w[b][c] - step * factor[b];
+            w[b][c] = w[b][c] - (Ones ? step : step * factor[b]);
         }
     }
 }
@@ -299,14 +301,18 @@ void DescendRows(double* weights, std::size_t rows, std::size_t cols, const doub
 {
     std::size_t r = 0;
     for (; r + 4 <= rows; r += 4) {
-        DescendBlock<L, 4>(weights, r, cols, deltas, eta, x, row);
+        if (AllOnes<4>(x, r, row)) {
+            DescendBlock<L, 4, true>(weights, r, cols, deltas, eta, x, row);
+        } else {
+            DescendBlock<L, 4, false>(weights, r, cols, deltas, eta, x, row);
+        }
     }
     if (r + 2 <= rows) {
-        DescendBlock<L, 2>(weights, r, cols, deltas, eta, x, row);
+        DescendBlock<L, 2, false>(weights, r, cols, deltas, eta, x, row);
         r += 2;
     }
     if (r < rows) {
-        DescendBlock<L, 1>(weights, r, cols, deltas, eta, x, row);
+        DescendBlock<L, 1, false>(weights, r, cols, deltas, eta, x, row);
     }
 }
 

@@ -2,8 +2,8 @@
 // runs, forced in turn, must train random networks to the bits of the plain
 // loops of plain_network.h, at sizes that leave a tail after every vector
 // width and block of rows and on both sides of the small-layer limit, with
-// dense inputs, with inputs that are mostly 0.0 (which the sets skip) and
-// with inputs large enough to push sigmoid arguments out of the
+// dense inputs, with inputs that are mostly 0.0 (which the sets skip), with
+// one-hot inputs of 1.0 (whose products they skip) and with inputs large enough to push sigmoid arguments out of the
 // exponential's fast range. A set the processor lacks is reported skipped.
 // The sets' code at eight lanes is also built here for any processor
 // (lane_kernels.h with portable lanes), so that the AVX-512 set's tiles and
@@ -58,6 +58,7 @@ enum class Inputs {
     kDense,   // real values in [-1, 1)
     kSparse,  // mostly 0.0 and -0.0, a few ones and real values
     kLarge,   // the first in [-3000, 3000), the others dense: sigmoid arguments beyond the fast range
+    kOneHot,  // one-hot inputs: mostly 1.0 and 0.0, a few real values (the sets skip the product by 1.0)
 };
 
 double DrawInput(RandomSource& values, Inputs kind, std::size_t i)
@@ -70,6 +71,8 @@ double DrawInput(RandomSource& values, Inputs kind, std::size_t i)
         return u < 0.45 ? 0.0 : u < 0.85 ? -0.0 : u < 0.95 ? 1.0 : u * 4.0 - 2.0;
     case Inputs::kLarge:
         return i == 0 ? u * 6000.0 - 3000.0 : u * 2.0 - 1.0;
+    case Inputs::kOneHot:
+        return u < 0.5 ? 1.0 : u < 0.9 ? 0.0 : u * 20.0 - 19.0;
     }
     return 0.0;
 }
@@ -132,13 +135,13 @@ struct Sizes {
 // layers just either side of 16 and of 48 units (kept in registers or not,
 // by the sets of two and of four lanes), fewer outputs than lanes, the
 // counting task's, and empty layers.
-const Sizes kSizes[] = {{1, 1, 1},    {3, 5, 7},    {10, 10, 11}, {9, 13, 17},  {37, 29, 13},
-                        {16, 16, 16}, {17, 33, 15}, {20, 40, 3},  {183, 40, 3}, {5, 0, 3},
-                        {0, 6, 2},    {4, 3, 0},    {64, 71, 9},  {7, 48, 49},  {6, 49, 2}};
+const Sizes kSizes[] = {{1, 1, 1},    {3, 5, 7},   {10, 10, 11}, {9, 13, 17}, {37, 29, 13}, {16, 16, 16},
+                        {17, 33, 15}, {20, 40, 3}, {183, 40, 3}, {5, 0, 3},   {0, 6, 2},    {4, 3, 0},
+                        {64, 71, 9},  {7, 48, 49}, {6, 49, 2},   {183, 64, 3}};
 
 TEST_P(KernelSets, TrainRandomNetworksToThePlainLoopsBits)
 {
-    const Inputs kinds[] = {Inputs::kDense, Inputs::kSparse, Inputs::kLarge};
+    const Inputs kinds[] = {Inputs::kDense, Inputs::kSparse, Inputs::kLarge, Inputs::kOneHot};
     for (const Sizes& sizes : kSizes) {
         for (const Inputs kind : kinds) {
             SCOPED_TRACE(testing::Message() << sizes.inputs << "-" << sizes.hidden << "-" << sizes.outputs
